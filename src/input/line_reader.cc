@@ -1,0 +1,116 @@
+// Line reading over a large block buffer.
+#include "input/line_reader.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <unistd.h>  // read, lseek
+
+#include "run/run_context.h"
+
+namespace zerb {
+
+namespace {
+constexpr size_t kBlockSize = 1 << 20;
+}
+
+LineReader::LineReader(int fd)
+    : fd_(fd), storage_(new char[kBlockSize]), data_(storage_.get()), capacity_(kBlockSize) {}
+
+LineReader::LineReader(std::string_view data)
+    : data_(data.data()), capacity_(data.size()), len_(data.size()), at_eof_(true) {}
+
+bool LineReader::fill(size_t want) {
+  if (at_eof_) return false;
+  if (pos_ > 0) {
+    std::memmove(storage_.get(), data_ + pos_, len_ - pos_);
+    window_start_ += pos_;
+    len_ -= pos_;
+    pos_ = 0;
+  }
+  if (want > capacity_ || len_ == capacity_) {
+    size_t grown = std::max(want, capacity_ * 2);
+    std::unique_ptr<char[]> bigger(new char[grown]);
+    std::memcpy(bigger.get(), storage_.get(), len_);
+    storage_ = std::move(bigger);
+    data_ = storage_.get();
+    capacity_ = grown;
+  }
+  for (;;) {
+    ssize_t n = ::read(fd_, storage_.get() + len_, capacity_ - len_);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw InputReadError{};
+    if (n == 0) {
+      at_eof_ = true;
+      return false;
+    }
+    len_ += static_cast<size_t>(n);
+    return true;
+  }
+}
+
+bool LineReader::read_line(int64_t line_size, std::string_view& line) {
+  const size_t most = line_size > 1 ? static_cast<size_t>(line_size - 1) : 0;
+  if (most == 0) return false;
+  size_t searched = 0;  // bytes after pos_ known to hold no line feed
+  for (;;) {
+    size_t avail = std::min(len_ - pos_, most);
+    const char* start = data_ + pos_;
+    const void* nl = std::memchr(start + searched, '\n', avail - searched);
+    size_t piece = 0;
+    if (nl != nullptr) {
+      piece = static_cast<size_t>(static_cast<const char*>(nl) - start) + 1;
+    } else if (avail == most) {
+      piece = most;
+    } else {
+      searched = avail;
+      if (fill(most)) continue;
+      if (avail == 0) return false;
+      piece = avail;
+    }
+    start = data_ + pos_;
+    const void* nul = std::memchr(start, '\0', piece);
+    size_t text = nul ? static_cast<size_t>(static_cast<const char*>(nul) - start) : piece;
+    line = std::string_view(start, text);
+    pos_ += piece;
+    return true;
+  }
+}
+
+void LineReader::seek(uint64_t offset) {
+  if (offset >= window_start_ && offset <= window_start_ + len_) {
+    pos_ = static_cast<size_t>(offset - window_start_);
+    return;
+  }
+  if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) throw InputReadError{};
+  window_start_ = offset;
+  len_ = 0;
+  pos_ = 0;
+  at_eof_ = false;
+}
+
+int64_t LineReader::measure_longest_line() {
+  rewind();
+  int64_t current = 0;
+  int64_t longest = 0;
+  for (;;) {
+    const char* p = data_ + pos_;
+    const char* end = data_ + len_;
+    for (; p < end; ++p) {
+      if (*p == '\n' || *p == '\0') {
+        longest = std::max(longest, current);
+        current = 0;
+      } else {
+        ++current;
+      }
+    }
+    pos_ = len_;
+    if (!fill(1)) break;
+  }
+  longest = std::max(longest, current);  // a last line without a line feed
+  rewind();
+  return longest + 2;
+}
+
+}  // namespace zerb

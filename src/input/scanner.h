@@ -1,0 +1,20 @@
+// Tells dot, comment and blank lines apart and reads the dot of a dot line.
+#ifndef ZERB_INPUT_SCANNER_H_
+#define ZERB_INPUT_SCANNER_H_
+
+#include <string_view>
+
+#include "input/dot.h"
+
+namespace zerb {
+
+// White space of the dot file: characters 9 to 13 and the blank.
+inline bool is_white(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Classifies `line` (the text of one read, line feed included). For a dot line
+// fills `dot` from its first four values; otherwise leaves `dot` as it was.
+LineKind scan_dot_line(std::string_view line, DotPoint& dot);
+
+}  // namespace zerb
+
+#endif  // ZERB_INPUT_SCANNER_H_

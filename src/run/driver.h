@@ -1,0 +1,20 @@
+// The run driver: options, files, the checking and generation passes, exit code.
+#ifndef ZERB_RUN_DRIVER_H_
+#define ZERB_RUN_DRIVER_H_
+
+#include <string_view>
+#include <vector>
+
+#include "writers/out_stream.h"
+
+namespace zerb {
+
+// Runs zerb with the process's command line; returns the exit code.
+int run_zerb(int argc, char** argv);
+
+// Runs zerb with `args` (after the program name), console text to `console`.
+int run_zerb(const std::vector<std::string_view>& args, OutStream& console);
+
+}  // namespace zerb
+
+#endif  // ZERB_RUN_DRIVER_H_

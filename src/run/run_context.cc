@@ -1,0 +1,11 @@
+// The choke point through which a fault ends the run.
+#include "run/run_context.h"
+
+namespace zerb {
+
+void fail(OutStream& console, std::string_view message) {
+  console.write(message);
+  throw RunExit{1};
+}
+
+}  // namespace zerb

@@ -1,0 +1,32 @@
+// The run-wide values that the passes and writers share, and how a run ends early.
+#ifndef ZERB_RUN_RUN_CONTEXT_H_
+#define ZERB_RUN_RUN_CONTEXT_H_
+
+#include <cstdint>
+#include <string_view>
+
+#include "run/settings.h"
+#include "writers/out_stream.h"
+
+namespace zerb {
+
+struct RunContext {
+  RunSettings settings;
+  OutStream* console = nullptr;  // standard output: messages, progress
+  int64_t dot_counter = 1;       // steps so far plus one, shown in the progress text
+};
+
+// Thrown to end the run with `code` once its message has been written.
+struct RunExit {
+  int code;
+};
+
+// The one way a fault ends the run: writes `message` to the console, then exits 1.
+[[noreturn]] void fail(OutStream& console, std::string_view message);
+
+// Thrown by the reader when the dot file cannot be read.
+struct InputReadError {};
+
+}  // namespace zerb
+
+#endif  // ZERB_RUN_RUN_CONTEXT_H_

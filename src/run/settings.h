@@ -1,0 +1,37 @@
+// The settings of one run, fixed once the command line has been read.
+#ifndef ZERB_RUN_SETTINGS_H_
+#define ZERB_RUN_SETTINGS_H_
+
+#include <string>
+
+namespace zerb {
+
+// The scene language written.
+enum OutputFormat { FORMAT_POVRAY = 0, FORMAT_VIVID = 1, FORMAT_POLYRAY = 2 };
+
+struct RunSettings {
+  std::string input_name = "ZERB.ZRB";       // the dot file
+  std::string output_name = "ZERB.POV";      // the scene file, in every language
+  std::string object_name = "YourThing";     // POV-Ray declared object
+  std::string texture_name = "ZERB_Texture"; // texture named on every object
+  OutputFormat format = FORMAT_POVRAY;
+  int polyray_type = 1;                      // PolyRay output type, 1 or 2
+  bool spheres_only = false;                 // /so
+  bool connectors_only = false;              // /co
+  bool cylinders_only = false;               // /c1
+  bool close_chain = false;                  // /c: join the final dot to the first
+  bool multiple_composites = false;          // /m: a chain break ends the chain
+  int precision = 6;                         // decimal places, 0 to 9
+  bool bounds = false;                       // /b: extents summary
+  bool bounds_only = false;                  // /bo
+  bool sphere_bounds = false;                // /bs
+  bool quiet = false;                        // /qt
+  bool sphere_primitives = false;            // /s
+  double fudge_percent = 0.0;                // /f, never negative
+  bool no_declarations = false;              // /d
+  bool pre_texture_transforms = false;       // /sc
+};
+
+}  // namespace zerb
+
+#endif  // ZERB_RUN_SETTINGS_H_

@@ -1,0 +1,60 @@
+// A buffered text sink: the scene file, the console, or a string in tests.
+#ifndef ZERB_WRITERS_OUT_STREAM_H_
+#define ZERB_WRITERS_OUT_STREAM_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace zerb {
+
+class OutStream {
+ public:
+  // Collects everything written into *target (flushed as it goes).
+  explicit OutStream(std::string* target, size_t capacity = 1 << 16);
+  // Writes to a file descriptor it does not own, in blocks of `capacity` bytes.
+  explicit OutStream(int fd, size_t capacity = 1 << 20);
+  OutStream(const OutStream&) = delete;
+  OutStream& operator=(const OutStream&) = delete;
+  ~OutStream();
+
+  void put(char c) {
+    if (len_ == cap_) drain();
+    buf_[len_++] = c;
+  }
+  void write(std::string_view s) {
+    if (s.size() > cap_ - len_) {
+      write_slow(s);
+      return;
+    }
+    std::memcpy(buf_.get() + len_, s.data(), s.size());
+    len_ += s.size();
+  }
+  // Writes `n` blanks.
+  void blanks(size_t n);
+  // Writes an integer in decimal.
+  void integer(int64_t v);
+
+  // Hands everything buffered to the target.
+  void flush() { drain(); }
+  // True once any write to the file descriptor has failed.
+  bool failed() const { return failed_; }
+
+ private:
+  void drain();
+  void write_slow(std::string_view s);
+
+  std::unique_ptr<char[]> buf_;
+  size_t len_ = 0;
+  size_t cap_;
+  int fd_ = -1;
+  std::string* target_ = nullptr;
+  bool failed_ = false;
+};
+
+}  // namespace zerb
+
+#endif  // ZERB_WRITERS_OUT_STREAM_H_

@@ -1,0 +1,49 @@
+// The small pieces of scene text that carry numbers, indentation and texture tails,
+// and the console line that shows which dots are being connected.
+#ifndef ZERB_WRITERS_SMALL_WRITERS_H_
+#define ZERB_WRITERS_SMALL_WRITERS_H_
+
+#include <cstdint>
+#include <string_view>
+
+#include "writers/out_stream.h"
+
+namespace zerb {
+
+// x y z
+void write_vector_plain(OutStream& out, int precision, double x, double y, double z);
+// < x y z >
+void write_vector(OutStream& out, int precision, double x, double y, double z);
+void write_scalar(OutStream& out, int precision, double v);
+// The transforms end with a line feed.
+void write_translate(OutStream& out, int precision, double x, double y, double z);
+void write_scale(OutStream& out, int precision, double x, double y, double z);
+void write_rotate(OutStream& out, int precision, double x, double y, double z);
+void write_sphere(OutStream& out, int precision, double x, double y, double z, double r);
+void write_plane(OutStream& out, int precision, double a, double b, double c, double d);
+void write_plane_inverse(OutStream& out, int precision, double a, double b, double c,
+                         double d);
+// box { < x1 y1 z1 > < x2 y2 z2 > }, no line feed.
+void write_box(OutStream& out, int precision, double x1, double y1, double z1, double x2,
+               double y2, double z2);
+
+void write_indent_9(OutStream& out);
+void write_indent_12(OutStream& out);
+
+// Texture tails; `pre_texture_transforms` adds the three user transform lines.
+// Transforms and texture at 9 blanks, then the object's closing brace at 6.
+void write_texture_and_close(OutStream& out, bool pre_texture_transforms,
+                             std::string_view texture_name);
+// Transforms and texture at 6 blanks.
+void write_texture_6(OutStream& out, bool pre_texture_transforms,
+                     std::string_view texture_name);
+// Transforms at 9 blanks, texture at 6.
+void write_texture_9_6(OutStream& out, bool pre_texture_transforms,
+                       std::string_view texture_name);
+
+// "\r     Connecting dot n to dot n+1" on the console.
+void print_connect_progress(OutStream& console, int64_t n);
+
+}  // namespace zerb
+
+#endif  // ZERB_WRITERS_SMALL_WRITERS_H_
