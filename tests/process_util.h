@@ -1,0 +1,43 @@
+// Runs the built zerb binary as a process, for tests of its exact console and files.
+#ifndef ZERB_TESTS_PROCESS_UTIL_H_
+#define ZERB_TESTS_PROCESS_UTIL_H_
+
+#include <string>
+#include <vector>
+
+namespace zerb::testing {
+
+struct ProcessResult {
+  int exit_code = -1;   // -1 when killed by a signal
+  std::string output;   // everything written to standard output
+};
+
+// Runs `binary` with `args` in directory `dir`, standard input from /dev/null.
+ProcessResult run_process(const std::string& binary, const std::vector<std::string>& args,
+                          const std::string& dir);
+// Runs the zerb binary under test.
+ProcessResult run_zerb_binary(const std::vector<std::string>& args, const std::string& dir);
+
+// A fresh empty directory, removed with everything in it when the object dies.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& text);
+bool file_exists(const std::string& path);
+// Names of the entries of `dir`, sorted.
+std::vector<std::string> list_dir(const std::string& dir);
+
+}  // namespace zerb::testing
+
+#endif  // ZERB_TESTS_PROCESS_UTIL_H_
