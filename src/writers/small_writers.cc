@@ -1,23 +1,133 @@
-// Small scene text writers.
+// Small scene text writers: vectors, transforms, primitives, indentation, texture tails.
 #include "writers/small_writers.h"
+
+#include "writers/number.h"
 
 namespace zerb {
 
-void write_vector_plain(OutStream&, int, double, double, double) {}
-void write_vector(OutStream&, int, double, double, double) {}
-void write_scalar(OutStream&, int, double) {}
-void write_translate(OutStream&, int, double, double, double) {}
-void write_scale(OutStream&, int, double, double, double) {}
-void write_rotate(OutStream&, int, double, double, double) {}
-void write_sphere(OutStream&, int, double, double, double, double) {}
-void write_plane(OutStream&, int, double, double, double, double) {}
-void write_plane_inverse(OutStream&, int, double, double, double, double) {}
-void write_box(OutStream&, int, double, double, double, double, double, double) {}
-void write_indent_9(OutStream&) {}
-void write_indent_12(OutStream&) {}
-void write_texture_and_close(OutStream&, bool, std::string_view) {}
-void write_texture_6(OutStream&, bool, std::string_view) {}
-void write_texture_9_6(OutStream&, bool, std::string_view) {}
-void print_connect_progress(OutStream&, int64_t) {}
+namespace {
+
+// x y z, single blanks between.
+void write_xyz(OutStream& out, int precision, double x, double y, double z) {
+  write_number(out, x, precision);
+  out.put(' ');
+  write_number(out, y, precision);
+  out.put(' ');
+  write_number(out, z, precision);
+}
+
+// The transforms share one shape; their keywords are padded so the brackets line up.
+void write_keyword_vector(OutStream& out, std::string_view keyword, int precision,
+                          double x, double y, double z) {
+  out.write(keyword);
+  write_xyz(out, precision, x, y, z);
+  out.write(" >\n");
+}
+
+// "< a b c > d" followed by `tail`, the common body of spheres and planes.
+void write_vector_and_value(OutStream& out, std::string_view head, int precision, double a,
+                            double b, double c, double d, std::string_view tail) {
+  out.write(head);
+  write_xyz(out, precision, a, b, c);
+  out.write(" > ");
+  write_number(out, d, precision);
+  out.write(tail);
+}
+
+void write_texture_tail(OutStream& out, bool pre_texture_transforms,
+                        std::string_view texture_name, size_t transform_indent,
+                        size_t texture_indent) {
+  if (pre_texture_transforms) write_pre_texture_transforms(out, transform_indent);
+  out.blanks(texture_indent);
+  out.write("texture { ");
+  out.write(texture_name);
+  out.write(" }\n");
+}
+
+}  // namespace
+
+void write_vector_plain(OutStream& out, int precision, double x, double y, double z) {
+  write_xyz(out, precision, x, y, z);
+}
+
+void write_vector(OutStream& out, int precision, double x, double y, double z) {
+  out.write("< ");
+  write_xyz(out, precision, x, y, z);
+  out.write(" >");
+}
+
+void write_scalar(OutStream& out, int precision, double v) {
+  write_number(out, v, precision);
+}
+
+void write_translate(OutStream& out, int precision, double x, double y, double z) {
+  write_keyword_vector(out, "translate < ", precision, x, y, z);
+}
+
+void write_scale(OutStream& out, int precision, double x, double y, double z) {
+  write_keyword_vector(out, "scale     < ", precision, x, y, z);
+}
+
+void write_rotate(OutStream& out, int precision, double x, double y, double z) {
+  write_keyword_vector(out, "rotate    < ", precision, x, y, z);
+}
+
+void write_sphere(OutStream& out, int precision, double x, double y, double z, double r) {
+  write_vector_and_value(out, "sphere { < ", precision, x, y, z, r, " }\n");
+}
+
+void write_plane(OutStream& out, int precision, double a, double b, double c, double d) {
+  write_vector_and_value(out, "plane { < ", precision, a, b, c, d, " }\n");
+}
+
+void write_plane_inverse(OutStream& out, int precision, double a, double b, double c,
+                         double d) {
+  write_vector_and_value(out, "plane { < ", precision, a, b, c, d, " inverse }\n");
+}
+
+void write_box(OutStream& out, int precision, double x1, double y1, double z1, double x2,
+               double y2, double z2) {
+  out.write("box { < ");
+  write_xyz(out, precision, x1, y1, z1);
+  out.write(" > < ");
+  write_xyz(out, precision, x2, y2, z2);
+  out.write(" > }");
+}
+
+void write_pre_texture_transforms(OutStream& out, size_t indent) {
+  out.blanks(indent);
+  out.write("translate < transx1 transy1 transz1 >\n");
+  out.blanks(indent);
+  out.write("scale     < scalex1 scaley1 scalez1 >\n");
+  out.blanks(indent);
+  out.write("translate < transx2 transy2 transz2 >\n");
+}
+
+void write_indent_9(OutStream& out) { out.blanks(9); }
+
+void write_indent_12(OutStream& out) { out.blanks(12); }
+
+void write_texture_and_close(OutStream& out, bool pre_texture_transforms,
+                             std::string_view texture_name) {
+  write_texture_tail(out, pre_texture_transforms, texture_name, 9, 9);
+  out.write("      }\n");
+}
+
+void write_texture_6(OutStream& out, bool pre_texture_transforms,
+                     std::string_view texture_name) {
+  write_texture_tail(out, pre_texture_transforms, texture_name, 6, 6);
+}
+
+void write_texture_9_6(OutStream& out, bool pre_texture_transforms,
+                       std::string_view texture_name) {
+  write_texture_tail(out, pre_texture_transforms, texture_name, 9, 6);
+}
+
+void print_connect_progress(OutStream& console, int64_t n) {
+  console.write("\r     Connecting dot ");
+  console.integer(n);
+  console.write(" to dot ");
+  console.integer(n + 1);
+}
 
 }  // namespace zerb

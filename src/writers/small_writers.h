@@ -3,6 +3,7 @@
 #ifndef ZERB_WRITERS_SMALL_WRITERS_H_
 #define ZERB_WRITERS_SMALL_WRITERS_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -29,6 +30,9 @@ void write_box(OutStream& out, int precision, double x1, double y1, double z1, d
 
 void write_indent_9(OutStream& out);
 void write_indent_12(OutStream& out);
+
+// The three user transform lines (transx1 ... scalez1), each at `indent` blanks.
+void write_pre_texture_transforms(OutStream& out, size_t indent);
 
 // Texture tails; `pre_texture_transforms` adds the three user transform lines.
 // Transforms and texture at 9 blanks, then the object's closing brace at 6.
