@@ -1,8 +1,165 @@
-// The checking pass.
+// The checking pass: tests every dot line and reports each faulty one.
 #include "input/check_input.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "input/dot.h"
+#include "input/scanner.h"
 
 namespace zerb {
 
-void check_input_file(RunContext&, LineReader& reader, int64_t) { reader.rewind(); }
+namespace {
+
+constexpr int kValues = 4;  // X, Y, Z, radius
+
+// The four value texts of the last dot line that took part in the repeated-dot test.
+struct PreviousTokens {
+  char text[kValues][kMaxValueLength + 1];
+  size_t size[kValues];
+};
+
+bool is_allowed(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '.' || is_white(c); }
+
+// The form faults of one value, in the order they are looked for.
+const char* const kFormMessages[kValues][3] = {
+    {"Too many decimal characters in X value\n", "Too many minus signs in X value\n",
+     "Misplaced minus sign in X value\n"},
+    {"Too many decimal characters in Y value\n", "Too many minus signs in Y value\n",
+     "Misplaced minus sign in Y value\n"},
+    {"Too many decimal characters in Z value\n", "Too many minus signs in Z value\n",
+     "Misplaced minus sign in Z value\n"},
+    {"Too many decimal characters in radius value\n", "Too many minus signs in radius value\n",
+     "Misplaced minus sign in radius value\n"},
+};
+
+// The form fault of `value`, or nullptr when its form is right.
+const char* form_fault(std::string_view value, const char* const messages[3]) {
+  int points = 0;
+  int minus_signs = 0;
+  bool minus_misplaced = false;
+  for (size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == '.') ++points;
+    if (value[i] == '-') {
+      ++minus_signs;
+      if (i > 0) minus_misplaced = true;
+    }
+  }
+  if (points > 1) return messages[0];
+  if (minus_signs > 1) return messages[1];
+  if (minus_misplaced) return messages[2];
+  return nullptr;
+}
+
+// Runs the checks of a dot line whose first non-white character is at `first`.
+// Returns the message of the first check that fails, or nullptr.
+const char* dot_line_fault(std::string_view line, const char* first, bool after_blank_line,
+                           PreviousTokens& previous) {
+  for (char c : line) {
+    if (!is_allowed(c)) return "Invalid character(s) found on this line\n";
+  }
+
+  const char* p = first;
+  const char* const end = line.data() + line.size();
+  auto skip_white = [&] {
+    while (p < end && is_white(*p)) ++p;
+  };
+  auto take_token = [&] {
+    const char* start = p;
+    while (p < end && !is_white(*p)) ++p;
+    return std::string_view(start, static_cast<size_t>(p - start));
+  };
+  std::string_view values[kValues];
+  values[0] = take_token();
+  for (int i = 1; i < kValues; ++i) {
+    skip_white();
+    if (p == end) return "Insufficient number of values on this line\n";
+    values[i] = take_token();
+  }
+
+  for (std::string_view value : values) {
+    if (value.size() > static_cast<size_t>(kMaxValueLength)) {
+      return "Value longer than 80 characters on this line\n";
+    }
+  }
+
+  if (!after_blank_line) {
+    bool same = true;
+    for (int i = 0; i < 3; ++i) {
+      if (std::string_view(previous.text[i], previous.size[i]) != values[i]) same = false;
+    }
+    for (int i = 0; i < kValues; ++i) {
+      std::memcpy(previous.text[i], values[i].data(), values[i].size());
+      previous.text[i][values[i].size()] = '\0';
+      previous.size[i] = values[i].size();
+    }
+    if (same) return "X, Y, and Z coordinates are the same as the previous line's\n";
+  }
+
+  for (int i = 0; i < kValues; ++i) {
+    if (const char* fault = form_fault(values[i], kFormMessages[i])) return fault;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void check_input_file(RunContext& ctx, LineReader& reader, int64_t line_size) {
+  OutStream& console = *ctx.console;
+  const bool quiet = ctx.settings.quiet;
+
+  // Holds a blank, so no value text can equal it.
+  constexpr std::string_view kDummy = "dummy init";
+  PreviousTokens previous;
+  for (int i = 0; i < kValues; ++i) {
+    std::memcpy(previous.text[i], kDummy.data(), kDummy.size() + 1);
+    previous.size[i] = kDummy.size();
+  }
+
+  bool file_has_errors = false;
+  bool after_blank_line = false;
+  int64_t dot_line_count = 0;
+
+  if (!quiet) {
+    console.write("\n     Testing input file: ");
+    console.write(ctx.settings.input_name);
+    console.write("\nLine 0: ");
+  }
+
+  std::string_view line;
+  while (reader.read_line(line_size, line)) {
+    const char* first = line.data();
+    const char* const end = first + line.size();
+    while (first < end && is_white(*first)) ++first;
+    if (first == end) {
+      after_blank_line = true;
+      continue;
+    }
+    if (*first == ';') {
+      after_blank_line = false;
+      continue;
+    }
+    if (const char* fault = dot_line_fault(line, first, after_blank_line, previous)) {
+      console.write(fault);
+      file_has_errors = true;
+    }
+    if (!quiet) {
+      ++dot_line_count;
+      console.write("\r   * Line ");
+      console.integer(dot_line_count);
+      console.write(": ");
+    }
+  }
+
+  if (!quiet) {
+    console.put('\r');
+    console.blanks(31);
+  }
+  if (file_has_errors) {
+    fail(console, "\n     Input file has errors.\n     Please correct them.\n     Program aborted.\n");
+  }
+  if (!quiet) console.write("\r     Input file passed error tests.");
+  reader.rewind();
+}
 
 }  // namespace zerb

@@ -1,8 +1,90 @@
-// Dot line scanner.
+// Dot line scanner: splits a line at white space and converts its first four values.
 #include "input/scanner.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 
 namespace zerb {
 
-LineKind scan_dot_line(std::string_view, DotPoint&) { return LINE_BLANK; }
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// from_chars leaves the value alone when the number is out of range, where atof
+// gives HUGE_VAL for an overflow and 0 for an underflow, signed as the text is.
+// Which of the two it is follows from the place of the first significant digit
+// and the exponent; both are far from zero here, so a rough sum decides.
+double out_of_range_value(const char* p, const char* end) {
+  const bool negative = *p == '-';
+  if (negative) ++p;
+  int64_t place = 0;  // decimal exponent of the first significant digit, roughly
+  bool significant = false;
+  for (; p < end && is_digit(*p); ++p) {
+    if (*p != '0') significant = true;
+    if (significant && place < INT32_MAX) ++place;
+  }
+  if (p < end && *p == '.') {
+    for (++p; p < end && is_digit(*p); ++p) {
+      if (significant) continue;
+      if (*p != '0') significant = true;
+      if (place > -INT32_MAX) --place;
+    }
+  }
+  if (p < end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    bool minus = false;
+    if (p < end && (*p == '-' || *p == '+')) minus = *p++ == '-';
+    int64_t exponent = 0;
+    for (; p < end && is_digit(*p); ++p) {
+      if (exponent < INT32_MAX) exponent = exponent * 10 + (*p - '0');
+    }
+    place += minus ? -exponent : exponent;
+  }
+  const double magnitude = place > 0 ? HUGE_VAL : 0.0;
+  return negative ? -magnitude : magnitude;
+}
+
+// The value of a token as atof gives it: as much of it as reads as a number,
+// 0.0 when none of it does.
+double token_value(std::string_view token) {
+  const char* first = token.data();
+  const char* last = first + token.size();
+  double value = 0.0;
+  auto [ptr, ec] = std::from_chars(first, last, value, std::chars_format::general);
+  if (ec == std::errc::result_out_of_range) return out_of_range_value(first, ptr);
+  if (ec != std::errc()) return 0.0;
+  return value;
+}
+
+}  // namespace
+
+LineKind scan_dot_line(std::string_view line, DotPoint& dot) {
+  const char* p = line.data();
+  const char* const end = p + line.size();
+  auto skip_white = [&] {
+    while (p < end && is_white(*p)) ++p;
+  };
+  auto take_token = [&] {
+    const char* start = p;
+    while (p < end && !is_white(*p)) ++p;
+    return std::string_view(start, static_cast<size_t>(p - start));
+  };
+
+  skip_white();
+  if (p == end) return LINE_BLANK;
+  if (*p == ';') return LINE_COMMENT;
+  std::string_view tokens[4];
+  tokens[0] = take_token();
+  for (int i = 1; i < 4; ++i) {
+    skip_white();
+    tokens[i] = take_token();
+  }
+  dot.x = token_value(tokens[0]);
+  dot.y = token_value(tokens[1]);
+  dot.z = token_value(tokens[2]);
+  dot.radius = token_value(tokens[3]);
+  return LINE_DOT;
+}
 
 }  // namespace zerb

@@ -1,11 +1,85 @@
-// The run, step by step.
+// The run, step by step, from the command line to the exit code.
 #include "run/driver.h"
 
+#include <fcntl.h>
+#include <new>
 #include <unistd.h>
+
+#include "input/check_input.h"
+#include "input/line_reader.h"
+#include "run/options.h"
+#include "run/run_context.h"
+#include "run/scene_file.h"
+#include "run/usage.h"
+#include "scene/generate.h"
 
 namespace zerb {
 
-int run_zerb(const std::vector<std::string_view>&, OutStream&) { return 0; }
+namespace {
+
+// Closes the dot file however the run ends.
+struct FileDescriptor {
+  int fd = -1;
+  ~FileDescriptor() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+void run(RunContext& ctx, const std::vector<std::string_view>& args, SceneFile& scene) {
+  OutStream& console = *ctx.console;
+  ctx.settings = parse_options(args, console);
+  const RunSettings& s = ctx.settings;
+  if (!s.quiet) print_banner(console);
+
+  FileDescriptor dot_file;
+  dot_file.fd = open(s.input_name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (dot_file.fd < 0) {
+    print_usage(console);
+    console.write("ZERB ERR: unable to open input file\n");
+  }
+  bool scene_open = false;
+  if (dot_file.fd >= 0 && names_open_file(s.output_name, dot_file.fd)) {
+    console.write("ZERB ERR: output file is the input file\n");
+  } else if (scene.open(s.output_name)) {
+    scene_open = true;
+  } else {
+    console.write("ZERB ERR: unable to open output file\n");
+    print_usage(console);
+  }
+  if (dot_file.fd < 0 || !scene_open) throw RunExit{1};
+
+  LineReader reader(dot_file.fd);
+  int64_t line_size = reader.measure_longest_line();
+  check_input_file(ctx, reader, line_size);
+  if (!s.quiet) {
+    console.write("\n     Generating output file: ");
+    console.write(s.output_name);
+  }
+  line_size = reader.measure_longest_line();
+  generate_scene(ctx, reader, line_size, scene.stream());
+
+  if (!scene.commit()) fail(console, "ZERB ERR: error writing output file\n");
+  if (!s.quiet) console.write("\nThank you for using ZERB!\n");
+}
+
+}  // namespace
+
+int run_zerb(const std::vector<std::string_view>& args, OutStream& console) {
+  RunContext ctx;
+  ctx.console = &console;
+  SceneFile scene;
+  try {
+    run(ctx, args, scene);
+    return 0;
+  } catch (const RunExit& e) {
+    return e.code;
+  } catch (const InputReadError&) {
+    console.write("\nError reading input file\nProgram aborting\n");
+  } catch (const std::bad_alloc&) {
+    console.write("Memory allocation error\nProgram aborted\n");
+  }
+  return 1;
+}
 
 int run_zerb(int argc, char** argv) {
   OutStream console(STDOUT_FILENO, 1 << 16);

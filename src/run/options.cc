@@ -1,8 +1,189 @@
 // Command-line options.
 #include "run/options.h"
 
+#include <cstdint>
+#include <string>
+
+#include "run/run_context.h"
+#include "run/usage.h"
+
 namespace zerb {
 
-RunSettings parse_options(const std::vector<std::string_view>&, OutStream&) { return {}; }
+namespace {
+
+// One row of the option table; each has its own given flag.
+enum OptionRow {
+  ROW_DIGIT, ROW_B, ROW_BO, ROW_BS, ROW_C, ROW_C1, ROW_CO, ROW_D, ROW_F, ROW_I,
+  ROW_M, ROW_N, ROW_O, ROW_PR, ROW_QT, ROW_S, ROW_SC, ROW_SO, ROW_T, ROW_V,
+  ROW_COUNT, ROW_NONE = ROW_COUNT
+};
+
+constexpr std::string_view kRepeatMessage[ROW_COUNT] = {
+    "ZERB ERR: Precision value specified more than once\n",
+    "ZERB ERR: /B parameter specified more than once\n",
+    "ZERB ERR: /BO parameter specified more than once\n",
+    "ZERB ERR: /BS parameter specified more than once\n",
+    "ZERB ERR: /C parameter specified more than once\n",
+    "ZERB ERR: /C1 parameter specified more than once\n",
+    "ZERB ERR: /CO parameter specified more than once\n",
+    "ZERB ERR: /D parameter specified more than once\n",
+    "ZERB ERR: /F parameter specified more than once\n",
+    "ZERB ERR: /I parameter specified more than once\n",
+    "ZERB ERR: /M parameter specified more than once\n",
+    "ZERB ERR: /N parameter specified more than once\n",
+    "ZERB ERR: /O parameter specified more than once\n",
+    "ZERB ERR: PolyRay parameter specified more than once\n",
+    "ZERB ERR: /QT parameter specified more than once\n",
+    "ZERB ERR: /S parameter specified more than once\n",
+    "ZERB ERR: /SC parameter specified more than once\n",
+    "ZERB ERR: /SO parameter specified more than once\n",
+    "ZERB ERR: /T parameter specified more than once\n",
+    "ZERB ERR: Vivid parameter specified more than once\n",
+};
+
+// Names longer than this do not fit the scene's name fields.
+constexpr size_t kMaxNameLength = 80;
+
+// 7-bit classes: a byte of 128 or more is neither letter, digit nor blank.
+bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+char upper(char c) { return is_lower(c) ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The character at `i`, upper-cased; '\0' stands for the end of the argument.
+char option_char(std::string_view arg, size_t i) {
+  return i < arg.size() ? upper(arg[i]) : '\0';
+}
+
+OptionRow find_row(char letter, char second) {
+  if (is_digit(letter)) return second == '\0' ? ROW_DIGIT : ROW_NONE;
+  switch (letter) {
+    case 'B':
+      return second == '\0' ? ROW_B : second == 'O' ? ROW_BO : second == 'S' ? ROW_BS : ROW_NONE;
+    case 'C':
+      return second == '\0' ? ROW_C : second == '1' ? ROW_C1 : second == 'O' ? ROW_CO : ROW_NONE;
+    case 'D': return second == '\0' ? ROW_D : ROW_NONE;
+    case 'F': return ROW_F;
+    case 'I': return ROW_I;
+    case 'M': return second == '\0' ? ROW_M : ROW_NONE;
+    case 'N': return ROW_N;
+    case 'O': return ROW_O;
+    case 'P': return second == 'R' ? ROW_PR : ROW_NONE;
+    case 'Q': return second == 'T' ? ROW_QT : ROW_NONE;
+    case 'S':
+      return second == '\0' ? ROW_S : second == 'C' ? ROW_SC : second == 'O' ? ROW_SO : ROW_NONE;
+    case 'T': return ROW_T;
+    case 'V': return second == '\0' ? ROW_V : ROW_NONE;
+    default: return ROW_NONE;
+  }
+}
+
+// Reads a decimal integer as atol does, kept to 16 bits as it goes so that no
+// digit string can overflow; the result is its magnitude.
+double fudge_from(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && is_space(text[i])) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  uint32_t v = 0;
+  for (; i < text.size() && is_digit(text[i]); ++i) v = (v * 10 + uint32_t(text[i] - '0')) & 0xFFFF;
+  if (negative) v = (0x10000 - v) & 0xFFFF;
+  int32_t wrapped = v >= 0x8000 ? int32_t(v) - 0x10000 : int32_t(v);
+  return wrapped < 0 ? -double(wrapped) : double(wrapped);
+}
+
+}  // namespace
+
+RunSettings parse_options(const std::vector<std::string_view>& args, OutStream& console) {
+  if (args.empty()) {
+    print_usage(console);
+    throw RunExit{0};
+  }
+
+  RunSettings s;
+  bool given[ROW_COUNT] = {};
+  bool vivid_given = false;
+  bool polyray_given = false;
+
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string_view arg = args[i];
+    size_t start = !arg.empty() && (arg[0] == '-' || arg[0] == '/') ? 1 : 0;
+    char letter = option_char(arg, start);
+    char second = option_char(arg, start + 1);
+    char third = option_char(arg, start + 2);
+
+    OptionRow row = find_row(letter, second);
+    if (row == ROW_NONE) report_invalid_option(console, arg);
+
+    // The two formats repeat by the format they set, so that /v /pr /v reaches
+    // the conflict test rather than a repeat.
+    if (row == ROW_PR) s.polyray_type = third == '2' ? 2 : 1;
+    bool repeated = row == ROW_V    ? s.format == FORMAT_VIVID
+                    : row == ROW_PR ? s.format == FORMAT_POLYRAY
+                                    : given[row];
+    if (repeated) fail(console, kRepeatMessage[row]);
+    given[row] = true;
+
+    // A value option takes the rest of its argument, or else the whole next one.
+    auto value = [&](std::string_view missing) -> std::string_view {
+      if (second != '\0') return arg.substr(start + 1);
+      if (i + 1 == args.size()) {
+        print_usage(console);
+        fail(console, missing);
+      }
+      return args[++i];
+    };
+    auto name = [&](std::string_view missing, std::string_view too_long) -> std::string {
+      std::string_view v = value(missing);
+      if (v.size() > kMaxNameLength) fail(console, too_long);
+      return std::string(v);
+    };
+
+    switch (row) {
+      case ROW_DIGIT: s.precision = letter - '0'; break;
+      case ROW_B: s.bounds = true; break;
+      case ROW_BO: s.bounds_only = true; break;
+      case ROW_BS: s.sphere_bounds = true; break;
+      case ROW_C: s.close_chain = true; break;
+      case ROW_C1: s.cylinders_only = true; break;
+      case ROW_CO: s.connectors_only = true; break;
+      case ROW_D: s.no_declarations = true; break;
+      case ROW_F: s.fudge_percent = fudge_from(value("ZERB ERR: Missing fudge value")); break;
+      case ROW_I: s.input_name = std::string(value("ZERB ERR: Missing input filename")); break;
+      case ROW_M: s.multiple_composites = true; break;
+      case ROW_N:
+        s.object_name = name("ZERB ERR: Missing object name",
+                             "ZERB ERR: Object name longer than 80 characters\n");
+        break;
+      case ROW_O: s.output_name = std::string(value("ZERB ERR: Missing output filename")); break;
+      case ROW_PR:
+        s.format = FORMAT_POLYRAY;
+        polyray_given = true;
+        break;
+      case ROW_QT: s.quiet = true; break;
+      case ROW_S: s.sphere_primitives = true; break;
+      case ROW_SC: s.pre_texture_transforms = true; break;
+      case ROW_SO: s.spheres_only = true; break;
+      case ROW_T:
+        s.texture_name = name("ZERB ERR: Missing texture name",
+                              "ZERB ERR: Texture name longer than 80 characters\n");
+        break;
+      case ROW_V:
+        s.format = FORMAT_VIVID;
+        vivid_given = true;
+        break;
+      case ROW_COUNT: break;
+    }
+  }
+
+  if (s.close_chain && s.multiple_composites)
+    fail(console, "\nZERB ERR: /m and /c parameters cannot be combined\n");
+  if (vivid_given && polyray_given)
+    fail(console, "\nZERB ERR: Vivid and PolyRay parameters cannot be combined\n");
+  if (s.connectors_only && s.spheres_only)
+    fail(console, "\nZERB ERR: /s and /t parameters cannot be combined\n");
+  // Names and precision not given keep the defaults RunSettings starts with.
+  return s;
+}
 
 }  // namespace zerb

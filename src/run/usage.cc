@@ -5,8 +5,45 @@
 
 namespace zerb {
 
-void print_banner(OutStream&) {}
-void print_usage(OutStream&) {}
-void report_invalid_option(OutStream& console, std::string_view) { fail(console, ""); }
+namespace {
+
+// Written as plain text, never as a format, so the percent sign is a single one.
+constexpr std::string_view kUsage =
+    "Syntax: ZERB [options]"
+    "\nOptions:"
+    "\n/i | o filename > in | output filename: default - ZERB.ZRB | ZERB.POV"
+    "\n/v | p1 | p2    > write Vivid | PolyRay output type 1/2"
+    "\n/so | co        > write Spheres | Connectors Only"
+    "\n/c1             > write cylindrical connectors only"
+    "\n/c              > Connect first and final dots"
+    "\n/m              > create multiple autonomous composites"
+    "\n/#              > precision value of output - default = 6 decimal places"
+    "\n/b              > include bounding / extents summary in output"
+    "\n/bo             > write bounding / extents data only"
+    "\n/qt             > quiet mode"
+    "\n/nobjectname    > POV-Ray object/composite name: default - YourThing"
+    "\n/ttexture       > POV-Ray texture name: default - ZERB_Texture"
+    "\n/s              > write POV-Ray Sphere prims instead of quadric spheres"
+    "\n/f#             > POV-Ray bounding Fudge factor - default = 0 %"
+    "\n/d              > do not include ZERB #declarations in POV-Ray output"
+    "\n/bs             > use (quadric) spheres for POV-Ray bounding; default - boxes"
+    "\n/sc             > add POV-Ray pre-texture-application transforms"
+    "\n";
+
+}  // namespace
+
+void print_banner(OutStream& console) { console.write("\nZerbalator [ZERB] 2.2\n"); }
+
+void print_usage(OutStream& console) {
+  print_banner(console);
+  console.write(kUsage);
+}
+
+void report_invalid_option(OutStream& console, std::string_view arg) {
+  print_usage(console);
+  console.write("ZERB ERR: Invalid option: ");
+  console.write(arg);
+  fail(console, "\n");
+}
 
 }  // namespace zerb

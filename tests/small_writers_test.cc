@@ -1,0 +1,116 @@
+// Tests of the small scene writers and the connect progress line.
+#include "writers/small_writers.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace zerb {
+namespace {
+
+std::string text_of(const std::function<void(OutStream&)>& write) {
+  std::string s;
+  {
+    OutStream out(&s);
+    write(out);
+  }
+  return s;
+}
+
+struct WriterCase {
+  const char* name;
+  std::function<void(OutStream&)> write;
+  const char* text;
+};
+
+TEST(SmallWriters, Table) {
+  const WriterCase cases[] = {
+      {"vector_plain", [](OutStream& o) { write_vector_plain(o, 6, 0.5, -0.0, 2); },
+       "0.5 -0 2"},
+      {"vector", [](OutStream& o) { write_vector(o, 6, 1, 2.5, -3); }, "< 1 2.5 -3 >"},
+      {"scalar", [](OutStream& o) { write_scalar(o, 6, 1.0 / 3.0); }, "0.333333"},
+      {"scalar at precision 2", [](OutStream& o) { write_scalar(o, 2, 123.456); },
+       "123.46"},
+      {"translate", [](OutStream& o) { write_translate(o, 6, 2, 0, 0); },
+       "translate < 2 0 0 >\n"},
+      {"scale", [](OutStream& o) { write_scale(o, 6, 1, 1, 1); }, "scale     < 1 1 1 >\n"},
+      {"rotate", [](OutStream& o) { write_rotate(o, 6, 0, -45.5, 90); },
+       "rotate    < 0 -45.5 90 >\n"},
+      {"transform at precision 1", [](OutStream& o) { write_scale(o, 1, 0.95, 0.05, 2); },
+       "scale     < 0.9 0.1 2 >\n"},
+      {"sphere", [](OutStream& o) { write_sphere(o, 6, 1, 2.5, -3, 0.5); },
+       "sphere { < 1 2.5 -3 > 0.5 }\n"},
+      {"plane", [](OutStream& o) { write_plane(o, 6, 1, 0, 0, 2.25); },
+       "plane { < 1 0 0 > 2.25 }\n"},
+      {"plane_inverse", [](OutStream& o) { write_plane_inverse(o, 6, -1, 0, 0, 0); },
+       "plane { < -1 0 0 > 0 inverse }\n"},
+      {"box", [](OutStream& o) { write_box(o, 6, -1, -2, -3, 1, 2, 3); },
+       "box { < -1 -2 -3 > < 1 2 3 > }"},
+      {"indent_9", [](OutStream& o) { write_indent_9(o); }, "         "},
+      {"indent_12", [](OutStream& o) { write_indent_12(o); }, "            "},
+      {"pre_texture_transforms at 6",
+       [](OutStream& o) { write_pre_texture_transforms(o, 6); },
+       "      translate < transx1 transy1 transz1 >\n"
+       "      scale     < scalex1 scaley1 scalez1 >\n"
+       "      translate < transx2 transy2 transz2 >\n"},
+  };
+  for (const WriterCase& c : cases) {
+    EXPECT_EQ(text_of(c.write), c.text) << c.name;
+  }
+}
+
+// The transform keywords are padded so the opening bracket stands in one column.
+TEST(SmallWriters, TransformBracketsLineUp) {
+  const std::string t = text_of([](OutStream& o) { write_translate(o, 6, 1, 2, 3); });
+  const std::string s = text_of([](OutStream& o) { write_scale(o, 6, 1, 2, 3); });
+  const std::string r = text_of([](OutStream& o) { write_rotate(o, 6, 1, 2, 3); });
+  EXPECT_EQ(t.find('<'), 10u);
+  EXPECT_EQ(s.find('<'), 10u);
+  EXPECT_EQ(r.find('<'), 10u);
+}
+
+struct TextureCase {
+  const char* name;
+  void (*write)(OutStream&, bool, std::string_view);
+  bool pre_texture_transforms;
+  std::string text;
+};
+
+TEST(SmallWriters, TextureTails) {
+  const std::string t9 =
+      "         translate < transx1 transy1 transz1 >\n"
+      "         scale     < scalex1 scaley1 scalez1 >\n"
+      "         translate < transx2 transy2 transz2 >\n";
+  const std::string t6 =
+      "      translate < transx1 transy1 transz1 >\n"
+      "      scale     < scalex1 scaley1 scalez1 >\n"
+      "      translate < transx2 transy2 transz2 >\n";
+  const std::string tex9 = "         texture { Gold }\n";
+  const std::string tex6 = "      texture { Gold }\n";
+  const std::string close = "      }\n";
+  const TextureCase cases[] = {
+      {"and_close", write_texture_and_close, false, tex9 + close},
+      {"and_close, transforms", write_texture_and_close, true, t9 + tex9 + close},
+      {"6", write_texture_6, false, tex6},
+      {"6, transforms", write_texture_6, true, t6 + tex6},
+      {"9_6", write_texture_9_6, false, tex6},
+      {"9_6, transforms", write_texture_9_6, true, t9 + tex6},
+  };
+  for (const TextureCase& c : cases) {
+    EXPECT_EQ(text_of([&](OutStream& o) { c.write(o, c.pre_texture_transforms, "Gold"); }),
+              c.text)
+        << c.name;
+  }
+}
+
+TEST(SmallWriters, ConnectProgress) {
+  EXPECT_EQ(text_of([](OutStream& o) { print_connect_progress(o, 41); }),
+            "\r     Connecting dot 41 to dot 42");
+  // Counters are 64-bit and never wrap.
+  EXPECT_EQ(text_of([](OutStream& o) { print_connect_progress(o, 40000); }),
+            "\r     Connecting dot 40000 to dot 40001");
+}
+
+}  // namespace
+}  // namespace zerb
