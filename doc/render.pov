@@ -5,7 +5,7 @@
 #include "scene.pov"
 
 camera {
-   location <0, 5, -10>
+   location <0, 4.5, -8.5>
    look_at  <0, 0.25, 0>
 }
 
