@@ -103,14 +103,22 @@ int64_t LineReader::measure_longest_line() {
   int64_t longest = 0;
   for (;;) {
     const char* p = data_ + pos_;
-    const char* end = data_ + len_;
-    for (; p < end; ++p) {
-      if (*p == '\n' || *p == '\0') {
-        longest = std::max(longest, current);
+    const char* const end = data_ + len_;
+    while (p < end) {
+      // Line feeds by memchr, then the rare NUL bytes within each line.
+      const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+      const char* const stop = nl != nullptr ? nl : end;
+      while (const char* nul =
+                 static_cast<const char*>(std::memchr(p, '\0', static_cast<size_t>(stop - p)))) {
+        longest = std::max(longest, current + (nul - p));
         current = 0;
-      } else {
-        ++current;
+        p = nul + 1;
       }
+      current += stop - p;
+      if (nl == nullptr) break;
+      longest = std::max(longest, current);
+      current = 0;
+      p = nl + 1;
     }
     pos_ = len_;
     if (!fill(1)) break;
