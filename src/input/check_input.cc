@@ -83,7 +83,8 @@ const char* dot_line_fault(std::string_view line, size_t first, bool after_blank
   if (!after_blank_line) {
     bool same = true;
     for (int i = 0; i < 3; ++i) {
-      if (std::string_view(previous_tokens.text[i], previous_tokens.size[i]) != values[i]) same = false;
+      const std::string_view previous(previous_tokens.text[i], previous_tokens.size[i]);
+      if (previous != values[i]) same = false;
     }
     for (int i = 0; i < kValues; ++i) {
       std::memcpy(previous_tokens.text[i], values[i].data(), values[i].size());

@@ -2,6 +2,7 @@
 #ifndef ZERB_INPUT_SCANNER_H_
 #define ZERB_INPUT_SCANNER_H_
 
+#include <cstddef>
 #include <string_view>
 
 #include "input/dot.h"
