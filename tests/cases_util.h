@@ -3,6 +3,7 @@
 #ifndef ZERB_TESTS_CASES_UTIL_H_
 #define ZERB_TESTS_CASES_UTIL_H_
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,9 @@ struct SceneCase {
   std::string dir;                // the folder
   std::vector<std::string> args;  // the case's own arguments, one a line of `args`
 };
+
+// Test output names a case by its folder.
+inline void PrintTo(const SceneCase& c, std::ostream* os) { *os << c.name; }
 
 // Every case folder, sorted by name.
 std::vector<SceneCase> load_scene_cases();

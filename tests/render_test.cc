@@ -43,7 +43,10 @@ std::string render_scene(const SceneCase& c) {
 bool renders(const SceneCase& c) {
   if (!testing::case_is_povray(c) || testing::case_has_option(c, "bo")) return false;
   if (std::atoi(read_file(c.dir + "/exit_code").c_str()) != 0) return false;
-  return file_exists(c.dir + "/scene.expected");
+  if (!file_exists(c.dir + "/scene.expected")) return false;
+  const std::string name = testing::case_option_value(c, 'n', "YourThing");
+  return read_file(c.dir + "/scene.expected").find("#declare " + name + " =") !=
+         std::string::npos;
 }
 
 TEST(Render, EveryPovRaySceneParsesAndRenders) {
@@ -66,9 +69,9 @@ TEST(Render, EveryPovRaySceneParsesAndRenders) {
   }
   ASSERT_FALSE(rendered.empty());
   write_file(root.file("jobs"), jobs);
-  // Four renders at a time; each leaves its messages and exit status in its folder.
+  // A render spends most of its time starting up, so eight run at a time; each leaves its messages and exit status in its folder.
   const std::string script =
-      "xargs -P 4 -I{} sh -c 'cd \"{}\" && povray +Irender.pov +Orender.png +FN +W32 +H24 "
+      "xargs -P 8 -I{} sh -c 'cd \"{}\" && povray +Irender.pov +Orender.png +FN +W32 +H24 "
       "-D -A > log 2>&1; echo $? > status' < jobs";
   ASSERT_EQ(testing::run_process("/bin/sh", {"-c", script}, root.path()).exit_code, 0);
   for (const SceneCase& c : rendered) {
