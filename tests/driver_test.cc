@@ -174,6 +174,12 @@ TEST(Driver, DeviceScenesAreWrittenInPlace) {
   auto r = run_zerb_binary({"/qt", "-i", "dots.zrb", "-o", "/dev/null"}, dir.path());
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.output, "");
+
+  // Standard output is a pipe here, reached through a link the kernel resolves.
+  r = run_zerb_binary({"/qt", "/v", "-i", "dots.zrb", "-o", "/dev/stdout"}, dir.path());
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_NE(r.output.find("sphere { center 0 0 0 radius 1 }\n"), std::string::npos);
+  EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"dots.zrb"});
 }
 
 TEST(Driver, WriteErrorIsReportedWhenTheSceneIsClosed) {

@@ -60,16 +60,18 @@ void SceneFile::discard() {
 }
 
 bool SceneFile::open(const std::string& name) {
-  if (name.empty() || !follow_links(name, target_)) return false;
+  if (name.empty()) return false;
   struct stat st;
-  bool exists = stat(target_.c_str(), &st) == 0;
-  if (exists && !S_ISREG(st.st_mode)) {
+  // Asked of the name itself: links like /dev/stdout only the kernel can follow.
+  if (stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
     // A terminal, /dev/null, a pipe: written in place, there is nothing to keep.
-    fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
+    fd_ = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd_ < 0) return false;
     out_ = std::make_unique<OutStream>(fd_, kSceneBufferSize);
     return true;
   }
+  if (!follow_links(name, target_)) return false;
+  bool exists = stat(target_.c_str(), &st) == 0;
   if (exists) {
     // Refuse a scene file we could not have written, as a plain open would.
     int probe = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
