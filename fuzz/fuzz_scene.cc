@@ -165,8 +165,25 @@ bool sphere_written(const RunSettings& s, const Dot& d) {
 struct Expected {
   long long spheres = 0;
   long long connectors = 0;
+  long long plain_items = 0;  // PolyRay type 2: union items without an operator
   long long dot_counter = 1;
-  bool empty = false;  // no dot at all: nothing is written
+  bool empty = false;         // no dot at all: nothing is written
+  bool any_item = false;
+
+  // The union's first item has no operator, nor has the connector of the very
+  // first step; every other item has one.
+  void sphere(bool written) {
+    if (!written) return;
+    ++spheres;
+    if (!any_item) ++plain_items;
+    any_item = true;
+  }
+  void connector(bool written) {
+    if (!written) return;
+    ++connectors;
+    if (!any_item || dot_counter == 1) ++plain_items;
+    any_item = true;
+  }
 };
 
 Expected model_scene(const RunSettings& s, const std::vector<Line>& lines) {
@@ -179,7 +196,7 @@ Expected model_scene(const RunSettings& s, const std::vector<Line>& lines) {
   }
   const Dot first = lines[i].dot;
   Dot prev = first;
-  e.spheres += sphere_written(s, first);
+  e.sphere(sphere_written(s, first));
   for (++i; i < lines.size(); ++i) {
     if (lines[i].kind == COMMENT) continue;
     if (lines[i].kind == BLANK) {
@@ -190,18 +207,18 @@ Expected model_scene(const RunSettings& s, const std::vector<Line>& lines) {
       if (s.multiple_composites) {  // the next dot starts a chain of its own
         i = next;
         prev = lines[i].dot;
-        e.spheres += sphere_written(s, prev);
+        e.sphere(sphere_written(s, prev));
       }
       continue;
     }
     const Dot& cur = lines[i].dot;
-    e.connectors += connector_written(s, prev, cur);
-    e.spheres += sphere_written(s, cur);
+    e.connector(connector_written(s, prev, cur));
+    e.sphere(sphere_written(s, cur));
     ++e.dot_counter;
     prev = cur;
   }
   if (s.close_chain && (prev.x != first.x || prev.y != first.y || prev.z != first.z)) {
-    e.connectors += connector_written(s, prev, first);
+    e.connector(connector_written(s, prev, first));
     if (!s.quiet) ++e.dot_counter;
   }
   return e;
@@ -227,6 +244,7 @@ long long brace_delta(std::string_view text) {
 struct Counted {
   long long spheres = 0;
   long long connectors = 0;
+  long long plain_items = 0;
 };
 
 Counted count_scene(const RunSettings& s, std::string_view scene) {
@@ -261,9 +279,10 @@ Counted count_scene(const RunSettings& s, std::string_view scene) {
     }
     std::string_view item = line;
     if (s.polyray_type == 2 && (starts_with(line, "   object {") || starts_with(line, "+  object {"))) {
-      // Items of the union: the first without an operator, every later one with it.
-      if (starts_with(line, "+  ") == first_item) finding("union operator on item", !first_item, first_item);
+      const bool plain = starts_with(line, "   ");
+      if (first_item && !plain) finding("a union that begins with an operator", 0, 1);
       first_item = false;
+      c.plain_items += plain;
       item = line.substr(3);
     }
     if (starts_with(item, "object { sphere ")) ++c.spheres;
@@ -322,5 +341,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   expect_eq("spheres", e.spheres, c.spheres);
   expect_eq("connectors", e.connectors, c.connectors);
   expect_eq("dot counter", e.dot_counter, ctx.dot_counter);
+  if (settings.format == zerb::FORMAT_POLYRAY && settings.polyray_type == 2) {
+    expect_eq("union items without an operator", e.plain_items, c.plain_items);
+  }
   return 0;
 }

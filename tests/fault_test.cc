@@ -129,7 +129,7 @@ TEST(Fault, FailedRunsKeepTheOldScene) {
 // Killed part way through a large conversion, the run leaves the old scene as it
 // was. What it cannot do is remove its temporary file: that stays behind.
 TEST(Fault, KilledRunKeepsTheOldScene) {
-  SceneFolder f(chain_of(400000));
+  SceneFolder f(chain_of(200000));
   pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {

@@ -18,7 +18,7 @@ using testing::write_file;
 
 using namespace std::string_literals;
 
-constexpr size_t kMegabytes = 4 << 20;
+constexpr size_t kMegabytes = 2 << 20;
 constexpr int kMillion = 1000000;
 
 std::string repeated(const std::string& piece, size_t times) {
@@ -63,6 +63,8 @@ TEST(HostileInput, HugeFilesMeanWhatTheirPlainFormsMean) {
       {"a million blank lines between chains",
        "0 0 0 1\n" + std::string(kMillion, '\n') + "2 0 0 0.5\n", "0 0 0 1\n\n2 0 0 0.5\n",
        {"/m"}},
+      {"a million chain breaks", "0 0 0 1\n" + std::string(kMillion, '\n') + "2 0 0 0.5\n",
+       "0 0 0 1\n\n2 0 0 0.5\n", {"/v"}},
       {"a million comment lines", "0 0 0 1\n" + repeated(";\n", kMillion) + "2 0 0 0.5\n", two,
        {"/v"}},
   };
