@@ -14,8 +14,6 @@
 #include <vector>
 
 #include "process_util.h"
-#include "run/usage.h"
-#include "writers/out_stream.h"
 
 namespace zerb {
 namespace {
@@ -27,20 +25,13 @@ using testing::read_file;
 using testing::run_process;
 using testing::run_zerb_binary;
 using testing::TempDir;
+using testing::usage_text;
 using testing::write_file;
 
 const std::string kOldScene = "old scene, kept byte for byte\n";
 const std::string kThanks = "\nThank you for using ZERB!\n";
 const std::string kWriteError = "ZERB ERR: error writing output file\n";
 const std::string kOpenOutputError = "ZERB ERR: unable to open output file\n";
-
-std::string usage_text() {
-  std::string s;
-  OutStream out(&s);
-  print_usage(out);
-  out.flush();
-  return s;
-}
 
 // A chain of `n` dots with changing radii, so that both kinds of connector appear.
 std::string chain_of(int n) {
