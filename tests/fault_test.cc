@@ -18,7 +18,6 @@
 namespace zerb {
 namespace {
 
-using testing::file_exists;
 using testing::list_dir;
 using testing::ProcessResult;
 using testing::read_file;
@@ -46,7 +45,7 @@ std::string chain_of(int n) {
 // A folder holding dots.zrb with a short chain and scene.pov with kOldScene.
 struct SceneFolder {
   TempDir dir;
-  SceneFolder(const std::string& dots = chain_of(5)) {
+  explicit SceneFolder(const std::string& dots = chain_of(5)) {
     write_file(dir.file("dots.zrb"), dots);
     write_file(dir.file("scene.pov"), kOldScene);
   }
@@ -64,10 +63,11 @@ TEST(Fault, WriteErrorComesAfterAllThePassesText) {
   EXPECT_EQ(full.exit_code, 1);
   // The same console text, but for the scene's name and the last line.
   std::string expected = good.output;
-  const std::string name = "Generating output file: ";
-  expected.replace(expected.find(name + "scene.pov"), name.size() + 9, name + "/dev/full");
-  ASSERT_GE(expected.size(), kThanks.size());
-  ASSERT_EQ(expected.substr(expected.size() - kThanks.size()), kThanks);
+  const std::string name = "Generating output file: scene.pov";
+  const size_t at = expected.find(name);
+  ASSERT_NE(at, std::string::npos);
+  expected.replace(at, name.size(), "Generating output file: /dev/full");
+  ASSERT_TRUE(expected.ends_with(kThanks));
   expected.replace(expected.size() - kThanks.size(), kThanks.size(), kWriteError);
   EXPECT_EQ(full.output, expected);
 }
