@@ -163,6 +163,18 @@ TEST(Fault, KilledRunKeepsTheOldScene) {
   EXPECT_EQ(f.entries(), (std::vector<std::string>{temp, "dots.zrb", "scene.pov"}));
 }
 
+// The other way round from a scene name that links to the dot file.
+TEST(Fault, DotFileNamedThroughALinkIsStillTheInput) {
+  SceneFolder f;
+  const std::string dots = read_file(f.dir.file("dots.zrb"));
+  ASSERT_EQ(symlink("dots.zrb", f.dir.file("link.zrb").c_str()), 0);
+  auto r = run_zerb_binary({"/qt", "-i", "link.zrb", "-o", "./dots.zrb"}, f.dir.path());
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.output, "ZERB ERR: output file is the input file\n");
+  EXPECT_EQ(read_file(f.dir.file("dots.zrb")), dots);
+  EXPECT_EQ(f.entries(), (std::vector<std::string>{"dots.zrb", "link.zrb", "scene.pov"}));
+}
+
 // Runs zerb as a user other than root: as root, as `nobody` through setpriv; as
 // anyone else, as that user.
 struct OtherUser {
