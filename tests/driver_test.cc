@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include "process_util.h"
-#include "run/usage.h"
 
 namespace zerb {
 namespace {
@@ -20,17 +19,10 @@ using testing::list_dir;
 using testing::read_file;
 using testing::run_zerb_binary;
 using testing::TempDir;
+using testing::usage_text;
 using testing::write_file;
 
 const std::string kBanner = "\nZerbalator [ZERB] 2.2\n";
-
-std::string usage_text() {
-  std::string s;
-  OutStream out(&s);
-  print_usage(out);
-  out.flush();
-  return s;
-}
 
 TEST(Driver, NoArgumentsWritesUsageAndSucceeds) {
   TempDir dir;
