@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>  // strsignal
 #include <csignal>
 #include <fcntl.h>
 #include <string>
@@ -118,8 +119,8 @@ TEST(Fault, FailedRunsKeepTheOldScene) {
 }
 
 // Killed part way through a large conversion, the run leaves the old scene as it
-// was. What it cannot do is remove its temporary file: that stays behind.
-TEST(Fault, KilledRunKeepsTheOldScene) {
+// was. An interrupt also removes the temporary file; SIGKILL leaves it behind.
+void kill_part_way(int sig, bool temp_stays) {
   SceneFolder f(chain_of(200000));
   pid_t pid = fork();
   ASSERT_GE(pid, 0);
@@ -153,14 +154,24 @@ TEST(Fault, KilledRunKeepsTheOldScene) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   if (!exited) {
-    kill(pid, SIGKILL);
+    kill(pid, sig);
     waitpid(pid, &status, 0);
   }
   ASSERT_FALSE(exited) << "the run ended before scene text reached its temporary file";
   ASSERT_FALSE(temp.empty()) << "no scene text in a temporary file within 20 s";
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << strsignal(sig);
   EXPECT_EQ(f.scene(), kOldScene);
-  EXPECT_EQ(f.entries(), (std::vector<std::string>{temp, "dots.zrb", "scene.pov"}));
+  if (temp_stays) {
+    EXPECT_EQ(f.entries(), (std::vector<std::string>{temp, "dots.zrb", "scene.pov"}));
+  } else {
+    EXPECT_EQ(f.entries(), (std::vector<std::string>{"dots.zrb", "scene.pov"}));
+  }
+}
+
+TEST(Fault, KilledRunKeepsTheOldScene) { kill_part_way(SIGKILL, true); }
+
+TEST(Fault, InterruptedRunKeepsTheOldSceneAndRemovesItsTemporaryFile) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) kill_part_way(sig, false);
 }
 
 // The other way round from a scene name that links to the dot file.

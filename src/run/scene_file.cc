@@ -2,7 +2,9 @@
 #include "run/scene_file.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>     // rename
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +14,32 @@ namespace zerb {
 namespace {
 
 constexpr size_t kSceneBufferSize = 1 << 20;
+
+// The temporary file to remove when an interrupt ends the run. A signal handler
+// can reach nothing else; one scene is written per process.
+char pending_temp[4096];
+volatile sig_atomic_t pending_temp_set = 0;
+constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void remove_temp_and_die(int sig) {
+  if (pending_temp_set) unlink(pending_temp);
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+void watch_temp(const std::string& path) {
+  if (path.size() >= sizeof pending_temp) return;
+  std::memcpy(pending_temp, path.c_str(), path.size() + 1);
+  pending_temp_set = 1;
+  for (int sig : kCleanupSignals) {
+    struct sigaction old;
+    // An interrupt the caller chose to ignore stays ignored.
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    signal(sig, remove_temp_and_die);
+  }
+}
+
+void unwatch_temp() { pending_temp_set = 0; }
 
 std::string dir_of(const std::string& path) {
   size_t slash = path.rfind('/');
@@ -56,6 +84,7 @@ void SceneFile::discard() {
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
   if (!temp_.empty()) unlink(temp_.c_str());
+  unwatch_temp();
   temp_.clear();
 }
 
@@ -91,6 +120,7 @@ bool SceneFile::open(const std::string& name) {
       return false;
     }
   }
+  watch_temp(temp_);
   if (exists) {
     // The replacement keeps the old file's permissions and, where allowed, owner.
     fchmod(fd_, st.st_mode & 07777);
@@ -110,7 +140,10 @@ bool SceneFile::commit() {
   fd_ = -1;
   if (ok && !temp_.empty()) {
     ok = std::rename(temp_.c_str(), target_.c_str()) == 0;
-    if (ok) temp_.clear();
+    if (ok) {
+      unwatch_temp();
+      temp_.clear();
+    }
   }
   discard();
   return ok;
