@@ -97,6 +97,17 @@ int64_t LineReader::measure_longest_line() {
   for (;;) {
     const char* p = data_ + pos_;
     const char* end = data_ + len_;
+    if (std::memchr(p, '\0', static_cast<size_t>(end - p)) == nullptr) {
+      // The usual block, without NUL bytes: only line feeds end lines.
+      while (const void* nl = std::memchr(p, '\n', static_cast<size_t>(end - p))) {
+        current += static_cast<const char*>(nl) - p;
+        longest = std::max(longest, current);
+        current = 0;
+        p = static_cast<const char*>(nl) + 1;
+      }
+      current += end - p;
+      p = end;
+    }
     for (; p < end; ++p) {
       if (*p == '\n' || *p == '\0') {
         longest = std::max(longest, current);
