@@ -50,6 +50,40 @@ double out_of_range_value(const char* p, const char* end) {
 double token_value(std::string_view token) {
   const char* first = token.data();
   const char* last = first + token.size();
+  // The usual text, an optional minus, digits and one point, with at most 15 digits
+  // after leading zeros and 22 after the point: the digits as an integer and the
+  // power of ten are both exact doubles, so one division rounds as the full
+  // conversion does.
+  {
+    const char* p = first;
+    const bool negative = p < last && *p == '-';
+    if (negative) ++p;
+    uint64_t digits = 0;
+    int significant = 0;
+    int decimals = -1;  // digits after the point, -1 before it
+    bool any_digit = false;
+    for (; p < last; ++p) {
+      if (is_digit(*p)) {
+        any_digit = true;
+        digits = digits * 10 + static_cast<uint64_t>(*p - '0');
+        if (digits != 0) ++significant;
+        if (decimals >= 0) ++decimals;
+      } else if (*p == '.' && decimals < 0) {
+        decimals = 0;
+      } else {
+        break;
+      }
+      if (significant > 15 || decimals > 22) break;
+    }
+    if (p == last && any_digit) {
+      static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+      double value = static_cast<double>(digits);
+      if (decimals > 0) value /= kPow10[decimals];
+      return negative ? -value : value;
+    }
+  }
   double value = 0.0;
   auto [ptr, ec] = std::from_chars(first, last, value, std::chars_format::general);
   if (ec == std::errc::result_out_of_range) return out_of_range_value(first, ptr);
