@@ -11,7 +11,9 @@ namespace zerb {
 
 namespace {
 
-constexpr size_t kSceneBufferSize = 1 << 20;
+// Blocks that stay in the core's second-level cache until write() copies them
+// out: with 1 MB blocks the kernel's copy ran at half the speed.
+constexpr size_t kSceneBufferSize = 1 << 18;
 
 std::string dir_of(const std::string& path) {
   size_t slash = path.rfind('/');

@@ -108,6 +108,12 @@ size_t format_small(char* text, double value) {
 }  // namespace
 
 size_t format_number(char* text, double value, int precision) {
+  if (value == 0.0) {  // common in placements: no rotation, no offset
+    text[0] = '-';
+    const size_t sign = std::signbit(value) ? 1 : 0;
+    text[sign] = '0';
+    return sign + 1;
+  }
   const double magnitude = value < 0 ? -value : value;
   if (magnitude < kFastLimit[precision]) {
     switch (precision) {
@@ -135,8 +141,8 @@ size_t format_number(char* text, double value, int precision) {
 }
 
 void write_number(OutStream& out, double value, int precision) {
-  char text[kNumberTextMax];
-  out.write(std::string_view(text, format_number(text, value, precision)));
+  char* text = out.reserve(kNumberTextMax);
+  out.commit(format_number(text, value, precision));
 }
 
 }  // namespace zerb
