@@ -1,6 +1,7 @@
 // Number formatting without allocation or locale.
 #include "writers/number.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>  // signbit
 #include <cstdint>
@@ -64,6 +65,15 @@ inline uint64_t scaled_magnitude(double value, int precision) {
   if (exponent >= 0) return static_cast<uint64_t>(n << exponent);
   const int shift = -exponent;
   if (shift >= 127) return 0;  // n < 2^83, far below half a unit
+  if (shift < 64) {
+    // The usual case, coordinates of modest size: the same in 64-bit halves.
+    const uint64_t low = static_cast<uint64_t>(n);
+    const uint64_t high = static_cast<uint64_t>(n >> 64);
+    const uint64_t q = (low >> shift) | (high << (64 - shift));  // shift is 1 to 63
+    const uint64_t rest = low & ((uint64_t{1} << shift) - 1);
+    const uint64_t half = uint64_t{1} << (shift - 1);
+    return q + ((rest > half) | ((rest == half) & q & 1));
+  }
   // Adding half a unit less one, plus the lowest kept bit, carries into the kept
   // bits exactly when the dropped ones exceed half a unit or tie with an odd result.
   const uint128 half_less_one = (static_cast<uint128>(1) << (shift - 1)) - 1;
@@ -74,6 +84,29 @@ inline uint64_t scaled_magnitude(double value, int precision) {
 // The fixed conversion of a value below kFastLimit[P]: sign, whole digits, and the
 // fraction digits left once its trailing zeros are dropped. P is a constant so that
 // the divisions by 10^P become multiplications.
+// For every n below 1000: its three digits with leading zeros, then the number
+// of trailing zeros of those three digits, four bytes an entry.
+constexpr auto kTriples = [] {
+  std::array<char, 4000> t{};
+  for (int n = 0; n < 1000; ++n) {
+    t[4 * n] = static_cast<char>('0' + n / 100);
+    t[4 * n + 1] = static_cast<char>('0' + n / 10 % 10);
+    t[4 * n + 2] = static_cast<char>('0' + n % 10);
+    t[4 * n + 3] = static_cast<char>(n == 0 ? 3 : n % 100 == 0 ? 2 : n % 10 == 0 ? 1 : 0);
+  }
+  return t;
+}();
+
+// Writes the three digits of g (below 1000) at p; returns how many of them are
+// left once the trailing zeros are dropped.
+inline size_t put_triple(char* p, uint64_t g) {
+  std::memcpy(p, kTriples.data() + 4 * g, 4);  // one store; the fourth byte is spare room
+  return 3 - static_cast<size_t>(kTriples[4 * g + 3]);
+}
+
+// The fixed conversion of a value below kFastLimit[P]: sign, whole digits, and the
+// fraction digits left once its trailing zeros are dropped. P is a constant so that
+// the divisions by powers of ten become multiplications.
 template <int P>
 size_t format_small(char* text, double value) {
   constexpr uint64_t kScale = kPow10[P];
@@ -81,28 +114,43 @@ size_t format_small(char* text, double value) {
   const uint64_t whole = q / kScale;
   const uint64_t fraction = q % kScale;
   char* p = text;
-  // Signs and one- or two-digit whole parts come in no predictable order: no branches.
+  // Signs and short whole parts come in no predictable order: no branches.
   *p = '-';
   p += std::signbit(value) ? 1 : 0;
-  if (whole < 100) {
-    const bool one_digit = whole < 10;
-    std::memcpy(p, kDigitPairs + 2 * whole + (one_digit ? 1 : 0), 2);
-    p += one_digit ? 1 : 2;
+  if (whole < 1000) {
+    const size_t digits = 1 + (whole >= 10 ? 1 : 0) + (whole >= 100 ? 1 : 0);
+    std::memcpy(p, kTriples.data() + 4 * whole + 3 - digits, 4);  // stays inside the table
+    p += digits;
   } else {
     const int whole_digits = digit_count(whole);
     put_digits(p + whole_digits, whole, whole_digits);
     p += whole_digits;
   }
   if (P == 0 || fraction == 0) return static_cast<size_t>(p - text);
-  // All P digits (fixed counts, so the loops unroll), then the zeros dropped.
-  // Two halves, converted independently, make two short chains of divisions.
-  constexpr int kLow = P / 2;
-  *p = '.';
-  char* end = p + 1 + P;
-  put_digits(end, fraction % kPow10[kLow], kLow);
-  put_digits(end - kLow, fraction / kPow10[kLow], P - kLow);
-  while (end[-1] == '0') --end;
-  return static_cast<size_t>(end - text);
+  // The fraction padded with zeros to whole groups of three digits: the padding
+  // goes with the trailing zeros.
+  constexpr int kGroups = (P + 2) / 3;
+  const uint64_t padded = fraction * kPow10[3 * kGroups - P];
+  *p++ = '.';
+  size_t kept = 0;
+  if constexpr (kGroups == 1) {
+    kept = put_triple(p, padded);
+  } else if constexpr (kGroups == 2) {
+    const uint64_t low = padded % 1000;
+    kept = put_triple(p, padded / 1000);
+    const size_t low_kept = put_triple(p + 3, low);
+    if (low != 0) kept = 3 + low_kept;
+  } else {
+    const uint64_t high = padded / 1000000;
+    const uint64_t middle = padded / 1000 % 1000;
+    const uint64_t low = padded % 1000;
+    kept = put_triple(p, high);
+    const size_t middle_kept = put_triple(p + 3, middle);
+    const size_t low_kept = put_triple(p + 6, low);
+    if (middle != 0) kept = 3 + middle_kept;
+    if (low != 0) kept = 6 + low_kept;
+  }
+  return static_cast<size_t>(p + kept - text);
 }
 
 }  // namespace
