@@ -1,55 +1,239 @@
-// Tests of the line reader's measurement of the longest line.
+// Tests of the line reader: pieces as a fixed-buffer line read gives them, positions,
+// the longest-line measurement, and read errors.
 #include "input/line_reader.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <chrono>
+#include <fcntl.h>
+#include <random>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
+
+#include "process_util.h"
+#include "run/run_context.h"
 
 namespace zerb {
 namespace {
 
-struct MeasureCase {
-  std::string text;
-  int64_t size;  // longest line + 2
+using testing::TempDir;
+using testing::write_file;
+
+// The file `text` in a temporary folder, open for reading.
+class DotFile {
+ public:
+  explicit DotFile(const std::string& text) {
+    write_file(dir_.file("dots"), text);
+    fd_ = open(dir_.file("dots").c_str(), O_RDONLY);
+  }
+  ~DotFile() { close(fd_); }
+  int fd() const { return fd_; }
+
+ private:
+  TempDir dir_;
+  int fd_ = -1;
 };
 
-TEST(MeasureLongestLine, LineFeedsNulBytesAndTheLastLine) {
-  using namespace std::string_literals;
-  const MeasureCase cases[] = {
-      {"", 2},
-      {"abc\n", 5},
-      {"a\nabcd\nab\n", 6},
-      {"ab\nabcdef", 8},          // the last line has no line feed
-      {"abcdef\0xy\n"s, 8},       // a NUL byte ends a line too
-      {"ab\0abcdefg\n"s, 9},
-      {"\n\n\n", 2},
-  };
-  for (const MeasureCase& c : cases) {
-    LineReader reader(c.text);
-    EXPECT_EQ(reader.measure_longest_line(), c.size) << c.text;
+// The texts that reads of `line_size` - 1 bytes give, to the end of the reader.
+std::vector<std::string> pieces(LineReader& reader, int64_t line_size) {
+  std::vector<std::string> out;
+  std::string_view line;
+  while (reader.read_line(line_size, line)) out.emplace_back(line);
+  return out;
+}
+
+struct PieceCase {
+  std::string text;
+  int64_t line_size;
+  std::vector<std::string> pieces;
+};
+
+const PieceCase kPieceCases[] = {
+    {"", 10, {}},
+    {"\n", 10, {"\n"}},
+    {"\n\n\n", 2, {"\n", "\n", "\n"}},
+    {"abc\ndef", 10, {"abc\n", "def"}},
+    {"abc\ndef\n", 5, {"abc\n", "def\n"}},
+    // A line longer than the buffer comes in pieces, the line feed last.
+    {"abcdef\n", 4, {"abc", "def", "\n"}},
+    {"abcdefg", 4, {"abc", "def", "g"}},
+    {"ab\ncdefgh\ni", 4, {"ab\n", "cde", "fgh", "\n", "i"}},
+    {"abc", 2, {"a", "b", "c"}},
+    // The text of a piece ends at its first NUL; the rest of the piece is used up.
+    {std::string("ab\0cd\nef\n", 9), 10, {"ab", "ef\n"}},
+    {std::string("\0\0\n", 3), 10, {""}},
+    {std::string("abc\0def\nx", 9), 5, {"abc", "def\n", "x"}},
+    {"1 2 3 4\r\n", 20, {"1 2 3 4\r\n"}},
+    {"\x80\xff\n\x01", 20, {"\x80\xff\n", "\x01"}},
+};
+
+// Every case through a reader of text in memory and through file readers whose
+// blocks are smaller than, equal to and larger than the lines.
+TEST(LineReader, ReadsPiecesAsAFixedBufferWould) {
+  for (const PieceCase& c : kPieceCases) {
+    LineReader memory(c.text);
+    EXPECT_EQ(pieces(memory, c.line_size), c.pieces) << c.text;
+    for (size_t block : {1, 2, 3, 7, 1 << 20}) {
+      DotFile file(c.text);
+      LineReader reader(file.fd(), block);
+      EXPECT_EQ(pieces(reader, c.line_size), c.pieces) << c.text << " in blocks of " << block;
+    }
   }
 }
 
-// A file read in several blocks: lines cross the block edges, and a NUL byte in a
-// later block counts as a line end there.
-TEST(MeasureLongestLine, AcrossBlocks) {
-  char name[] = "/tmp/zerb_line_reader_XXXXXX";
-  int fd = mkstemp(name);
-  ASSERT_GE(fd, 0);
+struct MeasureCase {
   std::string text;
-  for (int i = 0; i < 40000; ++i) text += "12.5 -3.25 0.125 1\n";  // 19 bytes a line
-  text += std::string(70000, 'x') + "\n";                        // crosses a block edge
-  text += std::string(1500000, '7');
-  text[text.size() - 600000] = '\0';                             // splits the last line
-  ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-  ASSERT_EQ(lseek(fd, 0, SEEK_SET), 0);
-  LineReader reader(fd);
-  EXPECT_EQ(reader.measure_longest_line(), 900000 + 2);
+  int64_t line_size;
+};
+
+TEST(LineReader, MeasuresTheLongestLine) {
+  const MeasureCase cases[] = {
+      {"", 2},
+      {"\n", 2},
+      {"abc\n", 5},
+      {"a\nbcd\nef\n", 5},
+      // The last line counts also without a line feed.
+      {"abc", 5},
+      {"a\nbcdef", 7},
+      {"abcdef\nab", 8},
+      // A NUL byte ends a line for the measurement; a carriage return counts.
+      {std::string("abcd\0ef\n", 8), 6},
+      {std::string("ab\0cdef\n", 8), 6},
+      {std::string("\0\0\0", 3), 2},
+      {"ab\r\n", 5},
+      {"\x80\xff\xfe\n", 5},
+  };
+  for (const MeasureCase& c : cases) {
+    LineReader memory(c.text);
+    EXPECT_EQ(memory.measure_longest_line(), c.line_size) << c.text;
+    for (size_t block : {1, 3, 1 << 20}) {
+      DotFile file(c.text);
+      LineReader reader(file.fd(), block);
+      EXPECT_EQ(reader.measure_longest_line(), c.line_size) << c.text << " in blocks of " << block;
+    }
+  }
+}
+
+// With the measured size every line, the last one too, comes in one piece.
+TEST(LineReader, MeasuredSizeReadsEveryLineWhole) {
+  const std::string text = "1 2 3 4\n" + std::string(5000, '5') + "\n6 7\n" +
+                           std::string(9000, '8');
+  DotFile file(text);
+  LineReader reader(file.fd(), 4096);
+  const int64_t line_size = reader.measure_longest_line();
+  EXPECT_EQ(line_size, 9002);
+  EXPECT_EQ(pieces(reader, line_size),
+            (std::vector<std::string>{"1 2 3 4\n", std::string(5000, '5') + "\n", "6 7\n",
+                                      std::string(9000, '8')}));
+}
+
+TEST(LineReader, MeasurementLeavesTheReaderRewound) {
+  DotFile file("first\nsecond\n");
+  LineReader reader(file.fd(), 4);
+  std::string_view line;
+  ASSERT_TRUE(reader.read_line(100, line));
+  EXPECT_EQ(reader.measure_longest_line(), 8);
   EXPECT_EQ(reader.tell(), 0u);
+  ASSERT_TRUE(reader.read_line(100, line));
+  EXPECT_EQ(line, "first\n");
+  // And again once the whole file has been read.
+  while (reader.read_line(100, line)) {
+  }
+  EXPECT_EQ(reader.measure_longest_line(), 8);
+  ASSERT_TRUE(reader.read_line(100, line));
+  EXPECT_EQ(line, "first\n");
+}
+
+// Going back to a saved position gives the same pieces again, whether the position
+// is still in the buffer or the file has to be read anew.
+TEST(LineReader, TellAndSeekRoundTrip) {
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += std::to_string(i) + std::string(i % 17, ' ') + "\n";
+  text += "last";
+  for (size_t block : {1, 5, 64, 1 << 20}) {
+    DotFile file(text);
+    LineReader reader(file.fd(), block);
+    std::vector<uint64_t> offsets;
+    std::vector<std::string> lines;
+    std::string_view line;
+    for (;;) {
+      offsets.push_back(reader.tell());
+      if (!reader.read_line(12, line)) break;
+      lines.emplace_back(line);
+    }
+    EXPECT_EQ(offsets.back(), text.size());
+    std::mt19937 rng(3);
+    for (int k = 0; k < 500; ++k) {
+      const size_t i = rng() % lines.size();
+      reader.seek(offsets[i]);
+      ASSERT_TRUE(reader.read_line(12, line));
+      EXPECT_EQ(line, lines[i]) << "block " << block << " line " << i;
+      EXPECT_EQ(reader.tell(), offsets[i + 1]);
+      if (k % 7 == 0 && i + 1 < lines.size()) {  // a short look ahead, then back
+        ASSERT_TRUE(reader.read_line(12, line));
+        reader.seek(offsets[i]);
+        ASSERT_TRUE(reader.read_line(12, line));
+        EXPECT_EQ(line, lines[i]);
+      }
+    }
+    reader.seek(offsets.back());
+    EXPECT_FALSE(reader.read_line(12, line));
+    reader.rewind();
+    ASSERT_TRUE(reader.read_line(12, line));
+    EXPECT_EQ(line, lines[0]);
+  }
+}
+
+TEST(LineReader, ReserveKeepsThePlace) {
+  DotFile file("ab\ncdefghij\nk");
+  LineReader reader(file.fd(), 2);
+  std::string_view line;
+  ASSERT_TRUE(reader.read_line(4, line));
+  reader.reserve(1 << 16);
+  EXPECT_EQ(pieces(reader, 20), (std::vector<std::string>{"cdefghij\n", "k"}));
+}
+
+// A folder opens but cannot be read; neither can a position past the end of text.
+TEST(LineReader, ReadErrorsThrow) {
+  TempDir dir;
+  const int fd = open(dir.path().c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  {
+    LineReader reader(fd);
+    EXPECT_THROW(reader.measure_longest_line(), InputReadError);
+    std::string_view line;
+    EXPECT_THROW(reader.read_line(10, line), InputReadError);
+  }
   close(fd);
-  std::remove(name);
+  LineReader bad_reader(-1);
+  EXPECT_THROW(bad_reader.seek(5), InputReadError);
+}
+
+// A line of 10 MB and a million blank lines are read and measured quickly.
+TEST(LineReader, LargeFiles) {
+  const std::string long_line = "1 2 3 4 " + std::string(10 << 20, '5') + "\n";
+  const std::string blank_lines(1000000, '\n');
+  for (const std::string* text : {&long_line, &blank_lines}) {
+    DotFile file(*text);
+    const auto start = std::chrono::steady_clock::now();
+    LineReader reader(file.fd());
+    const int64_t line_size = reader.measure_longest_line();
+    reader.reserve(line_size);
+    std::string_view line;
+    size_t count = 0;
+    size_t bytes = 0;
+    while (reader.read_line(line_size, line)) {
+      ++count;
+      bytes += line.size();
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(bytes, text->size());
+    EXPECT_EQ(count, text == &long_line ? 1u : 1000000u);
+    EXPECT_LT(seconds, 1.0);
+  }
 }
 
 }  // namespace

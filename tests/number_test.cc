@@ -9,6 +9,8 @@
 #include <random>
 #include <string>
 
+#include "alloc_count_util.h"
+
 namespace zerb {
 namespace {
 
@@ -118,6 +120,53 @@ TEST(WriteNumber, LargestDoubleFits) {
   std::string s = text_of(-1.7976931348623157e308, 9);
   EXPECT_EQ(s.size(), 310u);
   EXPECT_EQ(s.substr(0, 6), "-17976");
+}
+
+// Precision 0 is the fixed conversion with no decimals: ties go to the even
+// neighbour and a negative value keeps its sign.
+TEST(WriteNumber, PrecisionZero) {
+  const NumberCase cases[] = {
+      {0.5, 0, "0"},   {-0.5, 0, "-0"},  {1.5, 0, "2"},   {-1.5, 0, "-2"},
+      {-3.5, 0, "-4"}, {4.5, 0, "4"},    {-0.0, 0, "-0"}, {0.49999999999999994, 0, "0"},
+      {0.5000000000000001, 0, "1"},      {-2.9999, 0, "-3"}, {1e20, 0, "100000000000000000000"},
+  };
+  for (const NumberCase& c : cases) {
+    EXPECT_EQ(text_of(c.value, c.precision), c.text) << c.value << " at " << c.precision;
+  }
+}
+
+TEST(WriteNumber, EveryPrecision) {
+  const char* const thirds[] = {"0", "0.3", "0.33", "0.333", "0.3333", "0.33333",
+                                "0.333333", "0.3333333", "0.33333333", "0.333333333"};
+  const char* const negative[] = {"-2", "-1.9", "-1.88", "-1.877", "-1.8765", "-1.87654",
+                                  "-1.876543", "-1.8765432", "-1.87654321", "-1.876543211"};
+  for (int precision = 0; precision <= 9; ++precision) {
+    EXPECT_EQ(text_of(1.0 / 3.0, precision), thirds[precision]) << precision;
+    EXPECT_EQ(text_of(-1.8765432109, precision), negative[precision]) << precision;
+    EXPECT_EQ(text_of(-0.00000000001, precision), "-0") << precision;
+    EXPECT_EQ(text_of(99.99999999999, precision), "100") << precision;
+  }
+}
+
+// Far beyond 10^18 every integer digit is still written, at every precision.
+TEST(WriteNumber, HugeValuesKeepEveryDigit) {
+  for (int precision = 0; precision <= 9; ++precision) {
+    EXPECT_EQ(text_of(1180591620717411303424.0, precision), "1180591620717411303424");  // 2^70
+    EXPECT_EQ(text_of(-1e22, precision), "-10000000000000000000000");
+    EXPECT_EQ(text_of(1e300, precision).size(), 301u);
+    EXPECT_EQ(text_of(-1.7976931348623157e308, precision).size(), 310u);
+  }
+}
+
+TEST(WriteNumber, AllocatesNothing) {
+  std::string s;
+  OutStream out(&s, 1 << 20);
+  const uint64_t before = testing::allocation_count();
+  for (int i = 0; i < 1000; ++i) {
+    write_number(out, i * 1.0e297 - 0.123456789, i % 10);
+    write_number(out, 1.0 / (i + 1), i % 10);
+  }
+  EXPECT_EQ(testing::allocation_count(), before);
 }
 
 }  // namespace

@@ -37,6 +37,10 @@ TEST(SmallWriters, Table) {
       {"scale", [](OutStream& o) { write_scale(o, 6, 1, 1, 1); }, "scale     < 1 1 1 >\n"},
       {"rotate", [](OutStream& o) { write_rotate(o, 6, 0, -45.5, 90); },
        "rotate    < 0 -45.5 90 >\n"},
+      // Tiny negative residues of a turn keep their sign, as every number does.
+      {"rotate with residues",
+       [](OutStream& o) { write_rotate(o, 6, -0.0, -180.00000000000026, -1e-9); },
+       "rotate    < -0 -180 -0 >\n"},
       {"transform at precision 1", [](OutStream& o) { write_scale(o, 1, 0.95, 0.05, 2); },
        "scale     < 0.9 0.1 2 >\n"},
       {"sphere", [](OutStream& o) { write_sphere(o, 6, 1, 2.5, -3, 0.5); },

@@ -1,9 +1,142 @@
-// Connector writer.
+// The cone connector: the frustum of the cone that touches both dots' spheres,
+// bounded by the two circles where it touches them.
 #include "connectors/cone.h"
+
+#include <cmath>
+#include <initializer_list>
+
+#include "connectors/cylinder.h"
+#include "writers/small_writers.h"
 
 namespace zerb {
 
-void write_cone_connector(OutStream&, const RunSettings&, const DotPoint&, const DotPoint&,
-                          const ConnectorGeometry&) {}
+namespace {
+
+// Turns a point of the connector's frame as the POV-Ray rotate lines turn the
+// frame: about Z by the elevation, then about Y by the heading.
+void turn_onto_step(DotPoint& p, const ConnectorGeometry& g) {
+  if (g.elevation != 0.0) {
+    const double e = g.elevation * deg_to_rad;
+    const double x = std::cos(e) * p.x - std::sin(e) * p.y;
+    const double y = std::sin(e) * p.x + std::cos(e) * p.y;
+    p.x = x;
+    p.y = y;
+  }
+  if (g.heading != 0.0) {
+    const double h = (-g.heading) * deg_to_rad;
+    const double x = std::cos(h) * p.x - std::sin(h) * p.z;
+    const double z = std::sin(h) * p.x + std::cos(h) * p.z;
+    p.x = x;
+    p.z = z;
+  }
+}
+
+void write_povray_cone(OutStream& out, const RunSettings& s, const DotPoint& prev,
+                       const ConnectorGeometry& g, const TangentCone& c) {
+  const int p = s.precision;
+  out.write("      object {\n");
+  out.write("         quadric { Connector_2 }\n");
+  out.write("         clipped_by {\n");
+  write_indent_12(out);
+  write_plane(out, p, 1.0, 0.0, 0.0, c.big_ring_radius);
+  write_indent_12(out);
+  write_plane_inverse(out, p, 1.0, 0.0, 0.0, c.small_ring_radius);
+  out.write("         }\n");
+  // The frame's end at prev: the big circle when narrowing, the small one otherwise.
+  const double ring = c.narrowing ? c.big_ring_radius : c.small_ring_radius;
+  const double offset = c.narrowing ? c.big_offset : c.small_offset;
+  if (-ring != 0.0) {
+    write_indent_9(out);
+    write_translate(out, p, -ring, 0.0, 0.0);
+  }
+  if (c.axial_scale != 1.0) {
+    write_indent_9(out);
+    write_scale(out, p, c.axial_scale, 1.0, 1.0);
+  }
+  if (offset != 0.0) {
+    write_indent_9(out);
+    write_translate(out, p, -offset, 0.0, 0.0);
+  }
+  if (c.narrowing) {
+    write_indent_9(out);
+    write_rotate(out, p, 0.0, 180.0, 0.0);
+  }
+  write_povray_placement_and_close(out, s, prev, g);
+}
+
+void write_end_circles(OutStream& out, const RunSettings& s, const DotPoint& prev,
+                       const ConnectorGeometry& g, const TangentCone& c) {
+  const double o1 = std::fabs(c.big_offset);
+  const double o2 = std::fabs(c.small_offset);
+  const double f = std::fabs(c.frustum_length);
+  // The base is always on prev's side and carries prev's circle.
+  DotPoint base, apex;
+  if (c.narrowing) {
+    base = {o1, 0.0, 0.0, c.big_ring_radius};
+    apex = {f + o1, 0.0, 0.0, c.small_ring_radius};
+  } else {
+    base = {-o2, 0.0, 0.0, c.small_ring_radius};
+    apex = {f - o2, 0.0, 0.0, c.big_ring_radius};
+  }
+  turn_onto_step(base, g);
+  turn_onto_step(apex, g);
+  // Skipped at the origin, where adding zeros would turn -0 residues into 0.
+  if (prev.x != 0.0 || prev.y != 0.0 || prev.z != 0.0) {
+    for (DotPoint* q : {&base, &apex}) {
+      q->x += prev.x;
+      q->y += prev.y;
+      q->z += prev.z;
+    }
+  }
+  write_cone_primitive(out, s, "object { cone   ", base, apex);
+}
+
+}  // namespace
+
+TangentCone tangent_cone(const DotPoint& prev, const DotPoint& cur, double length) {
+  TangentCone c;
+  c.narrowing = prev.radius >= cur.radius;
+  const double r1 = c.narrowing ? prev.radius : cur.radius;
+  const double r2 = c.narrowing ? cur.radius : prev.radius;
+  const double l = length;
+  c.big_radius = r1;
+  c.small_radius = r2;
+  c.small_apex_distance = (r2 / (r1 - r2)) * l;
+  c.big_apex_distance = l + c.small_apex_distance;
+  c.big_offset = (r1 * r1) / c.big_apex_distance;
+  // A smaller radius of 0 ends the cone in a point at that centre: 0 is the limit
+  // of r2 * r2 / d2, which would be 0 / 0.
+  c.small_offset = r2 == 0.0 ? 0.0 : (r2 * r2) / c.small_apex_distance;
+  c.frustum_length = (l - c.big_offset) + c.small_offset;
+  c.big_ring_radius = std::sqrt(r1 * r1 - c.big_offset * c.big_offset);
+  c.small_ring_radius = std::sqrt(r2 * r2 - c.small_offset * c.small_offset);
+  c.axial_scale = c.frustum_length / std::fabs(c.big_ring_radius - c.small_ring_radius);
+  // One sphere holds the other or touches it from inside, or rounding took the
+  // cone apart (rings of one size, a root of a negative): no cone touches both.
+  c.degenerate = r1 - r2 >= l;
+  const double quantities[] = {
+      c.small_apex_distance, c.big_apex_distance, c.big_offset,        c.small_offset,
+      c.frustum_length,      c.big_ring_radius,   c.small_ring_radius, c.axial_scale};
+  for (double q : quantities) c.degenerate = c.degenerate || !std::isfinite(q);
+  return c;
+}
+
+void write_cone_connector(OutStream& out, const RunSettings& s, const DotPoint& prev,
+                          const DotPoint& cur, const ConnectorGeometry& g) {
+  const TangentCone c = tangent_cone(prev, cur, g.length);
+  if (c.degenerate) {
+    write_cylinder_text(out, s, prev, cur, g, c.small_radius);
+    return;
+  }
+  switch (s.format) {
+    case FORMAT_POVRAY:
+      write_povray_cone(out, s, prev, g, c);
+      break;
+    case FORMAT_VIVID:
+    case FORMAT_POLYRAY:
+      write_end_circles(out, s, prev, g, c);
+      break;
+  }
+}
 
 }  // namespace zerb

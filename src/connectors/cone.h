@@ -9,7 +9,29 @@
 
 namespace zerb {
 
-// The piece of the cone that touches both spheres.
+// The cone that touches both spheres from outside, in the connector's own frame:
+// prev's centre at the origin, cur's at (length, 0, 0).
+struct TangentCone {
+  bool narrowing = false;            // prev's sphere is the larger (or as large)
+  double big_radius = 0;             // R1
+  double small_radius = 0;           // R2
+  double small_apex_distance = 0;    // d2: smaller centre to the apex
+  double big_apex_distance = 0;      // d1: larger centre to the apex
+  double big_offset = 0;             // o1: larger centre to its touching circle
+  double small_offset = 0;           // o2: smaller centre to its touching circle
+  double frustum_length = 0;         // F: between the two touching circles
+  double big_ring_radius = 0;        // rho1
+  double small_ring_radius = 0;      // rho2
+  double axial_scale = 0;            // k: stretches a cone of slope 1 to this one
+  bool degenerate = false;           // no such cone: one sphere holds the other,
+                                     // or some quantity is not finite
+};
+
+TangentCone tangent_cone(const DotPoint& prev, const DotPoint& cur, double length);
+
+// The piece of the cone between the two touching circles; a step that has no
+// tangent cone is drawn as a cylinder of the smaller radius (which lies inside
+// the larger sphere).
 void write_cone_connector(OutStream& out, const RunSettings& s, const DotPoint& prev,
                           const DotPoint& cur, const ConnectorGeometry& g);
 

@@ -12,7 +12,9 @@ namespace zerb {
 // A step of length 0 has no connector in any language.
 inline bool step_has_connector(const ConnectorGeometry& g) { return g.length != 0.0; }
 
-// The cylinder (equal radii, or /c1) or the cone for the step, in the run's language.
+// The cylinder (equal radii, or /c1) or the cone for the step, in the run's language:
+// exactly one connector text, or nothing when the step has no connector or when
+// POV-Ray would draw a cylinder of radius 0.
 void write_step_connector(OutStream& out, const RunSettings& s, const DotPoint& prev,
                           const DotPoint& cur, const ConnectorGeometry& g);
 

@@ -15,11 +15,21 @@ constexpr int kValues = 4;  // X, Y, Z, radius
 
 // The four value texts of the last dot line that took part in the repeated-dot test.
 struct PreviousTokens {
-  char text[kValues][kMaxValueLength + 1];
+  char text[kValues][TOKEN_BUFFER_SIZE];
   size_t size[kValues];
 };
 
-bool is_allowed(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '.' || is_white(c); }
+// The characters a dot line may hold, by byte value: digits, white space, '-' and '.'.
+constexpr struct AllowedTable {
+  bool allowed[256] = {};
+  constexpr AllowedTable() {
+    for (int c = 0; c < 256; ++c) {
+      allowed[c] = (c >= '0' && c <= '9') || c == '-' || c == '.' || is_white(static_cast<char>(c));
+    }
+  }
+} kAllowed;
+
+bool is_allowed(char c) { return kAllowed.allowed[static_cast<unsigned char>(c)]; }
 
 // The form faults of one value, in the order they are looked for.
 const char* const kFormMessages[kValues][3] = {
@@ -53,28 +63,15 @@ const char* form_fault(std::string_view value, const char* const messages[3]) {
 
 // Runs the checks of a dot line whose first non-white character is at `first`.
 // Returns the message of the first check that fails, or nullptr.
-const char* dot_line_fault(std::string_view line, const char* first, bool after_blank_line,
-                           PreviousTokens& previous) {
+const char* dot_line_fault(std::string_view line, size_t first, bool after_blank_line,
+                           PreviousTokens& previous_tokens) {
   for (char c : line) {
     if (!is_allowed(c)) return "Invalid character(s) found on this line\n";
   }
 
-  const char* p = first;
-  const char* const end = line.data() + line.size();
-  auto skip_white = [&] {
-    while (p < end && is_white(*p)) ++p;
-  };
-  auto take_token = [&] {
-    const char* start = p;
-    while (p < end && !is_white(*p)) ++p;
-    return std::string_view(start, static_cast<size_t>(p - start));
-  };
   std::string_view values[kValues];
-  values[0] = take_token();
-  for (int i = 1; i < kValues; ++i) {
-    skip_white();
-    if (p == end) return "Insufficient number of values on this line\n";
-    values[i] = take_token();
+  if (split_values(line, first, values) < kValues) {
+    return "Insufficient number of values on this line\n";
   }
 
   for (std::string_view value : values) {
@@ -86,12 +83,13 @@ const char* dot_line_fault(std::string_view line, const char* first, bool after_
   if (!after_blank_line) {
     bool same = true;
     for (int i = 0; i < 3; ++i) {
-      if (std::string_view(previous.text[i], previous.size[i]) != values[i]) same = false;
+      const std::string_view previous(previous_tokens.text[i], previous_tokens.size[i]);
+      if (previous != values[i]) same = false;
     }
     for (int i = 0; i < kValues; ++i) {
-      std::memcpy(previous.text[i], values[i].data(), values[i].size());
-      previous.text[i][values[i].size()] = '\0';
-      previous.size[i] = values[i].size();
+      std::memcpy(previous_tokens.text[i], values[i].data(), values[i].size());
+      previous_tokens.text[i][values[i].size()] = '\0';
+      previous_tokens.size[i] = values[i].size();
     }
     if (same) return "X, Y, and Z coordinates are the same as the previous line's\n";
   }
@@ -110,10 +108,10 @@ void check_input_file(RunContext& ctx, LineReader& reader, int64_t line_size) {
 
   // Holds a blank, so no value text can equal it.
   constexpr std::string_view kDummy = "dummy init";
-  PreviousTokens previous;
+  PreviousTokens previous_tokens;
   for (int i = 0; i < kValues; ++i) {
-    std::memcpy(previous.text[i], kDummy.data(), kDummy.size() + 1);
-    previous.size[i] = kDummy.size();
+    std::memcpy(previous_tokens.text[i], kDummy.data(), kDummy.size() + 1);
+    previous_tokens.size[i] = kDummy.size();
   }
 
   bool file_has_errors = false;
@@ -128,18 +126,17 @@ void check_input_file(RunContext& ctx, LineReader& reader, int64_t line_size) {
 
   std::string_view line;
   while (reader.read_line(line_size, line)) {
-    const char* first = line.data();
-    const char* const end = first + line.size();
-    while (first < end && is_white(*first)) ++first;
-    if (first == end) {
+    size_t first = 0;
+    while (first < line.size() && is_white(line[first])) ++first;
+    if (first == line.size()) {
       after_blank_line = true;
       continue;
     }
-    if (*first == ';') {
+    if (line[first] == ';') {
       after_blank_line = false;
       continue;
     }
-    if (const char* fault = dot_line_fault(line, first, after_blank_line, previous)) {
+    if (const char* fault = dot_line_fault(line, first, after_blank_line, previous_tokens)) {
       console.write(fault);
       file_has_errors = true;
     }

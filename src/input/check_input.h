@@ -11,7 +11,8 @@ namespace zerb {
 
 // Reads the whole dot file in reads of `line_size` - 1 bytes, reporting each faulty
 // line on ctx.console. Returns with `reader` rewound when the file passed; otherwise
-// writes the closing verdict and throws RunExit{1}.
+// writes the closing verdict and throws RunExit{1}. A failed read throws
+// InputReadError.
 void check_input_file(RunContext& ctx, LineReader& reader, int64_t line_size);
 
 }  // namespace zerb

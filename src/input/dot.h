@@ -13,8 +13,10 @@ struct DotPoint {
 
 enum LineKind { LINE_DOT = 0, LINE_COMMENT = 1, LINE_BLANK = 2 };
 
+// A value text and its terminator fit a buffer of this many bytes.
+inline constexpr int TOKEN_BUFFER_SIZE = 81;
 // A value text has at most this many characters.
-inline constexpr int kMaxValueLength = 80;
+inline constexpr int kMaxValueLength = TOKEN_BUFFER_SIZE - 1;
 
 }  // namespace zerb
 

@@ -11,12 +11,11 @@
 
 namespace zerb {
 
-namespace {
-constexpr size_t kBlockSize = 1 << 20;
-}
-
-LineReader::LineReader(int fd)
-    : fd_(fd), storage_(new char[kBlockSize]), data_(storage_.get()), capacity_(kBlockSize) {}
+LineReader::LineReader(int fd, size_t block_size)
+    : fd_(fd),
+      storage_(new char[std::max<size_t>(block_size, 1)]),
+      data_(storage_.get()),
+      capacity_(std::max<size_t>(block_size, 1)) {}
 
 LineReader::LineReader(std::string_view data)
     : data_(data.data()), capacity_(data.size()), len_(data.size()), at_eof_(true) {}
@@ -29,14 +28,7 @@ bool LineReader::fill(size_t want) {
     len_ -= pos_;
     pos_ = 0;
   }
-  if (want > capacity_ || len_ == capacity_) {
-    size_t grown = std::max(want, capacity_ * 2);
-    std::unique_ptr<char[]> bigger(new char[grown]);
-    std::memcpy(bigger.get(), storage_.get(), len_);
-    storage_ = std::move(bigger);
-    data_ = storage_.get();
-    capacity_ = grown;
-  }
+  if (want > capacity_ || len_ == capacity_) grow(std::max(want, capacity_ * 2));
   for (;;) {
     ssize_t n = ::read(fd_, storage_.get() + len_, capacity_ - len_);
     if (n < 0 && errno == EINTR) continue;
@@ -48,6 +40,21 @@ bool LineReader::fill(size_t want) {
     len_ += static_cast<size_t>(n);
     return true;
   }
+}
+
+void LineReader::grow(size_t capacity) {
+  std::unique_ptr<char[]> bigger(new char[capacity]);
+  std::memcpy(bigger.get(), data_, len_);
+  storage_ = std::move(bigger);
+  data_ = storage_.get();
+  capacity_ = capacity;
+}
+
+void LineReader::reserve(int64_t line_size) {
+  // A reader of text in memory holds the whole file already.
+  if (!storage_ || line_size <= 1) return;
+  const size_t most = static_cast<size_t>(line_size - 1);
+  if (most > capacity_) grow(most);
 }
 
 bool LineReader::read_line(int64_t line_size, std::string_view& line) {
@@ -96,25 +103,22 @@ int64_t LineReader::measure_longest_line() {
   int64_t longest = 0;
   for (;;) {
     const char* p = data_ + pos_;
-    const char* end = data_ + len_;
-    if (std::memchr(p, '\0', static_cast<size_t>(end - p)) == nullptr) {
-      // The usual block, without NUL bytes: only line feeds end lines.
-      while (const void* nl = std::memchr(p, '\n', static_cast<size_t>(end - p))) {
-        current += static_cast<const char*>(nl) - p;
-        longest = std::max(longest, current);
+    const char* const end = data_ + len_;
+    while (p < end) {
+      // Line feeds by memchr, then the rare NUL bytes within each line.
+      const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+      const char* const stop = nl != nullptr ? nl : end;
+      while (const char* nul =
+                 static_cast<const char*>(std::memchr(p, '\0', static_cast<size_t>(stop - p)))) {
+        longest = std::max(longest, current + (nul - p));
         current = 0;
-        p = static_cast<const char*>(nl) + 1;
+        p = nul + 1;
       }
-      current += end - p;
-      p = end;
-    }
-    for (; p < end; ++p) {
-      if (*p == '\n' || *p == '\0') {
-        longest = std::max(longest, current);
-        current = 0;
-      } else {
-        ++current;
-      }
+      current += stop - p;
+      if (nl == nullptr) break;
+      longest = std::max(longest, current);
+      current = 0;
+      p = nl + 1;
     }
     pos_ = len_;
     if (!fill(1)) break;

@@ -12,8 +12,9 @@ namespace zerb {
 
 class LineReader {
  public:
-  // Reads the open file descriptor `fd`, which it does not own.
-  explicit LineReader(int fd);
+  // Reads the open file descriptor `fd`, which it does not own, in blocks of
+  // `block_size` bytes (more when a line is longer).
+  explicit LineReader(int fd, size_t block_size = size_t{1} << 20);
   // Reads `data`, which must outlive the reader.
   explicit LineReader(std::string_view data);
   LineReader(const LineReader&) = delete;
@@ -31,6 +32,10 @@ class LineReader {
   void seek(uint64_t offset);
   void rewind() { seek(0); }
 
+  // Makes room for a read of `line_size` - 1 bytes now, so that the reads need no
+  // more memory later. Throws std::bad_alloc when there is none.
+  void reserve(int64_t line_size);
+
   // The length of the longest line + 2: a line ends at a line feed, a NUL byte or
   // the end of the file. Leaves the reader rewound.
   int64_t measure_longest_line();
@@ -39,6 +44,8 @@ class LineReader {
   // Reads more of the file into the buffer, keeping the bytes from pos_ on and
   // making room for at least `want` of them. Returns false at the end of the file.
   bool fill(size_t want);
+  // Moves the buffered bytes into a buffer of `capacity` bytes.
+  void grow(size_t capacity);
 
   int fd_ = -1;
   std::unique_ptr<char[]> storage_;

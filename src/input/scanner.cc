@@ -93,31 +93,30 @@ double token_value(std::string_view token) {
 
 }  // namespace
 
-LineKind scan_dot_line(std::string_view line, DotPoint& dot) {
-  const char* p = line.data();
-  const char* const end = p + line.size();
-  auto skip_white = [&] {
-    while (p < end && is_white(*p)) ++p;
-  };
-  auto take_token = [&] {
-    const char* start = p;
-    while (p < end && !is_white(*p)) ++p;
-    return std::string_view(start, static_cast<size_t>(p - start));
-  };
-
-  skip_white();
-  if (p == end) return LINE_BLANK;
-  if (*p == ';') return LINE_COMMENT;
-  std::string_view tokens[4];
-  tokens[0] = take_token();
-  for (int i = 1; i < 4; ++i) {
-    skip_white();
-    tokens[i] = take_token();
+int split_values(std::string_view line, size_t first, std::string_view (&values)[4]) {
+  size_t p = first;
+  int found = 0;
+  for (std::string_view& value : values) {
+    while (p < line.size() && is_white(line[p])) ++p;
+    const size_t start = p;
+    while (p < line.size() && !is_white(line[p])) ++p;
+    value = line.substr(start, p - start);
+    if (!value.empty()) ++found;
   }
-  dot.x = token_value(tokens[0]);
-  dot.y = token_value(tokens[1]);
-  dot.z = token_value(tokens[2]);
-  dot.radius = token_value(tokens[3]);
+  return found;
+}
+
+LineKind scan_dot_line(std::string_view line, DotPoint& dot) {
+  size_t first = 0;
+  while (first < line.size() && is_white(line[first])) ++first;
+  if (first == line.size()) return LINE_BLANK;
+  if (line[first] == ';') return LINE_COMMENT;
+  std::string_view values[4];
+  split_values(line, first, values);
+  dot.x = token_value(values[0]);
+  dot.y = token_value(values[1]);
+  dot.z = token_value(values[2]);
+  dot.radius = token_value(values[3]);
   return LINE_DOT;
 }
 

@@ -2,6 +2,7 @@
 #ifndef ZERB_INPUT_SCANNER_H_
 #define ZERB_INPUT_SCANNER_H_
 
+#include <cstddef>
 #include <string_view>
 
 #include "input/dot.h"
@@ -9,10 +10,16 @@
 namespace zerb {
 
 // White space of the dot file: characters 9 to 13 and the blank.
-inline bool is_white(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+constexpr bool is_white(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The X, Y, Z and radius texts of `line`, split at white space from `first` on (the
+// first non-white character); values after the fourth are left out. Returns how
+// many were found; the missing ones are empty.
+int split_values(std::string_view line, size_t first, std::string_view (&values)[4]);
 
 // Classifies `line` (the text of one read, line feed included). For a dot line
-// fills `dot` from its first four values; otherwise leaves `dot` as it was.
+// fills `dot` from its first four values, each converted as atof converts it
+// (empty ones give 0); otherwise leaves `dot` as it was.
 LineKind scan_dot_line(std::string_view line, DotPoint& dot);
 
 }  // namespace zerb

@@ -50,6 +50,7 @@ void run(RunContext& ctx, const std::vector<std::string_view>& args, SceneFile& 
 
   LineReader reader(dot_file.fd);
   int64_t line_size = reader.measure_longest_line();
+  reader.reserve(line_size);  // the line buffer, before any pass reads
   check_input_file(ctx, reader, line_size);
   if (!s.quiet) {
     console.write("\n     Generating output file: ");

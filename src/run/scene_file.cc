@@ -80,7 +80,10 @@ bool SceneFile::open(const std::string& name) {
   }
   const std::string stem = dir_of(target_) + "/." + base_of(target_) + ".zerb-";
   for (unsigned attempt = 0; fd_ < 0; ++attempt) {
-    if (attempt == 100) return false;
+    if (attempt == 100) {
+      temp_.clear();  // the last name tried is someone else's file
+      return false;
+    }
     temp_ = stem + std::to_string(getpid()) + "-" + std::to_string(attempt);
     fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd_ < 0 && errno != EEXIST) {

@@ -1,0 +1,322 @@
+// Tests of the checking pass: every check and message, the console bytes with and
+// without quiet, and input that is faulty in every way a file can be.
+#include "input/check_input.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <random>
+#include <string>
+#include <unistd.h>
+
+#include "alloc_count_util.h"
+#include "process_util.h"
+
+namespace zerb {
+namespace {
+
+const std::string kFailed =
+    "\n     Input file has errors.\n     Please correct them.\n     Program aborted.\n";
+const std::string kPassed = "\r     Input file passed error tests.";
+const std::string kWipe = "\r" + std::string(31, ' ');
+
+const char kInsufficient[] = "Insufficient number of values on this line\n";
+const char kInvalid[] = "Invalid character(s) found on this line\n";
+const char kRepeated[] = "X, Y, and Z coordinates are the same as the previous line's\n";
+const char kTooLong[] = "Value longer than 80 characters on this line\n";
+
+std::string header(const std::string& name) {
+  return "\n     Testing input file: " + name + "\nLine 0: ";
+}
+
+std::string label(int64_t n) { return "\r   * Line " + std::to_string(n) + ": "; }
+
+struct Checked {
+  int code = 0;          // 0 when the file passed
+  std::string console;
+  std::string next_line;  // what the reader gives next: the first line once rewound
+};
+
+Checked check(const std::string& text, bool quiet, const std::string& name = "dots.zrb") {
+  RunContext ctx;
+  ctx.settings.quiet = quiet;
+  ctx.settings.input_name = name;
+  Checked result;
+  {
+    OutStream console(&result.console);
+    ctx.console = &console;
+    LineReader reader(text);
+    const int64_t line_size = reader.measure_longest_line();
+    try {
+      check_input_file(ctx, reader, line_size);
+      std::string_view line;
+      if (reader.read_line(line_size, line)) result.next_line = line;
+    } catch (const RunExit& e) {
+      result.code = e.code;
+    }
+  }
+  return result;
+}
+
+// The messages of a file in quiet mode, where nothing else is written between them.
+struct FileCase {
+  std::string text;
+  std::string messages;  // empty: the file passes
+};
+
+void expect_messages(const FileCase& c) {
+  Checked r = check(c.text, true);
+  if (c.messages.empty()) {
+    EXPECT_EQ(r.code, 0) << c.text;
+    EXPECT_EQ(r.console, "") << c.text;
+  } else {
+    EXPECT_EQ(r.code, 1) << c.text;
+    EXPECT_EQ(r.console, c.messages + kFailed) << c.text;
+  }
+}
+
+TEST(CheckInput, LineChecks) {
+  const FileCase cases[] = {
+      {"", ""},
+      {"; only a comment\n\n   \n\t; another\n", ""},
+      {"0 0 0 1\n2.5 0 0 1\n\n-1 -2.25 .5 0.75\n", ""},
+      {"\t-1.5  2\t3 0.25\r\n", ""},
+      {"1 2 3 4 5 6 7\n", ""},
+      // A value need not hold a digit; a negative radius is accepted.
+      {"- . -. -5\n", ""},
+      {"1 2 3 -0.5", ""},
+      // Number of values.
+      {"1 2 3\n", kInsufficient},
+      {"1 2\n", kInsufficient},
+      {"1", kInsufficient},
+      {"1 2 3 \t \r\n", kInsufficient},
+      // Characters: everywhere on the line, leading white space and extra values too.
+      {"1 2 3 4 ; note\n", kInvalid},
+      {"1e3 2 3 4\n", kInvalid},
+      {"+1 2 3 4\n", kInvalid},
+      {"1 2 3 4 5 x\n", kInvalid},
+      {"1,5 2 3 4\n", kInvalid},
+      {"1 2 x\n", kInvalid},  // characters come before the count
+      {"\x01 1 2 3 4\n", kInvalid},
+      {"1 2 3 4\xA0\n", kInvalid},
+      {"1\xC3\xA9 2 3 4\n", kInvalid},
+      // Form, for each value in turn, the first rule that applies.
+      {"--5 0 0 1\n", "Too many minus signs in X value\n"},
+      {"5- 0 0 1\n", "Misplaced minus sign in X value\n"},
+      {"1-2 0 0 1\n", "Misplaced minus sign in X value\n"},
+      {"1.2.3 0 0 1\n", "Too many decimal characters in X value\n"},
+      {"-.-. 0 0 1\n", "Too many decimal characters in X value\n"},
+      {"-5- 0 0 1\n", "Too many minus signs in X value\n"},
+      {"0 1..2 0 1\n", "Too many decimal characters in Y value\n"},
+      {"0 --1 0 1\n", "Too many minus signs in Y value\n"},
+      {"0 1- 0 1\n", "Misplaced minus sign in Y value\n"},
+      {"0 0 .1. 1\n", "Too many decimal characters in Z value\n"},
+      {"0 0 -1-1 1\n", "Too many minus signs in Z value\n"},
+      {"0 0 0- 1\n", "Misplaced minus sign in Z value\n"},
+      {"0 0 0 1.0.\n", "Too many decimal characters in radius value\n"},
+      {"0 0 0 --1\n", "Too many minus signs in radius value\n"},
+      {"0 0 0 1-", "Misplaced minus sign in radius value\n"},
+      {"1-2 1.2.3 --1 0\n", "Misplaced minus sign in X value\n"},
+      {"0 0 0 1 1.2.3 --4 5-\n", ""},  // values after the fourth take no part
+  };
+  for (const FileCase& c : cases) expect_messages(c);
+}
+
+TEST(CheckInput, RepeatedDots) {
+  const FileCase cases[] = {
+      {"0 0 0 1\n", ""},  // the first dot line has nothing to repeat
+      {"0 0 0 1\n0 0 0 2\n", kRepeated},
+      {"10 20 30 1\n1 2 3 1\n", ""},
+      {"1.0 2 3 1\n1 2 3 1\n", ""},  // texts are compared, not numbers
+      {"1 2 3 1\n1 2 3.0 1\n", ""},
+      {"1 2 3 1\n\t1  2 3   9 77\n", kRepeated},
+      {"0 0 0 1\n; comment\n0 0 0 1\n", kRepeated},
+      // After a blank line the test is off until a comment line turns it on.
+      {"0 0 0 1\n\n0 0 0 1\n0 0 0 1\n", ""},
+      {"0 0 0 1\n\n; comment\n0 0 0 1\n", kRepeated},
+      {"0 0 0 1\n \t\r\n;c\n0 0 0 1\n", kRepeated},
+      // It then compares with the last line tested before the blank line.
+      {"0 0 0 1\n\n5 5 5 1\n;c\n0 0 0 1\n", kRepeated},
+      {"0 0 0 1\n\n5 5 5 1\n;c\n5 5 5 1\n", ""},
+      // A line that fails an earlier check does not become the previous line.
+      {"0 0 0 1\n0 0 0 1x\n0 0 0 2\n", std::string(kInvalid) + kRepeated},
+      {"0 0 0 1\n0 0 0\n0 0 0 2\n", std::string(kInsufficient) + kRepeated},
+      {"0 0 0 1\n9 9 9 " + std::string(81, '1') + "\n0 0 0 2\n", std::string(kTooLong) + kRepeated},
+      // A line that fails the repeat test or the form test does.
+      {"0 0 0 1\n0 0 0 1\n0 0 0 1\n", std::string(kRepeated) + kRepeated},
+      {"0 0 0 1\n5 5 5 1.2.3\n5 5 5 1\n",
+       std::string("Too many decimal characters in radius value\n") + kRepeated},
+      // One message a line: the repeat comes before the form.
+      {"0 0 0 1\n0 0 0 1.2.3\n", kRepeated},
+  };
+  for (const FileCase& c : cases) expect_messages(c);
+}
+
+// Values of more than 80 characters are refused after the count and before the
+// repeat test; texts after the fourth value are not measured.
+TEST(CheckInput, LongValues) {
+  const std::string v80(80, '1');
+  const std::string v81(81, '1');
+  const FileCase cases[] = {
+      {v80 + " " + v80 + " -" + std::string(79, '2') + " " + v80 + "\n", ""},
+      {v81 + " 0 0 1\n", kTooLong},
+      {"0 " + v81 + " 0 1\n", kTooLong},
+      {"0 0 " + v81 + " 1\n", kTooLong},
+      {"0 0 0 " + v81, kTooLong},
+      {"0 0 0 1 " + std::string(5000, '7') + "\n", ""},
+      {v81 + " 0 0\n", kInsufficient},
+      {v81 + " 0 0 1x\n", kInvalid},
+      {"0 0 0 1\n0 0 0 " + v81 + "\n", kTooLong},  // not the repeat
+      {"1.2.3" + v80 + " 0 0 1\n", kTooLong},
+  };
+  for (const FileCase& c : cases) expect_messages(c);
+}
+
+// A line's text ends at its first NUL byte, and a NUL ends a line for the
+// measurement, so the bytes after it come as a piece of their own.
+TEST(CheckInput, NulBytes) {
+  const FileCase cases[] = {
+      {std::string("1 2 3 4\0;x\n", 11), ""},
+      {std::string("1 2 3 4 5\0\n", 11), ""},
+      {std::string(8, '\0') + "x 1 2 3\n", kInvalid},  // the piece after the NULs
+      {std::string("1 2\0 3 4\n", 9), std::string(kInsufficient) + kInsufficient},
+      {std::string("1 2 3 4\0 5 6 7 8\n", 17), ""},
+      {std::string("\0\0\0\n0 0 0 1\n", 12), ""},
+  };
+  for (const FileCase& c : cases) expect_messages(c);
+}
+
+TEST(CheckInput, ConsoleOfAFaultyFile) {
+  const std::string text =
+      "; a chain\n"
+      "0 0 0 1\n"
+      "1 2 3\n"
+      "\n"
+      "0 0 0 1x\n"
+      "4 5 6 1\n"
+      "; comment\n"
+      "0 0 0 7\n"
+      "8 8 8 1-";
+  Checked r = check(text, false, "In Put.zrb");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.console, header("In Put.zrb") + label(1) + kInsufficient + label(2) + kInvalid +
+                           label(3) + label(4) + kRepeated + label(5) +
+                           "Misplaced minus sign in radius value\n" + label(6) + kWipe +
+                           kFailed);
+  Checked quiet = check(text, true);
+  EXPECT_EQ(quiet.code, 1);
+  EXPECT_EQ(quiet.console, std::string(kInsufficient) + kInvalid + kRepeated +
+                               "Misplaced minus sign in radius value\n" + kFailed);
+}
+
+TEST(CheckInput, ConsoleOfACleanFile) {
+  Checked r = check(";c\n1 2 3 4\n\n5 6 7 8\n", false);
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.console, header("dots.zrb") + label(1) + label(2) + kWipe + kPassed);
+  EXPECT_EQ(r.next_line, ";c\n");  // rewound for the generation pass
+
+  Checked quiet = check(";c\n1 2 3 4\n\n5 6 7 8\n", true);
+  EXPECT_EQ(quiet.code, 0);
+  EXPECT_EQ(quiet.console, "");
+  EXPECT_EQ(quiet.next_line, ";c\n");
+}
+
+TEST(CheckInput, ConsoleOfAFileWithoutDots) {
+  for (const char* text : {"", "\n\n", "; only\n;comments"}) {
+    Checked r = check(text, false);
+    EXPECT_EQ(r.code, 0) << text;
+    EXPECT_EQ(r.console, header("dots.zrb") + kWipe + kPassed) << text;
+  }
+}
+
+// The label count does not wrap at 16 bits.
+TEST(CheckInput, CountsManyDotLines) {
+  std::string text;
+  for (int i = 0; i < 70000; ++i) text += std::to_string(i) + " 0 0 1\n";
+  text += "1 2 3\n";
+  Checked r = check(text, false);
+  EXPECT_EQ(r.code, 1);
+  const std::string tail = label(70000) + kInsufficient + label(70001) + kWipe + kFailed;
+  ASSERT_GT(r.console.size(), tail.size());
+  EXPECT_EQ(r.console.substr(r.console.size() - tail.size()), tail);
+}
+
+// Faulty input of every kind gets messages, never a crash, and is checked quickly.
+TEST(CheckInput, HostileInput) {
+  std::mt19937 rng(11);
+  std::string binary(1 << 20, '\0');
+  for (char& c : binary) c = static_cast<char>(rng());
+  std::string every_byte;
+  for (int i = 0; i < 256; ++i) every_byte += "1 2 3 " + std::string(1, char(i)) + "\n";
+  const std::string long_line = "1 2 3 4" + std::string(10 << 20, ' ') + "\n";
+  const std::string long_fault = "1 2 3 4" + std::string(10 << 20, '5') + "x\n";
+  const std::string blank_lines(1000000, '\n');
+  const std::string dot_lines = [] {
+    std::string s;
+    for (int i = 0; i < 200000; ++i) s += "1 2 " + std::to_string(i) + " 0.5\n";
+    return s;
+  }();
+  struct Case {
+    const std::string* text;
+    int code;
+  };
+  const Case cases[] = {{&binary, 1},     {&every_byte, 1},  {&long_line, 0},
+                        {&long_fault, 1}, {&blank_lines, 0}, {&dot_lines, 0}};
+  for (const Case& c : cases) {
+    const auto start = std::chrono::steady_clock::now();
+    Checked r = check(*c.text, false);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(r.code, c.code) << c.text->size();
+    EXPECT_LT(seconds, 1.0) << c.text->size();
+  }
+  // Every byte that is not a digit, white space, '-' or '.' is refused.
+  Checked r = check(every_byte, true);
+  size_t refused = 0;
+  for (size_t at = r.console.find(kInvalid); at != std::string::npos;
+       at = r.console.find(kInvalid, at + 1)) {
+    ++refused;
+  }
+  EXPECT_EQ(refused, 256u - 10 - 6 - 2 - 1);  // digits, white space, '-', '.', NUL
+}
+
+// The pass keeps no memory of its own per line.
+TEST(CheckInput, AllocatesNothingPerLine) {
+  std::string text;
+  for (int i = 0; i < 20000; ++i) {
+    text += std::to_string(i) + " 0 0 1\n; comment\n\n" + std::to_string(i) + " 1 1 1x\n";
+  }
+  const int null_fd = open("/dev/null", O_WRONLY);
+  ASSERT_GE(null_fd, 0);
+  {
+    OutStream console(null_fd);
+    RunContext ctx;
+    ctx.console = &console;
+    LineReader reader(text);
+    const int64_t line_size = reader.measure_longest_line();
+    const uint64_t before = testing::allocation_count();
+    EXPECT_THROW(check_input_file(ctx, reader, line_size), RunExit);
+    EXPECT_EQ(testing::allocation_count(), before);
+  }
+  close(null_fd);
+}
+
+TEST(CheckInput, ReadErrorIsNotTheEndOfTheFile) {
+  testing::TempDir dir;
+  const int fd = open(dir.path().c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  std::string out;
+  {
+    OutStream console(&out);
+    RunContext ctx;
+    ctx.console = &console;
+    LineReader reader(fd);
+    EXPECT_THROW(check_input_file(ctx, reader, 100), InputReadError);
+  }
+  close(fd);
+  EXPECT_EQ(out.find("passed"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zerb

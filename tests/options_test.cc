@@ -1,0 +1,456 @@
+// Tests of the command line: the option table, values, repeats, conflicts, defaults.
+#include "run/options.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "run/run_context.h"
+#include "run/usage.h"
+
+namespace zerb {
+namespace {
+
+// What one parse did: the exit code it ended with (-1 when it returned), its
+// console text, and the settings when it returned.
+struct Parsed {
+  int code = -1;
+  std::string console;
+  RunSettings settings;
+};
+
+Parsed parse(const std::vector<std::string>& args) {
+  std::vector<std::string_view> views(args.begin(), args.end());
+  Parsed p;
+  {
+    OutStream out(&p.console);
+    try {
+      p.settings = parse_options(views, out);
+    } catch (const RunExit& e) {
+      p.code = e.code;
+    }
+  }
+  return p;
+}
+
+std::string usage_text() {
+  std::string s;
+  {
+    OutStream out(&s);
+    print_usage(out);
+  }
+  return s;
+}
+
+// The six spellings of an option: /, - and no prefix, each in lower and upper case.
+std::vector<std::string> spellings(const std::string& option) {
+  std::string upper = option;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return {"/" + option, "/" + upper, "-" + option, "-" + upper, option, upper};
+}
+
+// Every field compared, so that an option that sets more than its own shows.
+void expect_same(const RunSettings& a, const RunSettings& b, const std::string& context) {
+  EXPECT_EQ(a.input_name, b.input_name) << context;
+  EXPECT_EQ(a.output_name, b.output_name) << context;
+  EXPECT_EQ(a.object_name, b.object_name) << context;
+  EXPECT_EQ(a.texture_name, b.texture_name) << context;
+  EXPECT_EQ(a.format, b.format) << context;
+  EXPECT_EQ(a.polyray_type, b.polyray_type) << context;
+  EXPECT_EQ(a.spheres_only, b.spheres_only) << context;
+  EXPECT_EQ(a.connectors_only, b.connectors_only) << context;
+  EXPECT_EQ(a.cylinders_only, b.cylinders_only) << context;
+  EXPECT_EQ(a.close_chain, b.close_chain) << context;
+  EXPECT_EQ(a.multiple_composites, b.multiple_composites) << context;
+  EXPECT_EQ(a.precision, b.precision) << context;
+  EXPECT_EQ(a.bounds, b.bounds) << context;
+  EXPECT_EQ(a.bounds_only, b.bounds_only) << context;
+  EXPECT_EQ(a.sphere_bounds, b.sphere_bounds) << context;
+  EXPECT_EQ(a.quiet, b.quiet) << context;
+  EXPECT_EQ(a.sphere_primitives, b.sphere_primitives) << context;
+  EXPECT_EQ(a.fudge_percent, b.fudge_percent) << context;
+  EXPECT_EQ(a.no_declarations, b.no_declarations) << context;
+  EXPECT_EQ(a.pre_texture_transforms, b.pre_texture_transforms) << context;
+}
+
+TEST(Options, NoArgumentsWritesTheUsageAndEndsWithZero) {
+  Parsed p = parse({});
+  EXPECT_EQ(p.code, 0);
+  EXPECT_EQ(p.console, usage_text());
+}
+
+TEST(Options, Defaults) {
+  Parsed p = parse({"/qt"});
+  ASSERT_EQ(p.code, -1);
+  EXPECT_EQ(p.console, "");
+  const RunSettings& s = p.settings;
+  EXPECT_EQ(s.input_name, "ZERB.ZRB");
+  EXPECT_EQ(s.output_name, "ZERB.POV");
+  EXPECT_EQ(s.object_name, "YourThing");
+  EXPECT_EQ(s.texture_name, "ZERB_Texture");
+  EXPECT_EQ(s.format, FORMAT_POVRAY);
+  EXPECT_EQ(s.polyray_type, 1);
+  EXPECT_EQ(s.precision, 6);
+  EXPECT_EQ(s.fudge_percent, 0.0);
+  EXPECT_FALSE(s.spheres_only || s.connectors_only || s.cylinders_only || s.close_chain ||
+               s.multiple_composites || s.bounds || s.bounds_only || s.sphere_bounds ||
+               s.sphere_primitives || s.no_declarations || s.pre_texture_transforms);
+  EXPECT_TRUE(s.quiet);
+}
+
+// One row of the option table: how it is typed, what it sets, and its repeat message.
+struct Row {
+  const char* option;
+  void (*expect)(RunSettings&);  // applies the row's effect to the defaults
+  const char* repeat;
+  std::string RunSettings::*name = nullptr;  // the name a value row sets, as typed
+};
+
+const Row kRows[] = {
+    {"3", [](RunSettings& s) { s.precision = 3; },
+     "ZERB ERR: Precision value specified more than once\n"},
+    {"b", [](RunSettings& s) { s.bounds = true; },
+     "ZERB ERR: /B parameter specified more than once\n"},
+    {"bo", [](RunSettings& s) { s.bounds_only = true; },
+     "ZERB ERR: /BO parameter specified more than once\n"},
+    {"bs", [](RunSettings& s) { s.sphere_bounds = true; },
+     "ZERB ERR: /BS parameter specified more than once\n"},
+    {"c", [](RunSettings& s) { s.close_chain = true; },
+     "ZERB ERR: /C parameter specified more than once\n"},
+    {"c1", [](RunSettings& s) { s.cylinders_only = true; },
+     "ZERB ERR: /C1 parameter specified more than once\n"},
+    {"co", [](RunSettings& s) { s.connectors_only = true; },
+     "ZERB ERR: /CO parameter specified more than once\n"},
+    {"d", [](RunSettings& s) { s.no_declarations = true; },
+     "ZERB ERR: /D parameter specified more than once\n"},
+    {"f25", [](RunSettings& s) { s.fudge_percent = 25.0; },
+     "ZERB ERR: /F parameter specified more than once\n"},
+    {"iDots.Zrb", [](RunSettings& s) { s.input_name = "Dots.Zrb"; },
+     "ZERB ERR: /I parameter specified more than once\n", &RunSettings::input_name},
+    {"m", [](RunSettings& s) { s.multiple_composites = true; },
+     "ZERB ERR: /M parameter specified more than once\n"},
+    {"nMyThing", [](RunSettings& s) { s.object_name = "MyThing"; },
+     "ZERB ERR: /N parameter specified more than once\n", &RunSettings::object_name},
+    {"oScene.Pov", [](RunSettings& s) { s.output_name = "Scene.Pov"; },
+     "ZERB ERR: /O parameter specified more than once\n", &RunSettings::output_name},
+    {"pr2",
+     [](RunSettings& s) {
+       s.format = FORMAT_POLYRAY;
+       s.polyray_type = 2;
+     },
+     "ZERB ERR: PolyRay parameter specified more than once\n"},
+    {"qt", [](RunSettings& s) { s.quiet = true; },
+     "ZERB ERR: /QT parameter specified more than once\n"},
+    {"s", [](RunSettings& s) { s.sphere_primitives = true; },
+     "ZERB ERR: /S parameter specified more than once\n"},
+    {"sc", [](RunSettings& s) { s.pre_texture_transforms = true; },
+     "ZERB ERR: /SC parameter specified more than once\n"},
+    {"so", [](RunSettings& s) { s.spheres_only = true; },
+     "ZERB ERR: /SO parameter specified more than once\n"},
+    {"tWood", [](RunSettings& s) { s.texture_name = "Wood"; },
+     "ZERB ERR: /T parameter specified more than once\n", &RunSettings::texture_name},
+    {"v", [](RunSettings& s) { s.format = FORMAT_VIVID; },
+     "ZERB ERR: Vivid parameter specified more than once\n"},
+};
+
+// Values keep the case they were typed in; only the option letters are upper-cased,
+// so the upper-case spelling of a value row changes its value too.
+std::string value_as_typed(const std::string& spelling, const std::string& option) {
+  size_t start = spelling[0] == '/' || spelling[0] == '-' ? 1 : 0;
+  return spelling.substr(start + 1, option.size() - 1);
+}
+
+TEST(Options, EveryRowInEverySpelling) {
+  for (const Row& row : kRows) {
+    const std::string option = row.option;
+    for (const std::string& arg : spellings(option)) {
+      Parsed p = parse({arg});
+      EXPECT_EQ(p.code, -1) << arg << ": " << p.console;
+      EXPECT_EQ(p.console, "") << arg;
+      RunSettings expected;
+      row.expect(expected);
+      if (row.name != nullptr) expected.*row.name = value_as_typed(arg, option);
+      expect_same(p.settings, expected, arg);
+    }
+  }
+}
+
+// A repeat ends the run with the row's message alone, whatever spelling each use has.
+TEST(Options, EveryRowRepeated) {
+  for (const Row& row : kRows) {
+    const std::vector<std::string> first = spellings(row.option);
+    for (size_t i = 0; i < first.size(); ++i) {
+      const std::string again = first[(i + 1) % first.size()];
+      Parsed p = parse({first[i], again, "/x"});
+      EXPECT_EQ(p.code, 1) << first[i] << " " << again;
+      EXPECT_EQ(p.console, row.repeat) << first[i] << " " << again;
+    }
+  }
+}
+
+TEST(Options, RepeatsThatDifferInTheirValues) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"/3", "/4"}, "ZERB ERR: Precision value specified more than once\n"},
+      {{"/0", "/0"}, "ZERB ERR: Precision value specified more than once\n"},
+      {{"/pr1", "/pr2"}, "ZERB ERR: PolyRay parameter specified more than once\n"},
+      {{"/pr", "/pr"}, "ZERB ERR: PolyRay parameter specified more than once\n"},
+      {{"/f1", "/f", "2"}, "ZERB ERR: /F parameter specified more than once\n"},
+      // The repeat test comes before the value is looked for.
+      {{"/o", "a", "/o"}, "ZERB ERR: /O parameter specified more than once\n"},
+      {{"/ia", "/i"}, "ZERB ERR: /I parameter specified more than once\n"},
+      {{"/na", "/n"}, "ZERB ERR: /N parameter specified more than once\n"},
+      {{"/ta", "/t"}, "ZERB ERR: /T parameter specified more than once\n"},
+      {{"/f1", "/f"}, "ZERB ERR: /F parameter specified more than once\n"},
+      {{"/na", "/n" + std::string(81, 'x')}, "ZERB ERR: /N parameter specified more than once\n"},
+      // Rows that share a letter have their own flags.
+      {{"/b", "/bo", "/bs", "/b"}, "ZERB ERR: /B parameter specified more than once\n"},
+      {{"/c", "/c1", "/co", "/c1"}, "ZERB ERR: /C1 parameter specified more than once\n"},
+      {{"/s", "/sc", "/so", "/so"}, "ZERB ERR: /SO parameter specified more than once\n"},
+  };
+  for (const Case& c : cases) {
+    Parsed p = parse(c.args);
+    EXPECT_EQ(p.code, 1) << c.args[0];
+    EXPECT_EQ(p.console, c.message) << c.args[0];
+  }
+}
+
+TEST(Options, MissingValues) {
+  struct Case {
+    const char* option;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"/f", "ZERB ERR: Missing fudge value"},   {"-F", "ZERB ERR: Missing fudge value"},
+      {"/i", "ZERB ERR: Missing input filename"}, {"i", "ZERB ERR: Missing input filename"},
+      {"/n", "ZERB ERR: Missing object name"},    {"-N", "ZERB ERR: Missing object name"},
+      {"/o", "ZERB ERR: Missing output filename"}, {"O", "ZERB ERR: Missing output filename"},
+      {"/t", "ZERB ERR: Missing texture name"},   {"/T", "ZERB ERR: Missing texture name"},
+  };
+  for (const Case& c : cases) {
+    Parsed p = parse({"/qt", c.option});
+    EXPECT_EQ(p.code, 1) << c.option;
+    EXPECT_EQ(p.console, usage_text() + c.message) << c.option;
+  }
+}
+
+TEST(Options, ValuesAttachedOrInTheNextArgument) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string RunSettings::*field;
+    const char* value;
+  };
+  const Case cases[] = {
+      {{"/nMyThing"}, &RunSettings::object_name, "MyThing"},
+      {{"/n", "MyThing"}, &RunSettings::object_name, "MyThing"},
+      {{"-TmIxEd_Case"}, &RunSettings::texture_name, "mIxEd_Case"},
+      {{"/t", "-v"}, &RunSettings::texture_name, "-v"},
+      // A next argument is taken whole, whatever it looks like.
+      {{"/o", "/v"}, &RunSettings::output_name, "/v"},
+      {{"/o", ""}, &RunSettings::output_name, ""},
+      {{"-i", "my dots.zrb"}, &RunSettings::input_name, "my dots.zrb"},
+      {{"/i/tmp/x.zrb"}, &RunSettings::input_name, "/tmp/x.zrb"},
+      // A bare word is an option too: I followed by the name.
+      {{"input.dat"}, &RunSettings::input_name, "nput.dat"},
+      {{"output.pov"}, &RunSettings::output_name, "utput.pov"},
+  };
+  for (const Case& c : cases) {
+    Parsed p = parse(c.args);
+    ASSERT_EQ(p.code, -1) << c.args[0] << ": " << p.console;
+    EXPECT_EQ(p.settings.*c.field, c.value) << c.args[0];
+  }
+  // The argument taken as a value is not read as an option.
+  EXPECT_EQ(parse({"/o", "/v"}).settings.format, FORMAT_POVRAY);
+}
+
+TEST(Options, FileNamesHaveNoLimitButObjectAndTextureNamesDo) {
+  const std::string long_path = "dir/" + std::string(300, 'p') + ".zrb";
+  Parsed files = parse({"/i", long_path, "/o" + long_path});
+  ASSERT_EQ(files.code, -1);
+  EXPECT_EQ(files.settings.input_name, long_path);
+  EXPECT_EQ(files.settings.output_name, long_path);
+
+  const std::string name80(80, 'n');
+  const std::string name81(81, 'n');
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    const char* console;
+  };
+  const Case cases[] = {
+      {{"/n" + name80}, -1, ""},
+      {{"/n", name80}, -1, ""},
+      {{"/t" + name80}, -1, ""},
+      {{"/n" + name81}, 1, "ZERB ERR: Object name longer than 80 characters\n"},
+      {{"-N", name81}, 1, "ZERB ERR: Object name longer than 80 characters\n"},
+      {{"/t" + name81}, 1, "ZERB ERR: Texture name longer than 80 characters\n"},
+      {{"t", name81, "/x"}, 1, "ZERB ERR: Texture name longer than 80 characters\n"},
+  };
+  for (const Case& c : cases) {
+    Parsed p = parse(c.args);
+    EXPECT_EQ(p.code, c.code) << c.args[0];
+    EXPECT_EQ(p.console, c.console) << c.args[0];
+  }
+  EXPECT_EQ(parse({"/n", name80}).settings.object_name, name80);
+}
+
+TEST(Options, Precision) {
+  const std::pair<const char*, int> cases[] = {{"/0", 0}, {"/3", 3}, {"-9", 9}, {"5", 5}};
+  for (const auto& [arg, precision] : cases) {
+    Parsed p = parse({arg});
+    ASSERT_EQ(p.code, -1) << arg;
+    EXPECT_EQ(p.settings.precision, precision) << arg;
+  }
+}
+
+// The value is read as atol reads it, kept to 16 bits, and made positive.
+TEST(Options, FudgeValue) {
+  const std::pair<std::vector<std::string>, double> cases[] = {
+      {{"/f12"}, 12.0},
+      {{"/f-12"}, 12.0},
+      {{"/f+12"}, 12.0},
+      {{"/f12.5"}, 12.0},
+      {{"/f7x"}, 7.0},
+      {{"/fabc"}, 0.0},
+      {{"/f-"}, 0.0},
+      {{"/f--1"}, 0.0},
+      {{"/f 12"}, 12.0},
+      {{"/f", " \t-3"}, 3.0},
+      {{"/f", "1 2"}, 1.0},
+      {{"/f", ""}, 0.0},
+      {{"/f007"}, 7.0},
+      {{"/f32767"}, 32767.0},
+      {{"/f32768"}, 32768.0},  // -32768 in 16 bits
+      {{"/f-32768"}, 32768.0},
+      {{"/f40000"}, 25536.0},  // -25536 in 16 bits
+      {{"/f65536"}, 0.0},
+      {{"/f65537"}, 1.0},
+      {{"/f-65535"}, 1.0},
+      // Longer digit strings wrap the same way, however many digits they have.
+      {{"/f100000000000000000000"}, 0.0},     // 10^20 is a multiple of 65536
+      {{"/f100000000000000000001"}, 1.0},
+  };
+  for (const auto& [args, fudge] : cases) {
+    Parsed p = parse(args);
+    ASSERT_EQ(p.code, -1) << args[0];
+    EXPECT_EQ(p.settings.fudge_percent, fudge) << args[0] << " " << args.size();
+  }
+}
+
+TEST(Options, PolyRayTypeAndVivid) {
+  struct Case {
+    const char* arg;
+    OutputFormat format;
+    int polyray_type;
+  };
+  const Case cases[] = {
+      {"/pr", FORMAT_POLYRAY, 1},  {"/pr1", FORMAT_POLYRAY, 1}, {"/pr2", FORMAT_POLYRAY, 2},
+      {"-PR2", FORMAT_POLYRAY, 2}, {"pr2", FORMAT_POLYRAY, 2},  {"/Pr2x", FORMAT_POLYRAY, 2},
+      {"/pr3", FORMAT_POLYRAY, 1}, {"/prx", FORMAT_POLYRAY, 1}, {"/V", FORMAT_VIVID, 1},
+      {"-v", FORMAT_VIVID, 1},     {"v", FORMAT_VIVID, 1},
+  };
+  for (const Case& c : cases) {
+    Parsed p = parse({c.arg});
+    ASSERT_EQ(p.code, -1) << c.arg;
+    EXPECT_EQ(p.settings.format, c.format) << c.arg;
+    EXPECT_EQ(p.settings.polyray_type, c.polyray_type) << c.arg;
+  }
+}
+
+// Characters after those a row names are not looked at.
+TEST(Options, TrailingCharactersAfterTheRowAreIgnored) {
+  const std::pair<const char*, bool RunSettings::*> cases[] = {
+      {"/qtx", &RunSettings::quiet},          {"/c1abc", &RunSettings::cylinders_only},
+      {"/bsy", &RunSettings::sphere_bounds},  {"/BOX", &RunSettings::bounds_only},
+      {"/cox", &RunSettings::connectors_only}, {"/so!", &RunSettings::spheres_only},
+      {"/sc1", &RunSettings::pre_texture_transforms},
+  };
+  for (const auto& [arg, field] : cases) {
+    Parsed p = parse({arg});
+    ASSERT_EQ(p.code, -1) << arg;
+    EXPECT_TRUE(p.settings.*field) << arg;
+  }
+}
+
+TEST(Options, InvalidOptionsAreShownAsTyped) {
+  const char* const cases[] = {
+      "",     "/",     "-",     "/x",   "-X",   "x",      "/p1",   "/p2",  "/p",
+      "/34",  "/10",   "/3x",   "dots.txt", "/bx", "/b1", "/c2",   "/cx",  "/dx",
+      "/mx",  "/q",    "/qx",   "/sx",  "/s1",  "/vx",    "/e",    "--v",  "//b",
+      "/a",   "/%s%n", "/\xE9", "\xC3\xA9", "/\x01", " /b", "/ b",
+  };
+  for (const char* arg : cases) {
+    Parsed p = parse({"/qt", arg, "/qt"});
+    EXPECT_EQ(p.code, 1) << arg;
+    EXPECT_EQ(p.console, usage_text() + "ZERB ERR: Invalid option: " + arg + "\n") << arg;
+  }
+}
+
+TEST(Options, Conflicts) {
+  const std::string kMC = "\nZERB ERR: /m and /c parameters cannot be combined\n";
+  const std::string kVP = "\nZERB ERR: Vivid and PolyRay parameters cannot be combined\n";
+  const std::string kST = "\nZERB ERR: /s and /t parameters cannot be combined\n";
+  const std::string kInvalid = usage_text() + "ZERB ERR: Invalid option: /x\n";
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string console;
+  };
+  const Case cases[] = {
+      {{"/c", "/m"}, 1, kMC},
+      {{"/m", "/c"}, 1, kMC},
+      {{"/v", "/pr1"}, 1, kVP},
+      {{"/pr2", "/v"}, 1, kVP},
+      // Format repeats go by the format in force, so the third one is no repeat.
+      {{"/v", "/pr1", "/v"}, 1, kVP},
+      {{"/pr", "/v", "/pr2"}, 1, kVP},
+      {{"/co", "/so"}, 1, kST},
+      {{"/so", "/co"}, 1, kST},
+      // Tested in this order once every argument is read.
+      {{"/co", "/so", "/v", "/pr", "/c", "/m"}, 1, kMC},
+      {{"/co", "/so", "/v", "/pr"}, 1, kVP},
+      // The first fault on the line wins over a conflict.
+      {{"/x", "/v", "/pr1"}, 1, kInvalid},
+      {{"/c", "/m", "/x"}, 1, kInvalid},
+      {{"/c", "/m", "/c"}, 1, "ZERB ERR: /C parameter specified more than once\n"},
+      // Nothing else is refused.
+      {{"/c1", "/so"}, -1, ""},
+      {{"/b", "/bo", "/bs", "/s", "/sc", "/d", "/c", "/c1", "/qt"}, -1, ""},
+      {{"/m", "/co", "/pr2", "/bs"}, -1, ""},
+  };
+  for (const Case& c : cases) {
+    Parsed p = parse(c.args);
+    const std::string context = c.args[0] + " " + c.args[1];
+    EXPECT_EQ(p.code, c.code) << context;
+    EXPECT_EQ(p.console, c.console) << context;
+  }
+}
+
+TEST(Options, SeveralOptionsTogether) {
+  Parsed p = parse({"-I", "in.zrb", "/oout.inc", "/4", "/F", "-15", "/nBlob", "t", "Gold",
+                    "/m", "/co", "/PR2", "/qt", "/B", "/bs"});
+  ASSERT_EQ(p.code, -1) << p.console;
+  RunSettings expected;
+  expected.input_name = "in.zrb";
+  expected.output_name = "out.inc";
+  expected.precision = 4;
+  expected.fudge_percent = 15.0;
+  expected.object_name = "Blob";
+  expected.texture_name = "Gold";
+  expected.multiple_composites = true;
+  expected.connectors_only = true;
+  expected.format = FORMAT_POLYRAY;
+  expected.polyray_type = 2;
+  expected.quiet = true;
+  expected.bounds = true;
+  expected.sphere_bounds = true;
+  expect_same(p.settings, expected, "all");
+}
+
+}  // namespace
+}  // namespace zerb
