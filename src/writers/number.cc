@@ -81,9 +81,6 @@ inline uint64_t scaled_magnitude(double value, int precision) {
   return static_cast<uint64_t>((n + half_less_one + odd) >> shift);
 }
 
-// The fixed conversion of a value below kFastLimit[P]: sign, whole digits, and the
-// fraction digits left once its trailing zeros are dropped. P is a constant so that
-// the divisions by 10^P become multiplications.
 // For every n below 1000: its three digits with leading zeros, then the number
 // of trailing zeros of those three digits, four bytes an entry.
 constexpr auto kTriples = [] {
@@ -104,6 +101,13 @@ inline size_t put_triple(char* p, uint64_t g) {
   return 3 - static_cast<size_t>(kTriples[4 * g + 3]);
 }
 
+// Writes v (below 1000) without leading zeros at p; returns its digit count.
+inline size_t put_short_whole(char* p, uint64_t v) {
+  const size_t digits = 1 + (v >= 10 ? 1 : 0) + (v >= 100 ? 1 : 0);
+  std::memcpy(p, kTriples.data() + 4 * v + 3 - digits, 4);  // stays inside the table
+  return digits;
+}
+
 // The fixed conversion of a value below kFastLimit[P]: sign, whole digits, and the
 // fraction digits left once its trailing zeros are dropped. P is a constant so that
 // the divisions by powers of ten become multiplications.
@@ -118,9 +122,7 @@ size_t format_small(char* text, double value) {
   *p = '-';
   p += std::signbit(value) ? 1 : 0;
   if (whole < 1000) {
-    const size_t digits = 1 + (whole >= 10 ? 1 : 0) + (whole >= 100 ? 1 : 0);
-    std::memcpy(p, kTriples.data() + 4 * whole + 3 - digits, 4);  // stays inside the table
-    p += digits;
+    p += put_short_whole(p, whole);
   } else {
     const int whole_digits = digit_count(whole);
     put_digits(p + whole_digits, whole, whole_digits);
@@ -156,13 +158,16 @@ size_t format_small(char* text, double value) {
 }  // namespace
 
 size_t format_number(char* text, double value, int precision) {
-  if (value == 0.0) {  // common in placements: no rotation, no offset
-    text[0] = '-';
-    const size_t sign = std::signbit(value) ? 1 : 0;
-    text[sign] = '0';
-    return sign + 1;
-  }
   const double magnitude = value < 0 ? -value : value;
+  if (magnitude < 1000.0 && magnitude == static_cast<double>(static_cast<int>(magnitude))) {
+    // Whole numbers fill the placements (unit scales, zero offsets, right angles):
+    // the text is the integer at every precision.
+    char* p = text;
+    *p = '-';
+    p += std::signbit(value) ? 1 : 0;
+    p += put_short_whole(p, static_cast<uint64_t>(magnitude));
+    return static_cast<size_t>(p - text);
+  }
   if (magnitude < kFastLimit[precision]) {
     switch (precision) {
       case 0: return format_small<0>(text, value);
