@@ -53,11 +53,15 @@ report() {
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 seconds() { awk -v ns="$1" 'BEGIN { printf "%.3f s", ns / 1e9 }'; }
 
-# Wall time in nanoseconds of one run of the command.
+# Wall time in nanoseconds of one run of run_NAME, after prep_NAME (untimed) when
+# there is one. Each run starts with no dirty pages waiting to be written back, or
+# the writeback of the last run's hundreds of megabytes slows down the next one.
 time_once() {
   local t0 t1
+  if declare -F "prep_$1" >/dev/null; then "prep_$1"; fi
+  sync
   t0=$(date +%s%N)
-  "$@"
+  "run_$1"
   t1=$(date +%s%N)
   echo $((t1 - t0))
 }
@@ -70,7 +74,7 @@ race() {
   for name in "$@"; do BEST[$name]=""; done
   for ((round = 0; round < REPEAT; round++)); do
     for name in "$@"; do
-      t=$(time_once "run_$name")
+      t=$(time_once "$name")
       if [ -z "${BEST[$name]}" ] || [ "$t" -lt "${BEST[$name]}" ]; then BEST[$name]=$t; fi
     done
   done
@@ -92,16 +96,26 @@ echo "== generating dot files in $WORK"
 "$GEN" "$N4" --radii mixed --comment-every 1000 > mixed4.zrb
 "$GEN" "$N1" --radii equal --comment-every 1000 > equal1.zrb
 
+# Every timed run writes a new file, as cp does: replacing a large file costs the
+# file system its own work (freeing the old one, and on ext4 a flush at the rename),
+# which is left out of the figures on both sides.
 run_mixed1() { "$ZERB" /imixed1.zrb /omixed1.pov /qt >/dev/null; }
 run_breaks1() { "$ZERB" /ibreaks1.zrb /obreaks1.pov /qt >/dev/null; }
 run_mixed2() { "$ZERB" /imixed2.zrb /omixed2.pov /qt >/dev/null; }
 run_equal1() { "$ZERB" /iequal1.zrb /oequal1.pov /qt >/dev/null; }
 run_progress1() { "$ZERB" /imixed1.zrb /oprogress1.pov > console.txt; }
-run_cp1() { rm -f copy.pov; cp mixed1.pov copy.pov; }
-run_cpequal1() { rm -f copy.pov; cp equal1.pov copy.pov; }
+run_cp1() { cp mixed1.pov copy.pov; }
+run_cpequal1() { cp equal1.pov copy.pov; }
+prep_mixed1() { rm -f mixed1.pov; }
+prep_breaks1() { rm -f breaks1.pov; }
+prep_mixed2() { rm -f mixed2.pov; }
+prep_equal1() { rm -f equal1.pov; }
+prep_progress1() { rm -f progress1.pov console.txt; }
+prep_cp1() { rm -f copy.pov; }
+prep_cpequal1() { rm -f copy.pov; }
 
 echo "== timing (best of $REPEAT, runs taking turns)"
-run_mixed1  # the scene file that cp copies
+run_mixed1  # the scene files that cp copies
 run_equal1
 race mixed1 breaks1 mixed2 progress1 cp1 equal1 cpequal1
 for name in mixed1 breaks1 mixed2 progress1 cp1 equal1 cpequal1; do
@@ -138,6 +152,8 @@ light_source { <20, 30, -25> color rgb <1, 1, 1> }'
   } > sweep_helix.pov
   render() { povray "+I$1" "+O$1.png" +W640 +H480 -D -V -GA +WT4 >/dev/null 2>&1; }
   run_render_zerb() { render zerb_helix.pov; }
+  prep_render_zerb() { rm -f zerb_helix.pov.png; }
+  prep_render_sweep() { rm -f sweep_helix.pov.png; }
   run_render_sweep() { render sweep_helix.pov; }
   race render_zerb render_sweep
   [ -s zerb_helix.pov.png ] && [ -s sweep_helix.pov.png ] || { echo "a render failed"; exit 1; }

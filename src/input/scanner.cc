@@ -50,37 +50,28 @@ double out_of_range_value(const char* p, const char* end) {
 double token_value(std::string_view token) {
   const char* first = token.data();
   const char* last = first + token.size();
-  // The usual text, an optional minus, digits and one point, with at most 15 digits
-  // after leading zeros and 22 after the point: the digits as an integer and the
-  // power of ten are both exact doubles, so one division rounds as the full
-  // conversion does.
+  // The usual text, an optional minus, digits and one point, with at most 15
+  // digits: the digits as an integer and the power of ten are both exact doubles,
+  // so one division rounds as the full conversion does.
   {
     const char* p = first;
     const bool negative = p < last && *p == '-';
-    if (negative) ++p;
-    uint64_t digits = 0;
-    int significant = 0;
-    int decimals = -1;  // digits after the point, -1 before it
-    bool any_digit = false;
-    for (; p < last; ++p) {
-      if (is_digit(*p)) {
-        any_digit = true;
-        digits = digits * 10 + static_cast<uint64_t>(*p - '0');
-        if (digits != 0) ++significant;
-        if (decimals >= 0) ++decimals;
-      } else if (*p == '.' && decimals < 0) {
-        decimals = 0;
-      } else {
-        break;
-      }
-      if (significant > 15 || decimals > 22) break;
+    p += negative ? 1 : 0;
+    uint64_t digits = 0;  // wraps for long texts, which are not taken here
+    const char* const whole_start = p;
+    while (p < last && is_digit(*p)) digits = digits * 10 + static_cast<uint64_t>(*p++ - '0');
+    const ptrdiff_t whole_digits = p - whole_start;
+    ptrdiff_t decimals = 0;
+    if (p < last && *p == '.') {
+      const char* const fraction_start = ++p;
+      while (p < last && is_digit(*p)) digits = digits * 10 + static_cast<uint64_t>(*p++ - '0');
+      decimals = p - fraction_start;
     }
-    if (p == last && any_digit) {
-      static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-      double value = static_cast<double>(digits);
-      if (decimals > 0) value /= kPow10[decimals];
+    const ptrdiff_t count = whole_digits + decimals;
+    if (p == last && count > 0 && count <= 15) {
+      static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+      const double value = static_cast<double>(digits) / kPow10[decimals];
       return negative ? -value : value;
     }
   }
@@ -94,14 +85,15 @@ double token_value(std::string_view token) {
 }  // namespace
 
 int split_values(std::string_view line, size_t first, std::string_view (&values)[4]) {
-  size_t p = first;
+  const char* p = line.data() + first;
+  const char* const end = line.data() + line.size();
   int found = 0;
   for (std::string_view& value : values) {
-    while (p < line.size() && is_white(line[p])) ++p;
-    const size_t start = p;
-    while (p < line.size() && !is_white(line[p])) ++p;
-    value = line.substr(start, p - start);
-    if (!value.empty()) ++found;
+    while (p < end && is_white(*p)) ++p;
+    const char* const start = p;
+    while (p < end && !is_white(*p)) ++p;
+    value = std::string_view(start, static_cast<size_t>(p - start));
+    found += p != start ? 1 : 0;
   }
   return found;
 }
