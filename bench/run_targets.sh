@@ -6,7 +6,7 @@
 #
 # --dots N    the base size (default 1000000): runs use N, 2N and 4N dots
 # --values N  random doubles per precision for the number check (default 10000000)
-# --repeat R  timed runs of each command, the best counts (default 3)
+# --repeat R  timed runs of each command, the best counts (default 5)
 # --smoke     small sizes; bounds are reported but do not set the exit code
 # Exit code: 0 all ran and met the bounds, 1 something failed to run or gave wrong
 # text, 3 a bound was missed.
@@ -16,7 +16,7 @@ ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 BUILD="$ROOT/build-bench"
 DOTS=1000000
 VALUES=10000000
-REPEAT=3
+REPEAT=5
 RENDER=1
 SMOKE=0
 while [ $# -gt 0 ]; do

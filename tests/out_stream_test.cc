@@ -10,9 +10,9 @@ namespace {
 
 // Small buffers put every edge of the fast paths within reach.
 TEST(OutStream, BlanksOfEveryLengthAtEveryFill) {
-  for (size_t capacity : {8u, 33u, 64u, 1024u}) {
-    for (size_t before = 0; before < 40; ++before) {
-      for (size_t n : {0u, 1u, 5u, 31u, 32u, 33u, 64u, 100u}) {
+  for (size_t capacity : {8u, 33u, 64u, 65u, 100u, 1024u}) {
+    for (size_t before = 0; before < 70; ++before) {
+      for (size_t n : {0u, 1u, 5u, 31u, 32u, 33u, 36u, 63u, 64u, 65u, 100u}) {
         std::string s;
         {
           OutStream out(&s, capacity);

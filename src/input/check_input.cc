@@ -19,17 +19,32 @@ struct PreviousTokens {
   size_t size[kValues];
 };
 
-// The characters a dot line may hold, by byte value: digits, white space, '-' and '.'.
-constexpr struct AllowedTable {
-  bool allowed[256] = {};
-  constexpr AllowedTable() {
+// What a character of a dot line is to the checks, by byte value; 0 for the
+// characters a dot line may not hold.
+enum CharClass : unsigned char { kNotAllowed = 0, kWhite, kDigit, kMinus, kPoint };
+
+constexpr struct ClassTable {
+  CharClass of[256] = {};
+  constexpr ClassTable() {
     for (int c = 0; c < 256; ++c) {
-      allowed[c] = (c >= '0' && c <= '9') || c == '-' || c == '.' || is_white(static_cast<char>(c));
+      const char ch = static_cast<char>(c);
+      of[c] = is_white(ch) ? kWhite
+              : (c >= '0' && c <= '9') ? kDigit
+              : c == '-' ? kMinus
+              : c == '.' ? kPoint
+                         : kNotAllowed;
     }
   }
-} kAllowed;
+} kClasses;
 
-bool is_allowed(char c) { return kAllowed.allowed[static_cast<unsigned char>(c)]; }
+// Where one value of the line lies and what its form holds.
+struct ValueForm {
+  size_t start = 0;
+  size_t size = 0;
+  int points = 0;
+  int minus_signs = 0;
+  bool minus_misplaced = false;  // a minus sign after the value's first character
+};
 
 // The form faults of one value, in the order they are looked for.
 const char* const kFormMessages[kValues][3] = {
@@ -43,21 +58,11 @@ const char* const kFormMessages[kValues][3] = {
      "Misplaced minus sign in radius value\n"},
 };
 
-// The form fault of `value`, or nullptr when its form is right.
-const char* form_fault(std::string_view value, const char* const messages[3]) {
-  int points = 0;
-  int minus_signs = 0;
-  bool minus_misplaced = false;
-  for (size_t i = 0; i < value.size(); ++i) {
-    if (value[i] == '.') ++points;
-    if (value[i] == '-') {
-      ++minus_signs;
-      if (i > 0) minus_misplaced = true;
-    }
-  }
-  if (points > 1) return messages[0];
-  if (minus_signs > 1) return messages[1];
-  if (minus_misplaced) return messages[2];
+// The form fault of a value, or nullptr when its form is right.
+const char* form_fault(const ValueForm& form, const char* const messages[3]) {
+  if (form.points > 1) return messages[0];
+  if (form.minus_signs > 1) return messages[1];
+  if (form.minus_misplaced) return messages[2];
   return nullptr;
 }
 
@@ -65,14 +70,36 @@ const char* form_fault(std::string_view value, const char* const messages[3]) {
 // Returns the message of the first check that fails, or nullptr.
 const char* dot_line_fault(std::string_view line, size_t first, bool after_blank_line,
                            PreviousTokens& previous_tokens) {
-  for (char c : line) {
-    if (!is_allowed(c)) return "Invalid character(s) found on this line\n";
+  // One pass over the line: every character must be allowed (the ones before
+  // `first` are white space), and the first four values are measured as they
+  // go by; later values share the fifth slot.
+  ValueForm forms[kValues + 1];
+  int last_value = -1;
+  bool in_value = false;
+  for (size_t i = first; i < line.size(); ++i) {
+    const CharClass c = kClasses.of[static_cast<unsigned char>(line[i])];
+    if (c == kNotAllowed) return "Invalid character(s) found on this line\n";
+    if (c == kWhite) {
+      in_value = false;
+      continue;
+    }
+    if (!in_value) {
+      in_value = true;
+      if (last_value < kValues) ++last_value;
+      forms[last_value] = ValueForm{i, 0, 0, 0, false};
+    }
+    ValueForm& form = forms[last_value];
+    ++form.size;
+    if (c == kPoint) ++form.points;
+    if (c == kMinus) {
+      ++form.minus_signs;
+      if (i != form.start) form.minus_misplaced = true;
+    }
   }
+  if (last_value < kValues - 1) return "Insufficient number of values on this line\n";
 
   std::string_view values[kValues];
-  if (split_values(line, first, values) < kValues) {
-    return "Insufficient number of values on this line\n";
-  }
+  for (int i = 0; i < kValues; ++i) values[i] = line.substr(forms[i].start, forms[i].size);
 
   for (std::string_view value : values) {
     if (value.size() > static_cast<size_t>(kMaxValueLength)) {
@@ -95,7 +122,7 @@ const char* dot_line_fault(std::string_view line, size_t first, bool after_blank
   }
 
   for (int i = 0; i < kValues; ++i) {
-    if (const char* fault = form_fault(values[i], kFormMessages[i])) return fault;
+    if (const char* fault = form_fault(forms[i], kFormMessages[i])) return fault;
   }
   return nullptr;
 }

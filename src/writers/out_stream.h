@@ -65,7 +65,7 @@ class OutStream {
   void blanks_slow(size_t n);
   void make_room(size_t n);
 
-  static constexpr size_t kBlankRun = 32;
+  static constexpr size_t kBlankRun = 64;  // covers the progress text's wipes too
 
   std::unique_ptr<char[]> buf_;
   size_t len_ = 0;
