@@ -75,27 +75,29 @@ const char* dot_line_fault(std::string_view line, size_t first, bool after_blank
   // go by; later values share the fifth slot.
   ValueForm forms[kValues + 1];
   int last_value = -1;
+  ValueForm form;  // the value being read, kept in registers until it ends
   bool in_value = false;
   for (size_t i = first; i < line.size(); ++i) {
     const CharClass c = kClasses.of[static_cast<unsigned char>(line[i])];
     if (c == kNotAllowed) return "Invalid character(s) found on this line\n";
     if (c == kWhite) {
+      if (in_value) forms[last_value] = form;
       in_value = false;
       continue;
     }
     if (!in_value) {
       in_value = true;
       if (last_value < kValues) ++last_value;
-      forms[last_value] = ValueForm{i, 0, 0, 0, false};
+      form = ValueForm{i, 0, 0, 0, false};
     }
-    ValueForm& form = forms[last_value];
     ++form.size;
-    if (c == kPoint) ++form.points;
+    form.points += c == kPoint ? 1 : 0;
     if (c == kMinus) {
       ++form.minus_signs;
-      if (i != form.start) form.minus_misplaced = true;
+      form.minus_misplaced |= i != form.start;
     }
   }
+  if (in_value) forms[last_value] = form;
   if (last_value < kValues - 1) return "Insufficient number of values on this line\n";
 
   std::string_view values[kValues];
