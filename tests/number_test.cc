@@ -29,6 +29,13 @@ struct NumberCase {
   const char* text;
 };
 
+template <size_t N>
+void expect_texts(const NumberCase (&cases)[N]) {
+  for (const NumberCase& c : cases) {
+    EXPECT_EQ(text_of(c.value, c.precision), c.text) << c.value << " at " << c.precision;
+  }
+}
+
 TEST(WriteNumber, Table) {
   const NumberCase cases[] = {
       {1.5, 6, "1.5"},
@@ -61,9 +68,7 @@ TEST(WriteNumber, Table) {
       {-1e20, 3, "-100000000000000000000"},
       {123456789012345678901234567890.0, 2, "123456789012345677877719597056"},
   };
-  for (const NumberCase& c : cases) {
-    EXPECT_EQ(text_of(c.value, c.precision), c.text) << c.value << " at " << c.precision;
-  }
+  expect_texts(cases);
 }
 
 // The exact integer path and the general one meet at 10^(18 - precision); ties,
@@ -88,11 +93,9 @@ TEST(WriteNumber, EdgesOfTheFastPath) {
       {4503599627370497.0, 1, "4503599627370497"},
       {0.000000001, 9, "0.000000001"},
       {0.0000000005, 9, "0.000000001"},
-      {0.0000000015, 9, "0.000000001"},  // the double lies below the tie,
+      {0.0000000015, 9, "0.000000001"},  // the double lies below the tie
   };
-  for (const NumberCase& c : cases) {
-    EXPECT_EQ(text_of(c.value, c.precision), c.text) << c.value << " at " << c.precision;
-  }
+  expect_texts(cases);
 }
 
 // Random doubles of every magnitude give the text of the fixed printf conversion.
@@ -130,9 +133,7 @@ TEST(WriteNumber, PrecisionZero) {
       {-3.5, 0, "-4"}, {4.5, 0, "4"},    {-0.0, 0, "-0"}, {0.49999999999999994, 0, "0"},
       {0.5000000000000001, 0, "1"},      {-2.9999, 0, "-3"}, {1e20, 0, "100000000000000000000"},
   };
-  for (const NumberCase& c : cases) {
-    EXPECT_EQ(text_of(c.value, c.precision), c.text) << c.value << " at " << c.precision;
-  }
+  expect_texts(cases);
 }
 
 TEST(WriteNumber, EveryPrecision) {
