@@ -28,6 +28,9 @@ struct Options {
   bool sweep = false;
 };
 
+// Half the side of the box the wandering chain stays in.
+constexpr double kBox = 60.0;
+
 // Output in large blocks: the generator must not be the slow part of a benchmark.
 char g_out[1 << 20];
 size_t g_len = 0;
@@ -117,6 +120,20 @@ int main(int argc, char** argv) {
       x += 0.9 * std::cos(heading) * std::cos(climb);
       z += 0.9 * std::sin(heading) * std::cos(climb);
       y += 0.9 * std::sin(climb);
+      // Turned back at the walls of a box, so that a longer file holds values of
+      // the same size, not ever larger ones.
+      if (std::fabs(x) > kBox) {
+        x = std::copysign(2 * kBox, x) - x;
+        heading = std::numbers::pi - heading;
+      }
+      if (std::fabs(z) > kBox) {
+        z = std::copysign(2 * kBox, z) - z;
+        heading = -heading;
+      }
+      if (std::fabs(y) > kBox) {
+        y = std::copysign(2 * kBox, y) - y;
+        climb = -climb;
+      }
       if (o.mixed) radius = 0.5 + 0.3 * rng.next();
     }
     if (o.sweep) {

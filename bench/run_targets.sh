@@ -67,14 +67,20 @@ time_once() {
 }
 
 # Each named command is run REPEAT times, the commands taking turns so that a slow
-# moment of the machine hits them alike; BEST[name] is the fastest run.
+# moment of the machine hits them alike, in the given order and in reverse order
+# by turns: a run right after one that wrote a gigabyte is slower (on a virtual
+# disk), so each command also gets rounds after another neighbour. BEST[name] is
+# the fastest run.
 declare -A BEST
 race() {
-  local round name t
-  for name in "$@"; do BEST[$name]=""; done
+  local round name t i
+  local names=("$@")
+  for name in "${names[@]}"; do BEST[$name]=""; done
   for ((round = 0; round < REPEAT; round++)); do
-    for name in "$@"; do
+    for ((i = 0; i < ${#names[@]}; i++)); do
+      if ((round % 2 == 0)); then name=${names[$i]}; else name=${names[$((${#names[@]} - 1 - i))]}; fi
       t=$(time_once "$name")
+      [ -z "${BENCH_VERBOSE:-}" ] || echo "    $name $((t / 1000000)) ms"
       if [ -z "${BEST[$name]}" ] || [ "$t" -lt "${BEST[$name]}" ]; then BEST[$name]=$t; fi
     done
   done
