@@ -112,7 +112,7 @@ inline size_t put_short_whole(char* p, uint64_t v) {
 // fraction digits left once its trailing zeros are dropped. P is a constant so that
 // the divisions by powers of ten become multiplications.
 template <int P>
-size_t format_small(char* text, double value) {
+[[gnu::noinline]] size_t format_small(char* text, double value) {
   constexpr uint64_t kScale = kPow10[P];
   const uint64_t q = scaled_magnitude(value, P);
   const uint64_t whole = q / kScale;
@@ -155,6 +155,24 @@ size_t format_small(char* text, double value) {
   return static_cast<size_t>(p + kept - text);
 }
 
+// Each precision's own formatter, so that the common call stays small.
+constexpr size_t (*kFormatters[])(char*, double) = {
+    format_small<0>, format_small<1>, format_small<2>, format_small<3>, format_small<4>,
+    format_small<5>, format_small<6>, format_small<7>, format_small<8>, format_small<9>};
+
+// Any value, any size.
+[[gnu::noinline]] size_t format_any(char* text, double value, int precision) {
+  // to_chars in fixed notation is exact and rounds like the fixed printf conversion.
+  auto res = std::to_chars(text, text + kNumberTextMax, value, std::chars_format::fixed,
+                           precision);
+  char* end = res.ptr;
+  if (precision > 0) {
+    while (end[-1] == '0') --end;
+    if (end[-1] == '.') --end;
+  }
+  return static_cast<size_t>(end - text);
+}
+
 }  // namespace
 
 size_t format_number(char* text, double value, int precision) {
@@ -168,34 +186,8 @@ size_t format_number(char* text, double value, int precision) {
     p += put_short_whole(p, static_cast<uint64_t>(magnitude));
     return static_cast<size_t>(p - text);
   }
-  if (magnitude < kFastLimit[precision]) {
-    switch (precision) {
-      case 0: return format_small<0>(text, value);
-      case 1: return format_small<1>(text, value);
-      case 2: return format_small<2>(text, value);
-      case 3: return format_small<3>(text, value);
-      case 4: return format_small<4>(text, value);
-      case 5: return format_small<5>(text, value);
-      case 6: return format_small<6>(text, value);
-      case 7: return format_small<7>(text, value);
-      case 8: return format_small<8>(text, value);
-      default: return format_small<9>(text, value);
-    }
-  }
-  // to_chars in fixed notation is exact and rounds like the fixed printf conversion.
-  auto res = std::to_chars(text, text + kNumberTextMax, value, std::chars_format::fixed,
-                           precision);
-  char* end = res.ptr;
-  if (precision > 0) {
-    while (end[-1] == '0') --end;
-    if (end[-1] == '.') --end;
-  }
-  return static_cast<size_t>(end - text);
-}
-
-void write_number(OutStream& out, double value, int precision) {
-  char* text = out.reserve(kNumberTextMax);
-  out.commit(format_number(text, value, precision));
+  if (magnitude < kFastLimit[precision]) return kFormatters[precision](text, value);
+  return format_any(text, value, precision);
 }
 
 }  // namespace zerb
