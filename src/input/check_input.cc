@@ -66,10 +66,66 @@ const char* form_fault(const ValueForm& form, const char* const messages[3]) {
   return nullptr;
 }
 
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The end of a value of the plain form, an optional minus sign, digits, and a point
+// with more digits, that starts at `p` and is followed by white space or the end
+// of the line; nullptr for a value of any other form.
+const char* plain_value_end(const char* p, const char* end) {
+  if (p < end && *p == '-') ++p;
+  while (p < end && is_digit(*p)) ++p;
+  if (p < end && *p == '.') {
+    ++p;
+    while (p < end && is_digit(*p)) ++p;
+  }
+  return p == end || is_white(*p) ? p : nullptr;
+}
+
+// The usual dot line: four values of the plain form and of allowed length, and
+// nothing but allowed characters after them. Such a line fails no check but the
+// repeated-dot test, so its values are all the rest of the checks needs.
+bool split_plain_line(std::string_view line, size_t first, std::string_view (&values)[kValues]) {
+  const char* p = line.data() + first;
+  const char* const end = line.data() + line.size();
+  for (std::string_view& value : values) {
+    while (p < end && is_white(*p)) ++p;
+    const char* const start = p;
+    if (p == end || (p = plain_value_end(p, end)) == nullptr) return false;
+    value = std::string_view(start, static_cast<size_t>(p - start));
+    if (value.size() > static_cast<size_t>(kMaxValueLength)) return false;
+  }
+  for (; p < end; ++p) {
+    if (kClasses.of[static_cast<unsigned char>(*p)] == kNotAllowed) return false;
+  }
+  return true;
+}
+
+// The repeated-dot test, which also makes this line's values the previous ones.
+bool repeats_previous(const std::string_view (&values)[kValues], PreviousTokens& previous_tokens) {
+  bool same = true;
+  for (int i = 0; i < 3; ++i) {
+    const std::string_view previous(previous_tokens.text[i], previous_tokens.size[i]);
+    if (previous != values[i]) same = false;
+  }
+  for (int i = 0; i < kValues; ++i) {
+    std::memcpy(previous_tokens.text[i], values[i].data(), values[i].size());
+    previous_tokens.text[i][values[i].size()] = '\0';
+    previous_tokens.size[i] = values[i].size();
+  }
+  return same;
+}
+
+constexpr const char* kRepeatedDot = "X, Y, and Z coordinates are the same as the previous line's\n";
+
 // Runs the checks of a dot line whose first non-white character is at `first`.
 // Returns the message of the first check that fails, or nullptr.
 const char* dot_line_fault(std::string_view line, size_t first, bool after_blank_line,
                            PreviousTokens& previous_tokens) {
+  std::string_view values[kValues];
+  if (split_plain_line(line, first, values)) {
+    return !after_blank_line && repeats_previous(values, previous_tokens) ? kRepeatedDot : nullptr;
+  }
+
   // One pass over the line: every character must be allowed (the ones before
   // `first` are white space), and the first four values are measured as they
   // go by; later values share the fifth slot.
@@ -100,7 +156,6 @@ const char* dot_line_fault(std::string_view line, size_t first, bool after_blank
   if (in_value) forms[last_value] = form;
   if (last_value < kValues - 1) return "Insufficient number of values on this line\n";
 
-  std::string_view values[kValues];
   for (int i = 0; i < kValues; ++i) values[i] = line.substr(forms[i].start, forms[i].size);
 
   for (std::string_view value : values) {
@@ -109,19 +164,7 @@ const char* dot_line_fault(std::string_view line, size_t first, bool after_blank
     }
   }
 
-  if (!after_blank_line) {
-    bool same = true;
-    for (int i = 0; i < 3; ++i) {
-      const std::string_view previous(previous_tokens.text[i], previous_tokens.size[i]);
-      if (previous != values[i]) same = false;
-    }
-    for (int i = 0; i < kValues; ++i) {
-      std::memcpy(previous_tokens.text[i], values[i].data(), values[i].size());
-      previous_tokens.text[i][values[i].size()] = '\0';
-      previous_tokens.size[i] = values[i].size();
-    }
-    if (same) return "X, Y, and Z coordinates are the same as the previous line's\n";
-  }
+  if (!after_blank_line && repeats_previous(values, previous_tokens)) return kRepeatedDot;
 
   for (int i = 0; i < kValues; ++i) {
     if (const char* fault = form_fault(forms[i], kFormMessages[i])) return fault;
