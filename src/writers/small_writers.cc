@@ -25,6 +25,10 @@ class Cursor {
     std::memcpy(at_, s.data(), s.size());
     at_ += s.size();
   }
+  void blanks(size_t n) {
+    std::memset(at_, ' ', n);
+    at_ += n;
+  }
   void number(double v, int precision) { at_ += format_number(at_, v, precision); }
   // x y z, single blanks between.
   void xyz(int precision, double x, double y, double z) {
@@ -64,14 +68,17 @@ void write_vector_and_value(OutStream& out, std::string_view head, int precision
   cur.text(tail);
 }
 
+// The texture line, then `after`.
 void write_texture_tail(OutStream& out, bool pre_texture_transforms,
                         std::string_view texture_name, size_t transform_indent,
-                        size_t texture_indent) {
+                        size_t texture_indent, std::string_view after) {
   if (pre_texture_transforms) write_pre_texture_transforms(out, transform_indent);
-  out.blanks(texture_indent);
-  out.write("texture { ");
-  out.write(texture_name);
-  out.write(" }\n");
+  Cursor c(out, texture_indent + texture_name.size() + kTextRoom, 0);
+  c.blanks(texture_indent);
+  c.text("texture { ");
+  c.text(texture_name);
+  c.text(" }\n");
+  c.text(after);
 }
 
 }  // namespace
@@ -136,24 +143,19 @@ void write_pre_texture_transforms(OutStream& out, size_t indent) {
   out.write("translate < transx2 transy2 transz2 >\n");
 }
 
-void write_indent_9(OutStream& out) { out.blanks(9); }
-
-void write_indent_12(OutStream& out) { out.blanks(12); }
-
 void write_texture_and_close(OutStream& out, bool pre_texture_transforms,
                              std::string_view texture_name) {
-  write_texture_tail(out, pre_texture_transforms, texture_name, 9, 9);
-  out.write("      }\n");
+  write_texture_tail(out, pre_texture_transforms, texture_name, 9, 9, "      }\n");
 }
 
 void write_texture_6(OutStream& out, bool pre_texture_transforms,
                      std::string_view texture_name) {
-  write_texture_tail(out, pre_texture_transforms, texture_name, 6, 6);
+  write_texture_tail(out, pre_texture_transforms, texture_name, 6, 6, "");
 }
 
 void write_texture_9_6(OutStream& out, bool pre_texture_transforms,
                        std::string_view texture_name) {
-  write_texture_tail(out, pre_texture_transforms, texture_name, 9, 6);
+  write_texture_tail(out, pre_texture_transforms, texture_name, 9, 6, "");
 }
 
 void print_connect_progress(OutStream& console, int64_t n) {
