@@ -150,7 +150,11 @@ TEST(LineReader, MeasurementLeavesTheReaderRewound) {
 // is still in the buffer or the file has to be read anew.
 TEST(LineReader, TellAndSeekRoundTrip) {
   std::string text;
-  for (int i = 0; i < 300; ++i) text += std::to_string(i) + std::string(i % 17, ' ') + "\n";
+  for (int i = 0; i < 300; ++i) {
+    text += std::to_string(i) + std::string(i % 17, ' ');
+    if (i % 5 == 0) text += std::string(1, '\0') + "x";  // pieces end at a NUL byte
+    text += "\n";
+  }
   text += "last";
   for (size_t block : {1, 5, 64, 1 << 20}) {
     DotFile file(text);

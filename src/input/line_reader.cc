@@ -22,6 +22,7 @@ LineReader::LineReader(std::string_view data)
 
 bool LineReader::fill(size_t want) {
   if (at_eof_) return false;
+  nul_from_ = SIZE_MAX;  // the bytes move
   if (pos_ > 0) {
     std::memmove(storage_.get(), data_ + pos_, len_ - pos_);
     window_start_ += pos_;
@@ -43,6 +44,7 @@ bool LineReader::fill(size_t want) {
 }
 
 void LineReader::grow(size_t capacity) {
+  nul_from_ = SIZE_MAX;
   std::unique_ptr<char[]> bigger(new char[capacity]);
   std::memcpy(bigger.get(), data_, len_);
   storage_ = std::move(bigger);
@@ -77,8 +79,12 @@ bool LineReader::read_line(int64_t line_size, std::string_view& line) {
       piece = avail;
     }
     start = data_ + pos_;
-    const void* nul = std::memchr(start, '\0', piece);
-    size_t text = nul ? static_cast<size_t>(static_cast<const char*>(nul) - start) : piece;
+    if (nul_from_ > pos_ || next_nul_ < pos_) {
+      const void* nul = std::memchr(start, '\0', len_ - pos_);
+      nul_from_ = pos_;
+      next_nul_ = nul ? static_cast<size_t>(static_cast<const char*>(nul) - data_) : len_;
+    }
+    const size_t text = std::min(piece, next_nul_ - pos_);
     line = std::string_view(start, text);
     pos_ += piece;
     return true;
@@ -86,6 +92,7 @@ bool LineReader::read_line(int64_t line_size, std::string_view& line) {
 }
 
 void LineReader::seek(uint64_t offset) {
+  nul_from_ = SIZE_MAX;
   if (offset >= window_start_ && offset <= window_start_ + len_) {
     pos_ = static_cast<size_t>(offset - window_start_);
     return;

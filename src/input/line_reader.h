@@ -55,6 +55,10 @@ class LineReader {
   size_t pos_ = 0;              // next byte to read, within the buffer
   uint64_t window_start_ = 0;   // file offset of data_[0]
   bool at_eof_ = false;         // the file has no bytes after the buffer's
+  // The first NUL byte at or after nul_from_ in the buffer (len_ when there is
+  // none), found once for many lines; nul_from_ past len_ when not known.
+  size_t nul_from_ = SIZE_MAX;
+  size_t next_nul_ = 0;
 };
 
 }  // namespace zerb
