@@ -11,6 +11,11 @@
 
 namespace zerb {
 
+namespace {
+// Bytes one search for NUL bytes looks at, unless the line is longer.
+constexpr size_t kNulSearchSpan = 4096;
+}  // namespace
+
 LineReader::LineReader(int fd, size_t block_size)
     : fd_(fd),
       storage_(new char[std::max<size_t>(block_size, 1)]),
@@ -79,12 +84,19 @@ bool LineReader::read_line(int64_t line_size, std::string_view& line) {
       piece = avail;
     }
     start = data_ + pos_;
-    if (nul_from_ > pos_ || next_nul_ < pos_) {
-      const void* nul = std::memchr(start, '\0', len_ - pos_);
+    const bool known = nul_from_ <= pos_ && pos_ <= next_nul_ &&
+                       (nul_found_ || pos_ + piece <= next_nul_);
+    if (!known) {
+      // One search covers the lines of the next few kilobytes; it is short, so a
+      // look-ahead that goes back costs little.
+      const size_t span = std::min(len_ - pos_, std::max(piece, kNulSearchSpan));
+      const void* nul = std::memchr(start, '\0', span);
       nul_from_ = pos_;
-      next_nul_ = nul ? static_cast<size_t>(static_cast<const char*>(nul) - data_) : len_;
+      nul_found_ = nul != nullptr;
+      next_nul_ = nul_found_ ? static_cast<size_t>(static_cast<const char*>(nul) - data_)
+                             : pos_ + span;
     }
-    const size_t text = std::min(piece, next_nul_ - pos_);
+    const size_t text = nul_found_ ? std::min(piece, next_nul_ - pos_) : piece;
     line = std::string_view(start, text);
     pos_ += piece;
     return true;
@@ -92,7 +104,6 @@ bool LineReader::read_line(int64_t line_size, std::string_view& line) {
 }
 
 void LineReader::seek(uint64_t offset) {
-  nul_from_ = SIZE_MAX;
   if (offset >= window_start_ && offset <= window_start_ + len_) {
     pos_ = static_cast<size_t>(offset - window_start_);
     return;
