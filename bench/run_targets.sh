@@ -53,9 +53,10 @@ report() {
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 seconds() { awk -v ns="$1" 'BEGIN { printf "%.3f s", ns / 1e9 }'; }
 
-# Wall time in nanoseconds of one run of run_NAME, after prep_NAME (untimed) when
-# there is one. Each run starts with no dirty pages waiting to be written back, or
-# the writeback of the last run's hundreds of megabytes slows down the next one.
+# Wall time in nanoseconds of one run of run_NAME, between prep_NAME and post_NAME
+# (untimed) where they exist. Each run starts with no dirty pages waiting to be
+# written back, or the writeback of the last run's hundreds of megabytes slows
+# down the next one; post_NAME removes what the run wrote and no later run needs.
 time_once() {
   local t0 t1
   if declare -F "prep_$1" >/dev/null; then "prep_$1"; fi
@@ -63,6 +64,7 @@ time_once() {
   t0=$(date +%s%N)
   "run_$1"
   t1=$(date +%s%N)
+  if declare -F "post_$1" >/dev/null; then "post_$1"; fi
   echo $((t1 - t0))
 }
 
@@ -119,16 +121,20 @@ prep_equal1() { rm -f equal1.pov; }
 prep_progress1() { rm -f progress1.pov console.txt; }
 prep_cp1() { rm -f copy.pov; }
 prep_cpequal1() { rm -f copy.pov; }
+post_breaks1() { rm -f breaks1.pov; }
+post_mixed2() { rm -f mixed2.pov; }
+post_progress1() { cmp -s mixed1.pov progress1.pov || touch scene_differs; rm -f progress1.pov console.txt; }
+post_cp1() { rm -f copy.pov; }
+post_cpequal1() { rm -f copy.pov; }
 
 echo "== timing (best of $REPEAT, runs taking turns)"
 run_mixed1  # the scene files that cp copies
 run_equal1
 race mixed1 breaks1 mixed2 progress1 cp1 equal1 cpequal1
+[ ! -e scene_differs ] || { echo "the scene differs with and without /qt"; exit 1; }
 for name in mixed1 breaks1 mixed2 progress1 cp1 equal1 cpequal1; do
   printf '  %-10s %s\n' "$name" "$(seconds "${BEST[$name]}")"
 done
-cmp -s mixed1.pov progress1.pov || { echo "scene differs with and without /qt"; exit 1; }
-rm -f copy.pov mixed2.pov breaks1.pov progress1.pov
 
 echo "== peak memory"
 KB1=$(peak_kb "$ZERB" /imixed1.zrb /omem.pov /qt)
