@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include "process_util.h"
-#include "run/usage.h"
 
 namespace zerb {
 namespace {
@@ -20,17 +19,10 @@ using testing::list_dir;
 using testing::read_file;
 using testing::run_zerb_binary;
 using testing::TempDir;
+using testing::usage_text;
 using testing::write_file;
 
 const std::string kBanner = "\nZerbalator [ZERB] 2.2\n";
-
-std::string usage_text() {
-  std::string s;
-  OutStream out(&s);
-  print_usage(out);
-  out.flush();
-  return s;
-}
 
 TEST(Driver, NoArgumentsWritesUsageAndSucceeds) {
   TempDir dir;
@@ -174,6 +166,12 @@ TEST(Driver, DeviceScenesAreWrittenInPlace) {
   auto r = run_zerb_binary({"/qt", "-i", "dots.zrb", "-o", "/dev/null"}, dir.path());
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.output, "");
+
+  // Standard output is a pipe here, reached through a link the kernel resolves.
+  r = run_zerb_binary({"/qt", "/v", "-i", "dots.zrb", "-o", "/dev/stdout"}, dir.path());
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_NE(r.output.find("sphere { center 0 0 0 radius 1 }\n"), std::string::npos);
+  EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"dots.zrb"});
 }
 
 TEST(Driver, WriteErrorIsReportedWhenTheSceneIsClosed) {

@@ -15,6 +15,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "run/usage.h"
+#include "writers/out_stream.h"
+
 namespace zerb::testing {
 
 ProcessResult run_process(const std::string& binary, const std::vector<std::string>& args,
@@ -96,6 +99,14 @@ std::vector<std::string> list_dir(const std::string& dir) {
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+std::string usage_text() {
+  std::string s;
+  OutStream out(&s);
+  print_usage(out);
+  out.flush();
+  return s;
 }
 
 }  // namespace zerb::testing

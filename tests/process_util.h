@@ -38,6 +38,9 @@ bool file_exists(const std::string& path);
 // Names of the entries of `dir`, sorted.
 std::vector<std::string> list_dir(const std::string& dir);
 
+// The usage text as the program writes it.
+std::string usage_text();
+
 }  // namespace zerb::testing
 
 #endif  // ZERB_TESTS_PROCESS_UTIL_H_

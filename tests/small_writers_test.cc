@@ -3,20 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
+
+#include "text_util.h"
 
 namespace zerb {
 namespace {
 
-std::string text_of(const std::function<void(OutStream&)>& write) {
-  std::string s;
-  {
-    OutStream out(&s);
-    write(out);
-  }
-  return s;
-}
+using testing::text_of;
 
 struct WriterCase {
   const char* name;

@@ -2,7 +2,9 @@
 #include "run/scene_file.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>     // rename
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +16,32 @@ namespace {
 // Blocks that stay in the core's second-level cache until write() copies them
 // out: with 1 MB blocks the kernel's copy ran at half the speed.
 constexpr size_t kSceneBufferSize = 1 << 18;
+
+// The temporary file to remove when an interrupt ends the run. A signal handler
+// can reach nothing else; one scene is written per process.
+char pending_temp[4096];
+volatile sig_atomic_t pending_temp_set = 0;
+constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void remove_temp_and_die(int sig) {
+  if (pending_temp_set) unlink(pending_temp);
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+void watch_temp(const std::string& path) {
+  if (path.size() >= sizeof pending_temp) return;
+  std::memcpy(pending_temp, path.c_str(), path.size() + 1);
+  pending_temp_set = 1;
+  for (int sig : kCleanupSignals) {
+    struct sigaction old;
+    // An interrupt the caller chose to ignore stays ignored.
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    signal(sig, remove_temp_and_die);
+  }
+}
+
+void unwatch_temp() { pending_temp_set = 0; }
 
 std::string dir_of(const std::string& path) {
   size_t slash = path.rfind('/');
@@ -58,20 +86,23 @@ void SceneFile::discard() {
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
   if (!temp_.empty()) unlink(temp_.c_str());
+  unwatch_temp();
   temp_.clear();
 }
 
 bool SceneFile::open(const std::string& name) {
-  if (name.empty() || !follow_links(name, target_)) return false;
+  if (name.empty()) return false;
   struct stat st;
-  bool exists = stat(target_.c_str(), &st) == 0;
-  if (exists && !S_ISREG(st.st_mode)) {
+  // Asked of the name itself: links like /dev/stdout only the kernel can follow.
+  if (stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
     // A terminal, /dev/null, a pipe: written in place, there is nothing to keep.
-    fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
+    fd_ = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd_ < 0) return false;
     out_ = std::make_unique<OutStream>(fd_, kSceneBufferSize);
     return true;
   }
+  if (!follow_links(name, target_)) return false;
+  bool exists = stat(target_.c_str(), &st) == 0;
   if (exists) {
     // Refuse a scene file we could not have written, as a plain open would.
     int probe = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
@@ -91,6 +122,7 @@ bool SceneFile::open(const std::string& name) {
       return false;
     }
   }
+  watch_temp(temp_);
   if (exists) {
     // The replacement keeps the old file's permissions and, where allowed, owner.
     fchmod(fd_, st.st_mode & 07777);
@@ -110,7 +142,10 @@ bool SceneFile::commit() {
   fd_ = -1;
   if (ok && !temp_.empty()) {
     ok = std::rename(temp_.c_str(), target_.c_str()) == 0;
-    if (ok) temp_.clear();
+    if (ok) {
+      unwatch_temp();
+      temp_.clear();
+    }
   }
   discard();
   return ok;

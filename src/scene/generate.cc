@@ -1,8 +1,236 @@
-// The generation pass.
+// The generation pass: first dot, prescan, the main loop over the dot lines with
+// chain breaks found by looking ahead, the closing connector, summary and closing.
 #include "scene/generate.h"
+
+#include <string_view>
+
+#include "connectors/connector.h"
+#include "connectors/geometry.h"
+#include "input/scanner.h"
+#include "scene/framing.h"
+#include "scene/spheres.h"
+#include "writers/banner.h"
+#include "writers/bounds.h"
+#include "writers/small_writers.h"
 
 namespace zerb {
 
-void generate_scene(RunContext&, LineReader&, int64_t, OutStream&) {}
+namespace {
+
+SceneExtents sphere_extents(const DotPoint& d) {
+  return {d.x + d.radius, d.x - d.radius, d.y + d.radius,
+          d.y - d.radius, d.z + d.radius, d.z - d.radius};
+}
+
+void grow_by_dot(SceneExtents& e, const DotPoint& d) {
+  if (d.x + d.radius > e.max_x) e.max_x = d.x + d.radius;
+  if (d.y + d.radius > e.max_y) e.max_y = d.y + d.radius;
+  if (d.z + d.radius > e.max_z) e.max_z = d.z + d.radius;
+  if (d.x - d.radius < e.min_x) e.min_x = d.x - d.radius;
+  if (d.y - d.radius < e.min_y) e.min_y = d.y - d.radius;
+  if (d.z - d.radius < e.min_z) e.min_z = d.z - d.radius;
+}
+
+void grow_by_extents(SceneExtents& e, const SceneExtents& part) {
+  if (part.max_x > e.max_x) e.max_x = part.max_x;
+  if (part.max_y > e.max_y) e.max_y = part.max_y;
+  if (part.max_z > e.max_z) e.max_z = part.max_z;
+  if (part.min_x < e.min_x) e.min_x = part.min_x;
+  if (part.min_y < e.min_y) e.min_y = part.min_y;
+  if (part.min_z < e.min_z) e.min_z = part.min_z;
+}
+
+bool is_blank(std::string_view line) {
+  for (char c : line) {
+    if (!is_white(c)) return false;
+  }
+  return true;
+}
+
+class Pass {
+ public:
+  Pass(RunContext& ctx, LineReader& reader, int64_t line_size, OutStream& scene)
+      : ctx_(ctx), s_(ctx.settings), console_(*ctx.console), reader_(reader),
+        line_size_(line_size), scene_(scene) {}
+
+  void run();
+
+ private:
+  // Reads and classifies the next line into `dot`; false at the end of the file.
+  bool next_line(LineKind& kind, DotPoint& dot);
+  bool find_first_dot();
+  void prescan_for_blank_lines();
+  bool dot_line_follows();
+  void dot_step();
+  // False when the file ended before the next chain's first dot.
+  bool break_step();
+  void end_step();
+  void closing_connector();
+  void connector(const ConnectorGeometry& g, bool closing);
+
+  RunContext& ctx_;
+  const RunSettings& s_;
+  OutStream& console_;
+  LineReader& reader_;
+  const int64_t line_size_;
+  OutStream& scene_;
+
+  DotPoint prev_, cur_, first_;
+  SceneExtents group_, scene_extents_;
+  bool has_blank_lines_ = false;
+  bool connector_written_ = false;
+  // Where a look-ahead last found a dot line: every line from where it started up
+  // to this offset was blank or comment, so a look-ahead starting in between finds
+  // the same dot line without reading again. A run of blank lines stays linear.
+  bool dot_line_known_ = false;
+  uint64_t known_dot_line_ = 0;
+};
+
+bool Pass::next_line(LineKind& kind, DotPoint& dot) {
+  std::string_view line;
+  if (!reader_.read_line(line_size_, line)) return false;
+  kind = scan_dot_line(line, dot);
+  return true;
+}
+
+bool Pass::find_first_dot() {
+  LineKind kind = LINE_BLANK;
+  while (next_line(kind, prev_)) {
+    if (kind == LINE_DOT) return true;
+  }
+  return false;
+}
+
+void Pass::prescan_for_blank_lines() {
+  std::string_view line;
+  while (reader_.read_line(line_size_, line)) {
+    if (is_blank(line)) has_blank_lines_ = true;
+  }
+}
+
+// Looks past blank and comment lines for a dot line, then goes back to where it
+// started. The dots it scans are thrown away.
+bool Pass::dot_line_follows() {
+  const uint64_t start = reader_.tell();
+  if (dot_line_known_ && start <= known_dot_line_) return true;
+  DotPoint scratch;
+  for (;;) {
+    const uint64_t line_start = reader_.tell();
+    LineKind kind = LINE_BLANK;
+    if (!next_line(kind, scratch)) return false;
+    if (kind == LINE_DOT) {
+      dot_line_known_ = true;
+      known_dot_line_ = line_start;
+      reader_.seek(start);
+      return true;
+    }
+  }
+}
+
+void Pass::connector(const ConnectorGeometry& g, bool closing) {
+  if (s_.bounds_only || s_.spheres_only || !step_has_connector(g)) return;
+  write_connector_prefix(scene_, s_, ctx_.dot_counter, closing, !connector_written_);
+  write_step_connector(scene_, s_, prev_, cur_, g);
+  connector_written_ = true;
+}
+
+void Pass::dot_step() {
+  grow_by_dot(group_, cur_);
+  grow_by_extents(scene_extents_, group_);
+  const ConnectorGeometry g = measure_step(prev_, cur_);
+  connector(g, false);
+  if (!s_.bounds_only && !s_.connectors_only) write_dot_sphere(scene_, s_, cur_);
+}
+
+bool Pass::break_step() {
+  write_group_close(scene_, s_, group_);
+  if (s_.multiple_composites) {
+    LineKind kind = LINE_BLANK;
+    do {
+      if (!next_line(kind, cur_)) return false;
+    } while (kind != LINE_DOT);
+  }
+  write_group_open(scene_, s_, cur_);
+  group_ = sphere_extents(cur_);
+  grow_by_extents(scene_extents_, group_);
+  return true;
+}
+
+void Pass::end_step() {
+  ++ctx_.dot_counter;
+  if (!s_.quiet) {
+    print_connect_progress(console_, ctx_.dot_counter);
+    console_.put('\r');
+    console_.blanks(36);
+  }
+  prev_ = cur_;
+}
+
+void Pass::closing_connector() {
+  if (prev_.x == first_.x && prev_.y == first_.y && prev_.z == first_.z) return;
+  cur_ = first_;
+  grow_by_dot(group_, cur_);
+  grow_by_extents(scene_extents_, group_);
+  const ConnectorGeometry g = measure_step(prev_, cur_);
+  if (!s_.quiet) {
+    print_connect_progress(console_, ctx_.dot_counter);
+    ++ctx_.dot_counter;
+  }
+  connector(g, true);
+}
+
+void Pass::run() {
+  if (!find_first_dot()) {
+    if (!s_.quiet) console_.write("\n     No data found!\n");
+    return;
+  }
+  const uint64_t after_first_dot = reader_.tell();
+  prescan_for_blank_lines();
+  reader_.seek(after_first_dot);
+  cur_ = prev_;  // a break right after the first dot keeps the first dot
+  first_ = prev_;
+  group_ = sphere_extents(first_);
+  scene_extents_ = group_;
+
+  write_file_banner(scene_, s_.format);
+  if (!s_.no_declarations && !s_.bounds_only) write_declarations(scene_, s_.format);
+  write_scene_opening(scene_, s_, first_, has_blank_lines_);
+  if (!s_.quiet) {
+    console_.put('\r');
+    console_.blanks(79);
+  }
+
+  for (;;) {
+    LineKind kind = LINE_BLANK;
+    if (!next_line(kind, cur_)) break;
+    if (kind == LINE_COMMENT) continue;
+    if (kind == LINE_BLANK) {
+      // A blank line with no dot after it closes nothing.
+      if (!dot_line_follows()) break;
+      if (!break_step()) break;
+    } else {
+      dot_step();
+    }
+    end_step();
+  }
+
+  if (s_.close_chain) closing_connector();
+
+  if (!s_.quiet) {
+    console_.put('\r');
+    console_.blanks(72);
+    console_.write("\r     ");
+    console_.integer(ctx_.dot_counter);
+    console_.write(s_.bounds_only ? " bounds written.\n" : " dots connected.\n");
+  }
+  write_scene_closing(scene_, s_, group_, scene_extents_, has_blank_lines_);
+}
+
+}  // namespace
+
+void generate_scene(RunContext& ctx, LineReader& reader, int64_t line_size, OutStream& scene) {
+  Pass pass(ctx, reader, line_size, scene);
+  pass.run();
+}
 
 }  // namespace zerb

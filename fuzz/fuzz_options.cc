@@ -1,0 +1,82 @@
+// Fuzz target: any argument list through the option stage.
+//
+// Input: the arguments, separated by NUL bytes (which no real argument can hold);
+// an empty input is the bare command line.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "run/options.h"
+#include "run/run_context.h"
+#include "run/usage.h"
+#include "writers/out_stream.h"
+
+namespace {
+
+[[noreturn]] void finding(const char* what) {
+  std::fprintf(stderr, "fuzz_options: %s\n", what);
+  std::abort();
+}
+
+void expect(bool ok, const char* what) {
+  if (!ok) finding(what);
+}
+
+std::vector<std::string_view> split_arguments(std::string_view bytes) {
+  std::vector<std::string_view> args;
+  if (bytes.empty()) return args;
+  for (;;) {
+    size_t nul = bytes.find('\0');
+    args.push_back(bytes.substr(0, nul));
+    if (nul == std::string_view::npos) return args;
+    bytes.remove_prefix(nul + 1);
+  }
+}
+
+void check_settings(const zerb::RunSettings& s) {
+  expect(s.precision >= 0 && s.precision <= 9, "precision out of range");
+  expect(s.polyray_type == 1 || s.polyray_type == 2, "PolyRay type out of range");
+  expect(s.format == zerb::FORMAT_POVRAY || s.format == zerb::FORMAT_VIVID ||
+             s.format == zerb::FORMAT_POLYRAY,
+         "format out of range");
+  expect(std::isfinite(s.fudge_percent) && s.fudge_percent >= 0 && s.fudge_percent <= 32768,
+         "fudge percent out of range");
+  expect(s.object_name.size() <= 80, "object name longer than 80 characters");
+  expect(s.texture_name.size() <= 80, "texture name longer than 80 characters");
+  expect(!(s.close_chain && s.multiple_composites), "/m with /c accepted");
+  expect(!(s.connectors_only && s.spheres_only), "/co with /so accepted");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::vector<std::string_view> args =
+      split_arguments(std::string_view(reinterpret_cast<const char*>(data), size));
+  std::string console_text;
+  zerb::OutStream console(&console_text);
+  try {
+    const zerb::RunSettings settings = zerb::parse_options(args, console);
+    console.flush();
+    expect(!args.empty(), "the bare command line went on to a run");
+    expect(console_text.empty(), "console text from options that were accepted");
+    check_settings(settings);
+  } catch (const zerb::RunExit& e) {
+    console.flush();
+    if (args.empty()) {
+      std::string usage;
+      zerb::OutStream u(&usage);
+      zerb::print_usage(u);
+      u.flush();
+      expect(e.code == 0 && console_text == usage, "bare command line: not the usage");
+    } else {
+      expect(e.code == 1, "an option fault with an exit code other than 1");
+      expect(console_text.find("ZERB ERR: ") != std::string::npos,
+             "an option fault without its message");
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,66 @@
+# Builds the Debian package from a finished build folder into a scratch folder and
+# checks its contents: cmake -DBUILD_DIR=... -DWORK_DIR=... -DVERSION=... -P this file.
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR})
+
+execute_process(
+  COMMAND cpack -G DEB --config ${BUILD_DIR}/CPackConfig.cmake -B ${WORK_DIR}
+  WORKING_DIRECTORY ${WORK_DIR}
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "cpack failed:\n${out}")
+endif()
+file(GLOB debs ${WORK_DIR}/*.deb)
+list(LENGTH debs count)
+if(NOT count EQUAL 1)
+  message(FATAL_ERROR "expected one package, found: ${debs}")
+endif()
+
+execute_process(COMMAND dpkg-deb -c ${debs} RESULT_VARIABLE rc OUTPUT_VARIABLE listing)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "dpkg-deb -c failed")
+endif()
+foreach(wanted
+    "./usr/bin/zerb"
+    "./usr/share/man/man1/zerb.1.gz"
+    "./usr/share/doc/zerb/README.md"
+    "./usr/share/doc/zerb/examples/short_chain.zrb")
+  string(FIND "${listing}" " ${wanted}\n" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${wanted} missing from the package:\n${listing}")
+  endif()
+endforeach()
+# The binary must be executable; nothing may land outside /usr.
+string(REGEX MATCH "-rwxr-xr-x[^\n]* \\./usr/bin/zerb\n" executable "${listing}")
+if(NOT executable)
+  message(FATAL_ERROR "./usr/bin/zerb is not mode 755:\n${listing}")
+endif()
+string(REGEX MATCHALL " \\./[^\n]*" paths "${listing}")
+foreach(path ${paths})
+  if(NOT path MATCHES "^ \\./(usr/.*)?$")
+    message(FATAL_ERROR "unexpected path in the package:${path}")
+  endif()
+endforeach()
+
+foreach(field Package Version Depends Maintainer)
+  execute_process(COMMAND dpkg-deb -f ${debs} ${field} OUTPUT_VARIABLE value
+                  OUTPUT_STRIP_TRAILING_WHITESPACE)
+  set(control_${field} "${value}")
+endforeach()
+if(NOT control_Package STREQUAL "zerb" OR NOT control_Version STREQUAL "${VERSION}")
+  message(FATAL_ERROR "control says ${control_Package} ${control_Version}")
+endif()
+if(NOT control_Depends MATCHES "libc6" OR NOT control_Depends MATCHES "libstdc\\+\\+6")
+  message(FATAL_ERROR "Depends lacks the C or C++ runtime: ${control_Depends}")
+endif()
+if(control_Maintainer STREQUAL "")
+  message(FATAL_ERROR "no Maintainer field")
+endif()
+
+# The packaged program runs: with no arguments it prints its usage and succeeds.
+execute_process(COMMAND dpkg-deb -x ${debs} ${WORK_DIR}/root RESULT_VARIABLE rc)
+execute_process(COMMAND ${WORK_DIR}/root/usr/bin/zerb
+                RESULT_VARIABLE rc OUTPUT_VARIABLE usage)
+if(NOT rc EQUAL 0 OR NOT usage MATCHES "Syntax: ZERB \\[options\\]")
+  message(FATAL_ERROR "the packaged zerb did not print its usage (exit ${rc}):\n${usage}")
+endif()

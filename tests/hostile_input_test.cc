@@ -1,0 +1,120 @@
+// Dot files built to hurt: huge lines and values, floods of blank lines and chain
+// breaks, NUL bytes, high bytes and noise, run through the real binary.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "process_util.h"
+
+namespace zerb {
+namespace {
+
+using testing::read_file;
+using testing::run_zerb_binary;
+using testing::TempDir;
+using testing::write_file;
+
+using namespace std::string_literals;
+
+constexpr size_t kMegabytes = 2 << 20;
+constexpr int kMillion = 1000000;
+
+std::string repeated(const std::string& piece, size_t times) {
+  std::string s;
+  s.reserve(piece.size() * times);
+  for (size_t i = 0; i < times; ++i) s += piece;
+  return s;
+}
+
+// Runs zerb on `dots` with `options` and returns the scene, or a note of the
+// exit code when the run failed.
+std::string scene_of(const TempDir& dir, const std::string& dots,
+                     const std::vector<std::string>& options) {
+  write_file(dir.file("dots.zrb"), dots);
+  std::vector<std::string> args = {"/qt", "-i", "dots.zrb", "-o", "scene.pov"};
+  args.insert(args.end(), options.begin(), options.end());
+  auto r = run_zerb_binary(args, dir.path());
+  if (r.exit_code != 0) return "exit code " + std::to_string(r.exit_code) + ": " + r.output;
+  return read_file(dir.file("scene.pov"));
+}
+
+// Each hostile file gives the same scene as a plain file that means the same.
+TEST(HostileInput, HugeFilesMeanWhatTheirPlainFormsMean) {
+  struct Case {
+    const char* what;
+    std::string hostile;
+    std::string plain;
+    std::vector<std::string> options;
+  };
+  const std::string two = "0 0 0 1\n2 0 0 0.5\n";
+  const std::vector<Case> cases = {
+      {"megabytes of blanks before a value",
+       "0 0 0 1\n" + std::string(kMegabytes, ' ') + "2 0 0 0.5\n", two, {}},
+      {"megabytes of values after the fourth",
+       "0 0 0 1 " + repeated("5 ", kMegabytes / 2) + "\n2 0 0 0.5\n", two, {}},
+      {"a comment of megabytes", "0 0 0 1\n;" + std::string(kMegabytes, 'x') + "\n2 0 0 0.5\n",
+       two, {}},
+      {"a last line of megabytes without a line feed",
+       "0 0 0 1\n2 0 0 0.5" + std::string(kMegabytes, ' '), two, {}},
+      {"a million blank lines before the first dot", std::string(kMillion, '\n') + two, two, {}},
+      {"a million blank lines at the end", two + std::string(kMillion, '\n'), two + "\n", {}},
+      {"a million blank lines between chains",
+       "0 0 0 1\n" + std::string(kMillion, '\n') + "2 0 0 0.5\n", "0 0 0 1\n\n2 0 0 0.5\n",
+       {"/m"}},
+      {"a million chain breaks", "0 0 0 1\n" + std::string(kMillion, '\n') + "2 0 0 0.5\n",
+       "0 0 0 1\n\n2 0 0 0.5\n", {"/v"}},
+      {"a million comment lines", "0 0 0 1\n" + repeated(";\n", kMillion) + "2 0 0 0.5\n", two,
+       {"/v"}},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    const std::string plain = scene_of(dir, c.plain, c.options);
+    ASSERT_NE(plain.rfind("exit code", 0), 0u) << plain;
+    EXPECT_EQ(scene_of(dir, c.hostile, c.options), plain) << c.what;
+  }
+}
+
+TEST(HostileInput, AHundredThousandChainBreaks) {
+  TempDir dir;
+  std::string dots;
+  for (int i = 0; i < 100000; ++i) dots += std::to_string(i) + " 0 0 1\n\n";
+  write_file(dir.file("dots.zrb"), dots);
+  auto r = run_zerb_binary({"-i", "dots.zrb", "-o", "scene.pov"}, dir.path());
+  EXPECT_EQ(r.exit_code, 0);
+  // 99999 dot steps and as many breaks: no counter wraps.
+  EXPECT_NE(r.output.find("\r     199999 dots connected.\n"), std::string::npos);
+  EXPECT_NE(r.output.find("\r   * Line 100000: "), std::string::npos);
+}
+
+TEST(HostileInput, FaultyBytesAreReportedNotRead) {
+  struct Case {
+    const char* what;
+    std::string dots;
+    std::string message;
+  };
+  std::mt19937 random(12345);
+  std::string noise(1 << 20, '\0');
+  for (char& c : noise) c = static_cast<char>(random());
+  const std::vector<Case> cases = {
+      {"a value of thousands of characters", "0 0 0 1\n1 2 3 " + std::string(5000, '7') + "\n",
+       "Value longer than 80 characters on this line\n"},
+      {"bytes of 128 and more", "0 0 0 1\n\x80\xff 0 0 1\n",
+       "Invalid character(s) found on this line\n"},
+      {"a NUL byte inside a line", "0 0 0 1\n1 1 1 1\0 garbage\n"s,
+       "Invalid character(s) found on this line\n"},
+      {"a megabyte of noise", noise, "\n     Program aborted.\n"},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    write_file(dir.file("dots.zrb"), c.dots);
+    auto r = run_zerb_binary({"/qt", "-i", "dots.zrb", "-o", "scene.pov"}, dir.path());
+    EXPECT_EQ(r.exit_code, 1) << c.what;
+    EXPECT_NE(r.output.find(c.message), std::string::npos) << c.what;
+    EXPECT_TRUE(r.output.ends_with("\n     Program aborted.\n")) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace zerb
