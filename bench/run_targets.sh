@@ -31,6 +31,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 
+case "$BUILD" in /*) ;; *) BUILD="$PWD/$BUILD" ;; esac  # the runs happen elsewhere
 echo "== building Release in $BUILD"
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DZERB_TESTS=OFF >/dev/null
 cmake --build "$BUILD" -j4 --target zerb gen_dots number_compare >/dev/null
