@@ -148,9 +148,33 @@ TEST(LineReader, MeasurementLeavesTheReaderRewound) {
 
 // Going back to a saved position gives the same pieces again, whether the position
 // is still in the buffer or the file has to be read anew.
+// NUL bytes far into a large buffer, in lines that start before them at every
+// distance: what one line's search learnt must not hide them from the next.
+TEST(LineReader, FindsNulBytesAnywhereInTheBuffer) {
+  for (size_t at = 4000; at < 4200; at += 3) {
+    std::string text;
+    while (text.size() + 40 < at) text += std::string(39, 'a') + "\n";
+    text += std::string(at - text.size(), 'b') + std::string(1, '\0') + "c\nlast\n";
+    std::vector<std::string> expected;
+    for (size_t start = 0; start < text.size();) {
+      const size_t end = text.find('\n', start) + 1;
+      const std::string line = text.substr(start, end - start);
+      expected.push_back(line.substr(0, line.find('\0')));
+      start = end;
+    }
+    DotFile file(text);
+    LineReader reader(file.fd());
+    EXPECT_EQ(pieces(reader, 100), expected) << "NUL at " << at;
+  }
+}
+
 TEST(LineReader, TellAndSeekRoundTrip) {
   std::string text;
-  for (int i = 0; i < 300; ++i) text += std::to_string(i) + std::string(i % 17, ' ') + "\n";
+  for (int i = 0; i < 300; ++i) {
+    text += std::to_string(i) + std::string(i % 17, ' ');
+    if (i % 5 == 0) text += std::string(1, '\0') + "x";  // pieces end at a NUL byte
+    text += "\n";
+  }
   text += "last";
   for (size_t block : {1, 5, 64, 1 << 20}) {
     DotFile file(text);

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <random>
 #include <string>
 
 #include "alloc_count_util.h"
@@ -25,6 +28,13 @@ struct NumberCase {
   int precision;
   const char* text;
 };
+
+template <size_t N>
+void expect_texts(const NumberCase (&cases)[N]) {
+  for (const NumberCase& c : cases) {
+    EXPECT_EQ(text_of(c.value, c.precision), c.text) << c.value << " at " << c.precision;
+  }
+}
 
 TEST(WriteNumber, Table) {
   const NumberCase cases[] = {
@@ -58,8 +68,54 @@ TEST(WriteNumber, Table) {
       {-1e20, 3, "-100000000000000000000"},
       {123456789012345678901234567890.0, 2, "123456789012345677877719597056"},
   };
-  for (const NumberCase& c : cases) {
-    EXPECT_EQ(text_of(c.value, c.precision), c.text) << c.value << " at " << c.precision;
+  expect_texts(cases);
+}
+
+// The exact integer path and the general one meet at 10^(18 - precision); ties,
+// the smallest doubles and the edges of that limit are where they could differ.
+TEST(WriteNumber, EdgesOfTheFastPath) {
+  const NumberCase cases[] = {
+      {0.125, 2, "0.12"},
+      {0.375, 2, "0.38"},
+      {-0.125, 2, "-0.12"},
+      {0.5, 0, "0"},
+      {1.5, 0, "2"},
+      {-2.5, 0, "-2"},
+      {5e-324, 9, "0"},
+      {-5e-324, 9, "-0"},
+      {2.2250738585072014e-308, 1, "0"},
+      {999999999.9999999, 9, "999999999.999999881"},
+      {1e9, 9, "1000000000"},
+      {99999999999999.99, 4, "99999999999999.9844"},
+      {1e14, 4, "100000000000000"},
+      {999999999999999872.0, 0, "999999999999999872"},
+      {1e18, 0, "1000000000000000000"},
+      {4503599627370497.0, 1, "4503599627370497"},
+      {0.000000001, 9, "0.000000001"},
+      {0.0000000005, 9, "0.000000001"},
+      {0.0000000015, 9, "0.000000001"},  // the double lies below the tie
+  };
+  expect_texts(cases);
+}
+
+// Random doubles of every magnitude give the text of the fixed printf conversion.
+TEST(WriteNumber, MatchesFixedConversion) {
+  std::mt19937_64 rng(42);
+  std::uniform_real_distribution<double> exponent(-12.0, 22.0);
+  char expected[kNumberTextMax];
+  char got[kNumberTextMax];
+  for (int i = 0; i < 200000; ++i) {
+    const int precision = i % 10;
+    double v = std::pow(10.0, exponent(rng));
+    if (i % 3 == 0) v = std::round(v * 1024.0) / 1024.0;  // many exact ties
+    if (rng() & 1) v = -v;
+    size_t n = static_cast<size_t>(std::snprintf(expected, sizeof expected, "%.*f", precision, v));
+    if (precision > 0) {
+      while (expected[n - 1] == '0') --n;
+      if (expected[n - 1] == '.') --n;
+    }
+    size_t m = format_number(got, v, precision);
+    ASSERT_EQ(std::string(got, m), std::string(expected, n)) << v << " at " << precision;
   }
 }
 
@@ -77,9 +133,7 @@ TEST(WriteNumber, PrecisionZero) {
       {-3.5, 0, "-4"}, {4.5, 0, "4"},    {-0.0, 0, "-0"}, {0.49999999999999994, 0, "0"},
       {0.5000000000000001, 0, "1"},      {-2.9999, 0, "-3"}, {1e20, 0, "100000000000000000000"},
   };
-  for (const NumberCase& c : cases) {
-    EXPECT_EQ(text_of(c.value, c.precision), c.text) << c.value << " at " << c.precision;
-  }
+  expect_texts(cases);
 }
 
 TEST(WriteNumber, EveryPrecision) {

@@ -11,6 +11,11 @@
 
 namespace zerb {
 
+namespace {
+// Bytes one search for NUL bytes looks at, unless the line is longer.
+constexpr size_t kNulSearchSpan = 4096;
+}  // namespace
+
 LineReader::LineReader(int fd, size_t block_size)
     : fd_(fd),
       storage_(new char[std::max<size_t>(block_size, 1)]),
@@ -22,6 +27,7 @@ LineReader::LineReader(std::string_view data)
 
 bool LineReader::fill(size_t want) {
   if (at_eof_) return false;
+  nul_from_ = SIZE_MAX;  // the bytes move
   if (pos_ > 0) {
     std::memmove(storage_.get(), data_ + pos_, len_ - pos_);
     window_start_ += pos_;
@@ -43,6 +49,7 @@ bool LineReader::fill(size_t want) {
 }
 
 void LineReader::grow(size_t capacity) {
+  nul_from_ = SIZE_MAX;
   std::unique_ptr<char[]> bigger(new char[capacity]);
   std::memcpy(bigger.get(), data_, len_);
   storage_ = std::move(bigger);
@@ -77,8 +84,19 @@ bool LineReader::read_line(int64_t line_size, std::string_view& line) {
       piece = avail;
     }
     start = data_ + pos_;
-    const void* nul = std::memchr(start, '\0', piece);
-    size_t text = nul ? static_cast<size_t>(static_cast<const char*>(nul) - start) : piece;
+    const bool known = nul_from_ <= pos_ && pos_ <= next_nul_ &&
+                       (nul_found_ || pos_ + piece <= next_nul_);
+    if (!known) {
+      // One search covers the lines of the next few kilobytes; it is short, so a
+      // look-ahead that goes back costs little.
+      const size_t span = std::min(len_ - pos_, std::max(piece, kNulSearchSpan));
+      const void* nul = std::memchr(start, '\0', span);
+      nul_from_ = pos_;
+      nul_found_ = nul != nullptr;
+      next_nul_ = nul_found_ ? static_cast<size_t>(static_cast<const char*>(nul) - data_)
+                             : pos_ + span;
+    }
+    const size_t text = nul_found_ ? std::min(piece, next_nul_ - pos_) : piece;
     line = std::string_view(start, text);
     pos_ += piece;
     return true;

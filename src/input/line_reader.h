@@ -55,6 +55,12 @@ class LineReader {
   size_t pos_ = 0;              // next byte to read, within the buffer
   uint64_t window_start_ = 0;   // file offset of data_[0]
   bool at_eof_ = false;         // the file has no bytes after the buffer's
+  // What a search for NUL bytes found, kept for the lines that follow: from
+  // nul_from_ to next_nul_ the buffer holds none, and at next_nul_ is one when
+  // nul_found_ (else the search stopped there). nul_from_ past len_: nothing known.
+  size_t nul_from_ = SIZE_MAX;
+  size_t next_nul_ = 0;
+  bool nul_found_ = false;
 };
 
 }  // namespace zerb

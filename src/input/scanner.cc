@@ -47,10 +47,38 @@ double out_of_range_value(const char* p, const char* end) {
 
 // The value of a token as atof gives it: as much of it as reads as a number,
 // 0.0 when none of it does.
+// Reads a value of the usual form at `p`: an optional minus, digits and one point,
+// at most 15 digits, up to white space or `end`. With at most 15 digits, the digits
+// as an integer and the power of ten are both exact doubles, so one division
+// rounds as the full conversion does. Returns the end of the value, or nullptr
+// for a text of any other form.
+const char* read_plain_value(const char* p, const char* end, double& value) {
+  const bool negative = p < end && *p == '-';
+  p += negative ? 1 : 0;
+  uint64_t digits = 0;  // wraps for long texts, which are not taken here
+  const char* const whole_start = p;
+  while (p < end && is_digit(*p)) digits = digits * 10 + static_cast<uint64_t>(*p++ - '0');
+  const ptrdiff_t whole_digits = p - whole_start;
+  ptrdiff_t decimals = 0;
+  if (p < end && *p == '.') {
+    const char* const fraction_start = ++p;
+    while (p < end && is_digit(*p)) digits = digits * 10 + static_cast<uint64_t>(*p++ - '0');
+    decimals = p - fraction_start;
+  }
+  const ptrdiff_t count = whole_digits + decimals;
+  if ((p != end && !is_white(*p)) || count == 0 || count > 15) return nullptr;
+  static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const double magnitude = static_cast<double>(digits) / kPow10[decimals];
+  value = negative ? -magnitude : magnitude;
+  return p;
+}
+
 double token_value(std::string_view token) {
   const char* first = token.data();
   const char* last = first + token.size();
   double value = 0.0;
+  if (read_plain_value(first, last, value) == last) return value;
   auto [ptr, ec] = std::from_chars(first, last, value, std::chars_format::general);
   if (ec == std::errc::result_out_of_range) return out_of_range_value(first, ptr);
   if (ec != std::errc()) return 0.0;
@@ -60,14 +88,15 @@ double token_value(std::string_view token) {
 }  // namespace
 
 int split_values(std::string_view line, size_t first, std::string_view (&values)[4]) {
-  size_t p = first;
+  const char* p = line.data() + first;
+  const char* const end = line.data() + line.size();
   int found = 0;
   for (std::string_view& value : values) {
-    while (p < line.size() && is_white(line[p])) ++p;
-    const size_t start = p;
-    while (p < line.size() && !is_white(line[p])) ++p;
-    value = line.substr(start, p - start);
-    if (!value.empty()) ++found;
+    while (p < end && is_white(*p)) ++p;
+    const char* const start = p;
+    while (p < end && !is_white(*p)) ++p;
+    value = std::string_view(start, static_cast<size_t>(p - start));
+    found += p != start ? 1 : 0;
   }
   return found;
 }
@@ -77,6 +106,22 @@ LineKind scan_dot_line(std::string_view line, DotPoint& dot) {
   while (first < line.size() && is_white(line[first])) ++first;
   if (first == line.size()) return LINE_BLANK;
   if (line[first] == ';') return LINE_COMMENT;
+  // The usual line converts as it is split; any other goes the long way.
+  double plain[4];
+  const char* p = line.data() + first;
+  const char* const end = line.data() + line.size();
+  bool all_plain = true;
+  for (double& value : plain) {
+    while (p < end && is_white(*p)) ++p;
+    if (p == end || (p = read_plain_value(p, end, value)) == nullptr) {
+      all_plain = false;
+      break;
+    }
+  }
+  if (all_plain) {
+    dot = DotPoint{plain[0], plain[1], plain[2], plain[3]};
+    return LINE_DOT;
+  }
   std::string_view values[4];
   split_values(line, first, values);
   dot.x = token_value(values[0]);

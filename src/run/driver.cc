@@ -48,7 +48,8 @@ void run(RunContext& ctx, const std::vector<std::string_view>& args, SceneFile& 
   }
   if (dot_file.fd < 0 || !scene_open) throw RunExit{1};
 
-  LineReader reader(dot_file.fd);
+  // Blocks small enough to stay in the core's cache while their lines are read.
+  LineReader reader(dot_file.fd, size_t{1} << 17);
   int64_t line_size = reader.measure_longest_line();
   reader.reserve(line_size);  // the line buffer, before any pass reads
   check_input_file(ctx, reader, line_size);

@@ -13,7 +13,9 @@ namespace zerb {
 
 namespace {
 
-constexpr size_t kSceneBufferSize = 1 << 20;
+// Blocks that stay in the core's second-level cache until write() copies them
+// out: with 1 MB blocks the kernel's copy ran at half the speed.
+constexpr size_t kSceneBufferSize = 1 << 18;
 
 // The temporary file to remove when an interrupt ends the run. A signal handler
 // can reach nothing else; one scene is written per process.

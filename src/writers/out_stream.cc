@@ -46,7 +46,15 @@ void OutStream::write_slow(std::string_view s) {
   }
 }
 
-void OutStream::blanks(size_t n) {
+void OutStream::make_room(size_t n) {
+  drain();
+  if (n > cap_) {
+    buf_.reset(new char[n]);
+    cap_ = n;
+  }
+}
+
+void OutStream::blanks_slow(size_t n) {
   static constexpr std::string_view kBlanks =
       "                                                                ";
   while (n > 0) {

@@ -34,9 +34,25 @@ class OutStream {
     len_ += s.size();
   }
   // Writes `n` blanks.
-  void blanks(size_t n);
+  void blanks(size_t n) {
+    // Indents are short: one fixed copy of kBlankRun blanks, of which n are kept.
+    if (n <= kBlankRun && cap_ - len_ >= kBlankRun) {
+      std::memset(buf_.get() + len_, ' ', kBlankRun);
+      len_ += n;
+      return;
+    }
+    blanks_slow(n);
+  }
   // Writes an integer in decimal.
   void integer(int64_t v);
+
+  // Room for `n` more bytes, written at the pointer returned and kept by
+  // commit(n); lets a writer format in place.
+  char* reserve(size_t n) {
+    if (n > cap_ - len_) make_room(n);
+    return buf_.get() + len_;
+  }
+  void commit(size_t n) { len_ += n; }
 
   // Hands everything buffered to the target.
   void flush() { drain(); }
@@ -46,6 +62,10 @@ class OutStream {
  private:
   void drain();
   void write_slow(std::string_view s);
+  void blanks_slow(size_t n);
+  void make_room(size_t n);
+
+  static constexpr size_t kBlankRun = 64;  // covers the progress text's wipes too
 
   std::unique_ptr<char[]> buf_;
   size_t len_ = 0;

@@ -1,59 +1,98 @@
 // Small scene text writers: vectors, transforms, primitives, indentation, texture tails.
 #include "writers/small_writers.h"
 
+#include <cstring>
+
 #include "writers/number.h"
 
 namespace zerb {
 
 namespace {
 
-// x y z, single blanks between.
-void write_xyz(OutStream& out, int precision, double x, double y, double z) {
-  write_number(out, x, precision);
-  out.put(' ');
-  write_number(out, y, precision);
-  out.put(' ');
-  write_number(out, z, precision);
-}
+// Writers of a few numbers format them straight into the stream's buffer through a
+// cursor of their own and commit once: far fewer loads and stores of the stream's
+// fill level than a write per piece.
+class Cursor {
+ public:
+  // Room for `text_bytes` of fixed text and `numbers` numbers.
+  Cursor(OutStream& out, size_t text_bytes, size_t numbers)
+      : out_(out), start_(out.reserve(text_bytes + numbers * kNumberTextMax)), at_(start_) {}
+  Cursor(const Cursor&) = delete;
+  Cursor& operator=(const Cursor&) = delete;
+  ~Cursor() { out_.commit(static_cast<size_t>(at_ - start_)); }
+
+  void text(std::string_view s) {
+    std::memcpy(at_, s.data(), s.size());
+    at_ += s.size();
+  }
+  void blanks(size_t n) {
+    std::memset(at_, ' ', n);
+    at_ += n;
+  }
+  void number(double v, int precision) { at_ += format_number(at_, v, precision); }
+  // x y z, single blanks between.
+  void xyz(int precision, double x, double y, double z) {
+    number(x, precision);
+    *at_++ = ' ';
+    number(y, precision);
+    *at_++ = ' ';
+    number(z, precision);
+  }
+
+ private:
+  OutStream& out_;
+  char* const start_;
+  char* at_;
+};
+
+// The longest fixed text one of the writers below puts around its numbers.
+constexpr size_t kTextRoom = 64;
 
 // The transforms share one shape; their keywords are padded so the brackets line up.
 void write_keyword_vector(OutStream& out, std::string_view keyword, int precision,
                           double x, double y, double z) {
-  out.write(keyword);
-  write_xyz(out, precision, x, y, z);
-  out.write(" >\n");
+  Cursor c(out, kTextRoom, 3);
+  c.text(keyword);
+  c.xyz(precision, x, y, z);
+  c.text(" >\n");
 }
 
 // "< a b c > d" followed by `tail`, the common body of spheres and planes.
 void write_vector_and_value(OutStream& out, std::string_view head, int precision, double a,
                             double b, double c, double d, std::string_view tail) {
-  out.write(head);
-  write_xyz(out, precision, a, b, c);
-  out.write(" > ");
-  write_number(out, d, precision);
-  out.write(tail);
+  Cursor cur(out, kTextRoom, 4);
+  cur.text(head);
+  cur.xyz(precision, a, b, c);
+  cur.text(" > ");
+  cur.number(d, precision);
+  cur.text(tail);
 }
 
+// The texture line, then `after`.
 void write_texture_tail(OutStream& out, bool pre_texture_transforms,
                         std::string_view texture_name, size_t transform_indent,
-                        size_t texture_indent) {
+                        size_t texture_indent, std::string_view after) {
   if (pre_texture_transforms) write_pre_texture_transforms(out, transform_indent);
-  out.blanks(texture_indent);
-  out.write("texture { ");
-  out.write(texture_name);
-  out.write(" }\n");
+  Cursor c(out, texture_indent + texture_name.size() + kTextRoom, 0);
+  c.blanks(texture_indent);
+  c.text("texture { ");
+  c.text(texture_name);
+  c.text(" }\n");
+  c.text(after);
 }
 
 }  // namespace
 
 void write_vector_plain(OutStream& out, int precision, double x, double y, double z) {
-  write_xyz(out, precision, x, y, z);
+  Cursor c(out, kTextRoom, 3);
+  c.xyz(precision, x, y, z);
 }
 
 void write_vector(OutStream& out, int precision, double x, double y, double z) {
-  out.write("< ");
-  write_xyz(out, precision, x, y, z);
-  out.write(" >");
+  Cursor c(out, kTextRoom, 3);
+  c.text("< ");
+  c.xyz(precision, x, y, z);
+  c.text(" >");
 }
 
 void write_scalar(OutStream& out, int precision, double v) {
@@ -87,11 +126,12 @@ void write_plane_inverse(OutStream& out, int precision, double a, double b, doub
 
 void write_box(OutStream& out, int precision, double x1, double y1, double z1, double x2,
                double y2, double z2) {
-  out.write("box { < ");
-  write_xyz(out, precision, x1, y1, z1);
-  out.write(" > < ");
-  write_xyz(out, precision, x2, y2, z2);
-  out.write(" > }");
+  Cursor c(out, kTextRoom, 6);
+  c.text("box { < ");
+  c.xyz(precision, x1, y1, z1);
+  c.text(" > < ");
+  c.xyz(precision, x2, y2, z2);
+  c.text(" > }");
 }
 
 void write_pre_texture_transforms(OutStream& out, size_t indent) {
@@ -103,24 +143,19 @@ void write_pre_texture_transforms(OutStream& out, size_t indent) {
   out.write("translate < transx2 transy2 transz2 >\n");
 }
 
-void write_indent_9(OutStream& out) { out.blanks(9); }
-
-void write_indent_12(OutStream& out) { out.blanks(12); }
-
 void write_texture_and_close(OutStream& out, bool pre_texture_transforms,
                              std::string_view texture_name) {
-  write_texture_tail(out, pre_texture_transforms, texture_name, 9, 9);
-  out.write("      }\n");
+  write_texture_tail(out, pre_texture_transforms, texture_name, 9, 9, "      }\n");
 }
 
 void write_texture_6(OutStream& out, bool pre_texture_transforms,
                      std::string_view texture_name) {
-  write_texture_tail(out, pre_texture_transforms, texture_name, 6, 6);
+  write_texture_tail(out, pre_texture_transforms, texture_name, 6, 6, "");
 }
 
 void write_texture_9_6(OutStream& out, bool pre_texture_transforms,
                        std::string_view texture_name) {
-  write_texture_tail(out, pre_texture_transforms, texture_name, 9, 6);
+  write_texture_tail(out, pre_texture_transforms, texture_name, 9, 6, "");
 }
 
 void print_connect_progress(OutStream& console, int64_t n) {

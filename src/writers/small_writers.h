@@ -28,8 +28,8 @@ void write_plane_inverse(OutStream& out, int precision, double a, double b, doub
 void write_box(OutStream& out, int precision, double x1, double y1, double z1, double x2,
                double y2, double z2);
 
-void write_indent_9(OutStream& out);
-void write_indent_12(OutStream& out);
+inline void write_indent_9(OutStream& out) { out.blanks(9); }
+inline void write_indent_12(OutStream& out) { out.blanks(12); }
 
 // The three user transform lines (transx1 ... scalez1), each at `indent` blanks.
 void write_pre_texture_transforms(OutStream& out, size_t indent);

@@ -1,0 +1,95 @@
+// Micro-benchmarks of the scene text writers that run for every dot.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <random>
+#include <vector>
+
+#include "connectors/connector.h"
+#include "connectors/geometry.h"
+#include "run/settings.h"
+#include "writers/number.h"
+#include "writers/out_stream.h"
+
+namespace {
+
+// A sink that costs what the real scene file costs: 1 MB blocks handed to write().
+struct NullSink {
+  int fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  ~NullSink() { close(fd); }
+};
+
+std::vector<double> coordinates(size_t n) {
+  std::mt19937_64 rng(7);
+  std::uniform_real_distribution<double> d(-100.0, 100.0);
+  std::vector<double> v(n);
+  for (double& x : v) x = d(rng);
+  return v;
+}
+
+void BM_write_number(benchmark::State& state) {
+  const int precision = static_cast<int>(state.range(0));
+  const std::vector<double> values = coordinates(4096);
+  NullSink sink;
+  zerb::OutStream out(sink.fd);
+  size_t i = 0;
+  for (auto _ : state) {
+    zerb::write_number(out, values[i++ & 4095], precision);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_write_number)->DenseRange(0, 9, 3);
+
+// Steps between random dots one unit apart, of equal or of different radii.
+std::vector<zerb::DotPoint> chain(size_t n, bool mixed) {
+  std::mt19937_64 rng(11);
+  std::uniform_real_distribution<double> d(-0.6, 0.6);
+  std::uniform_real_distribution<double> r(0.5, 0.8);
+  std::vector<zerb::DotPoint> dots(n);
+  zerb::DotPoint p{0, 0, 0, 0.6};
+  for (zerb::DotPoint& dot : dots) {
+    p.x += d(rng);
+    p.y += d(rng);
+    p.z += d(rng);
+    if (mixed) p.radius = r(rng);
+    dot = p;
+  }
+  return dots;
+}
+
+void BM_write_step_connector(benchmark::State& state) {
+  zerb::RunSettings s;
+  s.format = static_cast<zerb::OutputFormat>(state.range(0));
+  const bool mixed = state.range(1) != 0;
+  const std::vector<zerb::DotPoint> dots = chain(1024, mixed);
+  std::vector<zerb::ConnectorGeometry> steps(dots.size());
+  for (size_t i = 1; i < dots.size(); ++i) steps[i] = zerb::measure_step(dots[i - 1], dots[i]);
+  NullSink sink;
+  zerb::OutStream out(sink.fd);
+  size_t i = 1;
+  for (auto _ : state) {
+    zerb::write_step_connector(out, s, dots[i - 1], dots[i], steps[i]);
+    if (++i == dots.size()) i = 1;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+// Language (POV-Ray, Vivid, PolyRay) by radii (equal: cylinders, mixed: cones).
+BENCHMARK(BM_write_step_connector)
+    ->ArgNames({"format", "mixed"})
+    ->ArgsProduct({{zerb::FORMAT_POVRAY, zerb::FORMAT_VIVID, zerb::FORMAT_POLYRAY}, {0, 1}});
+
+void BM_measure_step(benchmark::State& state) {
+  const std::vector<zerb::DotPoint> dots = chain(1024, true);
+  size_t i = 1;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(zerb::measure_step(dots[i - 1], dots[i]));
+    if (++i == dots.size()) i = 1;
+  }
+}
+BENCHMARK(BM_measure_step);
+
+}  // namespace
+
+BENCHMARK_MAIN();

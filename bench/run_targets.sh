@@ -1,0 +1,201 @@
+#!/usr/bin/env bash
+# Measures zerb against its performance targets on generated dot files, side by side
+# in one run, and renders a helix from zerb's scene and as POV-Ray's own sphere_sweep.
+#
+#   bench/run_targets.sh [--dots N] [--values N] [--repeat R] [--build DIR] [--no-render] [--smoke]
+#
+# --dots N    the base size (default 1000000): runs use N, 2N and 4N dots
+# --values N  random doubles per precision for the number check (default 10000000)
+# --repeat R  timed runs of each command, the best counts (default 5)
+# --smoke     small sizes; bounds are reported but do not set the exit code
+# Exit code: 0 all ran and met the bounds, 1 something failed to run or gave wrong
+# text, 3 a bound was missed.
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+BUILD="$ROOT/build-bench"
+DOTS=1000000
+VALUES=10000000
+REPEAT=5
+RENDER=1
+SMOKE=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --dots) DOTS="$2"; shift 2 ;;
+    --values) VALUES="$2"; shift 2 ;;
+    --repeat) REPEAT="$2"; shift 2 ;;
+    --build) BUILD="$2"; shift 2 ;;
+    --no-render) RENDER=0; shift ;;
+    --smoke) SMOKE=1; DOTS=20000; VALUES=200000; REPEAT=1; shift ;;
+    *) echo "unknown argument: $1" >&2; exit 1 ;;
+  esac
+done
+
+case "$BUILD" in /*) ;; *) BUILD="$PWD/$BUILD" ;; esac  # the runs happen elsewhere
+echo "== building Release in $BUILD"
+cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DZERB_TESTS=OFF >/dev/null
+cmake --build "$BUILD" -j4 --target zerb gen_dots number_compare >/dev/null
+ZERB="$BUILD/zerb"
+GEN="$BUILD/bench/gen_dots"
+
+WORK="$(mktemp -d "${TMPDIR:-/tmp}/zerb-bench.XXXXXX")"
+trap 'rm -rf "$WORK"' EXIT
+cd "$WORK"
+
+MISSED=0
+# report NAME VALUE OP BOUND DETAILS: one figure, with PASS or FAIL against its bound.
+report() {
+  local verdict
+  verdict=$(awk -v v="$2" -v op="$3" -v b="$4" \
+    'BEGIN { ok = (op == "<=") ? (v <= b) : (op == "<") ? (v < b) : (v >= b); print ok ? "PASS" : "FAIL" }')
+  [ "$verdict" = PASS ] || MISSED=1
+  printf '%-34s %8s  (bound %s %s)  %s  %s\n' "$1" "$2" "$3" "$4" "$verdict" "$5"
+}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+seconds() { awk -v ns="$1" 'BEGIN { printf "%.3f s", ns / 1e9 }'; }
+
+# Wall time in nanoseconds of one run of run_NAME, between prep_NAME and post_NAME
+# (untimed) where they exist. Each run starts with no dirty pages waiting to be
+# written back, or the writeback of the last run's hundreds of megabytes slows
+# down the next one; post_NAME removes what the run wrote and no later run needs.
+time_once() {
+  local t0 t1
+  if declare -F "prep_$1" >/dev/null; then "prep_$1"; fi
+  sync
+  t0=$(date +%s%N)
+  "run_$1"
+  t1=$(date +%s%N)
+  if declare -F "post_$1" >/dev/null; then "post_$1"; fi
+  echo $((t1 - t0))
+}
+
+# Each named command is run REPEAT times, the commands taking turns so that a slow
+# moment of the machine hits them alike, in the given order and in reverse order
+# by turns: a run right after one that wrote a gigabyte is slower (on a virtual
+# disk), so each command also gets rounds after another neighbour. BEST[name] is
+# the fastest run.
+declare -A BEST
+race() {
+  local round name t i
+  local names=("$@")
+  for name in "${names[@]}"; do BEST[$name]=""; done
+  for ((round = 0; round < REPEAT; round++)); do
+    for ((i = 0; i < ${#names[@]}; i++)); do
+      if ((round % 2 == 0)); then name=${names[$i]}; else name=${names[$((${#names[@]} - 1 - i))]}; fi
+      t=$(time_once "$name")
+      [ -z "${BENCH_VERBOSE:-}" ] || echo "    $name $((t / 1000000)) ms"
+      if [ -z "${BEST[$name]}" ] || [ "$t" -lt "${BEST[$name]}" ]; then BEST[$name]=$t; fi
+    done
+  done
+}
+
+# Peak resident memory of the command in kB.
+peak_kb() {
+  /usr/bin/time -f '%M' -o "$WORK/rss" "$@" >/dev/null
+  cat "$WORK/rss"
+}
+
+N1=$DOTS
+N2=$((2 * DOTS))
+N4=$((4 * DOTS))
+echo "== generating dot files in $WORK"
+"$GEN" "$N1" --radii mixed --comment-every 1000 > mixed1.zrb
+"$GEN" "$N1" --radii mixed --comment-every 1000 --break-every 10 > breaks1.zrb
+"$GEN" "$N2" --radii mixed --comment-every 1000 > mixed2.zrb
+"$GEN" "$N4" --radii mixed --comment-every 1000 > mixed4.zrb
+"$GEN" "$N1" --radii equal --comment-every 1000 > equal1.zrb
+
+# Every timed run writes a new file, as cp does: replacing a large file costs the
+# file system its own work (freeing the old one, and on ext4 a flush at the rename),
+# which is left out of the figures on both sides.
+run_mixed1() { "$ZERB" /imixed1.zrb /omixed1.pov /qt >/dev/null; }
+run_breaks1() { "$ZERB" /ibreaks1.zrb /obreaks1.pov /qt >/dev/null; }
+run_mixed2() { "$ZERB" /imixed2.zrb /omixed2.pov /qt >/dev/null; }
+run_equal1() { "$ZERB" /iequal1.zrb /oequal1.pov /qt >/dev/null; }
+run_progress1() { "$ZERB" /imixed1.zrb /oprogress1.pov > console.txt; }
+run_cp1() { cp mixed1.pov copy.pov; }
+run_cpequal1() { cp equal1.pov copy.pov; }
+prep_mixed1() { rm -f mixed1.pov; }
+prep_breaks1() { rm -f breaks1.pov; }
+prep_mixed2() { rm -f mixed2.pov; }
+prep_equal1() { rm -f equal1.pov; }
+prep_progress1() { rm -f progress1.pov console.txt; }
+prep_cp1() { rm -f copy.pov; }
+prep_cpequal1() { rm -f copy.pov; }
+post_breaks1() { rm -f breaks1.pov; }
+post_mixed2() { rm -f mixed2.pov; }
+post_progress1() { cmp -s mixed1.pov progress1.pov || touch scene_differs; rm -f progress1.pov console.txt; }
+post_cp1() { rm -f copy.pov; }
+post_cpequal1() { rm -f copy.pov; }
+
+echo "== timing (best of $REPEAT, runs taking turns)"
+run_mixed1  # the scene files that cp copies
+run_equal1
+race mixed1 breaks1 mixed2 progress1 cp1 equal1 cpequal1
+[ ! -e scene_differs ] || { echo "the scene differs with and without /qt"; exit 1; }
+for name in mixed1 breaks1 mixed2 progress1 cp1 equal1 cpequal1; do
+  printf '  %-10s %s\n' "$name" "$(seconds "${BEST[$name]}")"
+done
+
+echo "== peak memory"
+KB1=$(peak_kb "$ZERB" /imixed1.zrb /omem.pov /qt)
+KB4=$(peak_kb "$ZERB" /imixed4.zrb /omem.pov /qt)
+rm -f mem.pov
+
+echo "== number text"
+"$BUILD/bench/number_compare" "$VALUES" > numbers.txt || { cat numbers.txt; exit 1; }
+sed 's/^/  /' numbers.txt
+NUMBER_RATIO=$(awk '/speed ratio/ { print $(NF - 2) }' numbers.txt)
+SLOWEST_PRECISION=$(awk '/^precision/ { r = $NF; if (min == "" || r < min) min = r } END { print min }' numbers.txt)
+
+RENDER_RATIO=""
+if [ "$RENDER" = 1 ] && command -v povray >/dev/null 2>&1; then
+  echo "== rendering a 400-dot tapering helix (POV-Ray 3.7, 640x480)"
+  "$GEN" 400 --helix > helix.zrb
+  "$GEN" 400 --helix --sweep > sweep.inc
+  "$ZERB" /ihelix.zrb /ohelix.inc /qt >/dev/null
+  view='camera { location <0, 4, -14> look_at <0, 0, 0> }
+light_source { <20, 30, -25> color rgb <1, 1, 1> }'
+  printf '#version 1.0\n#include "helix.inc"\n%s\nobject { YourThing }\n' "$view" > zerb_helix.pov
+  {
+    printf '#version 3.7;\nglobal_settings { assumed_gamma 1.0 }\n%s\n' "$view"
+    sed '$d' sweep.inc  # the closing brace comes after the texture
+    printf '  texture { pigment { color rgb <0.556863, 0.419608, 0.137255> }\n'
+    printf '            finish { ambient 0.2 diffuse 0.7 } }\n}\n'
+  } > sweep_helix.pov
+  render() { povray "+I$1" "+O$1.png" +W640 +H480 -D -V -GA +WT4 >/dev/null 2>&1; }
+  run_render_zerb() { render zerb_helix.pov; }
+  prep_render_zerb() { rm -f zerb_helix.pov.png; }
+  prep_render_sweep() { rm -f sweep_helix.pov.png; }
+  run_render_sweep() { render sweep_helix.pov; }
+  race render_zerb render_sweep
+  [ -s zerb_helix.pov.png ] && [ -s sweep_helix.pov.png ] || { echo "a render failed"; exit 1; }
+  printf '  %-12s %s\n' "spheres+cones" "$(seconds "${BEST[render_zerb]}")" \
+    "sphere_sweep" "$(seconds "${BEST[render_sweep]}")"
+  RENDER_RATIO=$(ratio "${BEST[render_sweep]}" "${BEST[render_zerb]}")
+fi
+
+echo
+echo "== targets ($N1 dots base; zerb runs POV-Ray, cones, /qt unless said)"
+report "breaks every 10th dot / none" "$(ratio "${BEST[breaks1]}" "${BEST[mixed1]}")" "<=" 1.3 \
+  "$(seconds "${BEST[breaks1]}") / $(seconds "${BEST[mixed1]}")"
+report "$N2 dots / $N1 dots" "$(ratio "${BEST[mixed2]}" "${BEST[mixed1]}")" "<=" 2.2 \
+  "$(seconds "${BEST[mixed2]}") / $(seconds "${BEST[mixed1]}")"
+report "peak RSS MB, $N1 dots" "$(awk -v k="$KB1" 'BEGIN { printf "%.1f", k / 1024 }')" "<" 16 ""
+report "peak RSS MB, $N4 dots" "$(awk -v k="$KB4" 'BEGIN { printf "%.1f", k / 1024 }')" "<" 16 ""
+report "run / cp of its scene" "$(ratio "${BEST[mixed1]}" "${BEST[cp1]}")" "<=" 4 \
+  "$(seconds "${BEST[mixed1]}") / $(seconds "${BEST[cp1]}"), scene $(($(stat -c %s mixed1.pov) / 1048576)) MB"
+report "progress to file / /qt" "$(ratio "${BEST[progress1]}" "${BEST[mixed1]}")" "<=" 1.3 \
+  "$(seconds "${BEST[progress1]}") / $(seconds "${BEST[mixed1]}")"
+report "snprintf+strip / write_number" "$NUMBER_RATIO" ">=" 3 \
+  "$VALUES doubles at each precision 0-9, identical text; slowest precision $SLOWEST_PRECISION"
+echo "not bounded:"
+printf '%-34s %8s  %s\n' "equal radii (cylinders) / cp" "$(ratio "${BEST[equal1]}" "${BEST[cpequal1]}")" \
+  "$(seconds "${BEST[equal1]}") / $(seconds "${BEST[cpequal1]}")"
+if [ -n "$RENDER_RATIO" ]; then
+  printf '%-34s %8s  %s\n' "render sphere_sweep / zerb scene" "$RENDER_RATIO" \
+    "$(seconds "${BEST[render_sweep]}") / $(seconds "${BEST[render_zerb]}")"
+fi
+
+if [ "$SMOKE" = 1 ]; then exit 0; fi
+[ "$MISSED" = 0 ] || exit 3
