@@ -45,8 +45,6 @@ double out_of_range_value(const char* p, const char* end) {
   return negative ? -magnitude : magnitude;
 }
 
-// The value of a token as atof gives it: as much of it as reads as a number,
-// 0.0 when none of it does.
 // Reads a value of the usual form at `p`: an optional minus, digits and one point,
 // at most 15 digits, up to white space or `end`. With at most 15 digits, the digits
 // as an integer and the power of ten are both exact doubles, so one division
@@ -74,6 +72,8 @@ const char* read_plain_value(const char* p, const char* end, double& value) {
   return p;
 }
 
+// The value of a token as atof gives it: as much of it as reads as a number,
+// 0.0 when none of it does.
 double token_value(std::string_view token) {
   const char* first = token.data();
   const char* last = first + token.size();
