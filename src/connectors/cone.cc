@@ -12,24 +12,42 @@ namespace zerb {
 
 namespace {
 
-// Turns a point of the connector's frame as the POV-Ray rotate lines turn the
-// frame: about Z by the elevation, then about Y by the heading.
-void turn_onto_step(DotPoint& p, const ConnectorGeometry& g) {
-  if (g.elevation != 0.0) {
-    const double e = g.elevation * deg_to_rad;
-    const double x = std::cos(e) * p.x - std::sin(e) * p.y;
-    const double y = std::sin(e) * p.x + std::cos(e) * p.y;
-    p.x = x;
-    p.y = y;
+// The turn of the connector's frame onto the step, as the POV-Ray rotate lines turn
+// it: about Z by the elevation, then about Y by the heading. Its sines and cosines
+// serve both end points.
+struct FrameTurn {
+  explicit FrameTurn(const ConnectorGeometry& g)
+      : elevate(g.elevation != 0.0), head(g.heading != 0.0) {
+    if (elevate) {
+      const double e = g.elevation * deg_to_rad;
+      cos_e = std::cos(e);
+      sin_e = std::sin(e);
+    }
+    if (head) {
+      const double h = (-g.heading) * deg_to_rad;
+      cos_h = std::cos(h);
+      sin_h = std::sin(h);
+    }
   }
-  if (g.heading != 0.0) {
-    const double h = (-g.heading) * deg_to_rad;
-    const double x = std::cos(h) * p.x - std::sin(h) * p.z;
-    const double z = std::sin(h) * p.x + std::cos(h) * p.z;
-    p.x = x;
-    p.z = z;
+
+  void apply(DotPoint& p) const {
+    if (elevate) {
+      const double x = cos_e * p.x - sin_e * p.y;
+      const double y = sin_e * p.x + cos_e * p.y;
+      p.x = x;
+      p.y = y;
+    }
+    if (head) {
+      const double x = cos_h * p.x - sin_h * p.z;
+      const double z = sin_h * p.x + cos_h * p.z;
+      p.x = x;
+      p.z = z;
+    }
   }
-}
+
+  bool elevate, head;
+  double cos_e = 1, sin_e = 0, cos_h = 1, sin_h = 0;
+};
 
 void write_povray_cone(OutStream& out, const RunSettings& s, const DotPoint& prev,
                        const ConnectorGeometry& g, const TangentCone& c) {
@@ -78,8 +96,9 @@ void write_end_circles(OutStream& out, const RunSettings& s, const DotPoint& pre
     base = {-o2, 0.0, 0.0, c.small_ring_radius};
     apex = {f - o2, 0.0, 0.0, c.big_ring_radius};
   }
-  turn_onto_step(base, g);
-  turn_onto_step(apex, g);
+  const FrameTurn turn(g);
+  turn.apply(base);
+  turn.apply(apex);
   // Skipped at the origin, where adding zeros would turn -0 residues into 0.
   if (prev.x != 0.0 || prev.y != 0.0 || prev.z != 0.0) {
     for (DotPoint* q : {&base, &apex}) {

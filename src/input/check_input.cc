@@ -66,8 +66,6 @@ const char* form_fault(const ValueForm& form, const char* const messages[3]) {
   return nullptr;
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 // The end of a value of the plain form, an optional minus sign, digits, and a point
 // with more digits, that starts at `p` and is followed by white space or the end
 // of the line; nullptr for a value of any other form.

@@ -3,13 +3,12 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 namespace zerb {
 
 namespace {
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // from_chars leaves the value alone when the number is out of range, where atof
 // gives HUGE_VAL for an overflow and 0 for an underflow, signed as the text is.
@@ -85,21 +84,21 @@ double token_value(std::string_view token) {
   return value;
 }
 
-}  // namespace
-
-int split_values(std::string_view line, size_t first, std::string_view (&values)[4]) {
+// The X, Y, Z and radius texts of `line`, split at white space from `first` on (the
+// first non-white character); values after the fourth are left out, missing ones
+// are empty.
+void split_values(std::string_view line, size_t first, std::string_view (&values)[4]) {
   const char* p = line.data() + first;
   const char* const end = line.data() + line.size();
-  int found = 0;
   for (std::string_view& value : values) {
     while (p < end && is_white(*p)) ++p;
     const char* const start = p;
     while (p < end && !is_white(*p)) ++p;
     value = std::string_view(start, static_cast<size_t>(p - start));
-    found += p != start ? 1 : 0;
   }
-  return found;
 }
+
+}  // namespace
 
 LineKind scan_dot_line(std::string_view line, DotPoint& dot) {
   size_t first = 0;

@@ -2,20 +2,12 @@
 #ifndef ZERB_INPUT_SCANNER_H_
 #define ZERB_INPUT_SCANNER_H_
 
-#include <cstddef>
 #include <string_view>
 
+#include "input/char_class.h"
 #include "input/dot.h"
 
 namespace zerb {
-
-// White space of the dot file: characters 9 to 13 and the blank.
-constexpr bool is_white(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-// The X, Y, Z and radius texts of `line`, split at white space from `first` on (the
-// first non-white character); values after the fourth are left out. Returns how
-// many were found; the missing ones are empty.
-int split_values(std::string_view line, size_t first, std::string_view (&values)[4]);
 
 // Classifies `line` (the text of one read, line feed included). For a dot line
 // fills `dot` from its first four values, each converted as atof converts it

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "input/char_class.h"
 #include "run/run_context.h"
 #include "run/usage.h"
 
@@ -46,8 +47,6 @@ constexpr size_t kMaxNameLength = 80;
 
 // 7-bit classes: a byte of 128 or more is neither letter, digit nor blank.
 bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 char upper(char c) { return is_lower(c) ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // The character at `i`, upper-cased; '\0' stands for the end of the argument.
@@ -82,7 +81,7 @@ OptionRow find_row(char letter, char second) {
 // digit string can overflow; the result is its magnitude.
 double fudge_from(std::string_view text) {
   size_t i = 0;
-  while (i < text.size() && is_space(text[i])) ++i;
+  while (i < text.size() && is_white(text[i])) ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
   uint32_t v = 0;
