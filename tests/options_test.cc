@@ -73,6 +73,7 @@ void expect_same(const RunSettings& a, const RunSettings& b, const std::string& 
   EXPECT_EQ(a.fudge_percent, b.fudge_percent) << context;
   EXPECT_EQ(a.no_declarations, b.no_declarations) << context;
   EXPECT_EQ(a.pre_texture_transforms, b.pre_texture_transforms) << context;
+  EXPECT_EQ(a.standalone, b.standalone) << context;
 }
 
 TEST(Options, NoArgumentsWritesTheUsageAndEndsWithZero) {
@@ -450,6 +451,73 @@ TEST(Options, SeveralOptionsTogether) {
   expected.bounds = true;
   expected.sphere_bounds = true;
   expect_same(p.settings, expected, "all");
+}
+
+}  // namespace
+}  // namespace zerb
+
+namespace zerb {
+namespace {
+
+std::string help_text() {
+  std::string s;
+  {
+    OutStream out(&s);
+    print_help(out);
+  }
+  return s;
+}
+
+TEST(LongOptions, HelpVersionRepeatsAndConflicts) {
+  const std::string kHelp = help_text();
+  const std::string kPovVP =
+      "\nZERB ERR: --pov37 cannot be combined with Vivid or PolyRay parameters\n";
+  const std::string kAloneVP =
+      "\nZERB ERR: --standalone cannot be combined with Vivid or PolyRay parameters\n";
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string console;
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, kHelp},
+      {{"-h"}, 0, kHelp},
+      {{"/H"}, 0, kHelp},
+      {{"h"}, 0, kHelp},
+      {{"/?"}, 0, kHelp},
+      {{"-?"}, 0, kHelp},
+      {{"/qt", "/b", "--help", "/x"}, 0, kHelp},
+      {{"--version"}, 0, "zerb 2.2\n"},
+      {{"/hx"}, 1, usage_text() + "ZERB ERR: Invalid option: /hx\n"},
+      {{"--HELP"}, 1, usage_text() + "ZERB ERR: Invalid option: --HELP\n"},
+      {{"--pov37=1"}, 1, usage_text() + "ZERB ERR: Invalid option: --pov37=1\n"},
+      {{"--"}, 1, usage_text() + "ZERB ERR: Invalid option: --\n"},
+      {{"--pov37", "/b", "--pov37"}, 1, "ZERB ERR: --pov37 parameter specified more than once\n"},
+      {{"--standalone", "--standalone"}, 1,
+       "ZERB ERR: --standalone parameter specified more than once\n"},
+      {{"--pov37", "/v"}, 1, kPovVP},
+      {{"/pr2", "--pov37"}, 1, kPovVP},
+      // After the conflicts of the classic options.
+      {{"/c", "--pov37", "/m", "/v"}, 1, "\nZERB ERR: /m and /c parameters cannot be combined\n"},
+      {{"/v", "/pr", "--pov37"}, 1, "\nZERB ERR: Vivid and PolyRay parameters cannot be combined\n"},
+      {{"--standalone", "/v"}, 1, kAloneVP},
+      {{"/bo", "--standalone"}, 1, "\nZERB ERR: --standalone cannot be combined with /bo\n"},
+  };
+  for (const Case& c : cases) {
+    Parsed p = parse(c.args);
+    EXPECT_EQ(p.code, c.code) << c.args[0];
+    EXPECT_EQ(p.console, c.console) << c.args[0];
+  }
+}
+
+TEST(LongOptions, MixWithClassicOptions) {
+  Parsed p = parse({"/qt", "--pov37", "-i", "in.zrb", "--standalone", "/3"});
+  ASSERT_EQ(p.code, -1) << p.console;
+  EXPECT_EQ(p.settings.format, FORMAT_POV37);
+  EXPECT_TRUE(p.settings.standalone);
+  EXPECT_EQ(p.settings.input_name, "in.zrb");
+  EXPECT_EQ(p.settings.precision, 3);
+  EXPECT_EQ(parse({"/qt"}).settings.format, FORMAT_POVRAY);
 }
 
 }  // namespace

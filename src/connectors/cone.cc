@@ -148,6 +148,8 @@ void write_cone_connector(OutStream& out, const RunSettings& s, const DotPoint& 
     return;
   }
   switch (s.format) {
+    case FORMAT_POV37:  // written by its own unit
+      break;
     case FORMAT_POVRAY:
       write_povray_cone(out, s, prev, g, c);
       break;

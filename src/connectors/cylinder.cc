@@ -63,6 +63,8 @@ void write_cylinder_text(OutStream& out, const RunSettings& s, const DotPoint& p
   // A zero length would scale the unit shape by 0, which POV-Ray reads as 1.
   if (g.length == 0.0) return;
   switch (s.format) {
+    case FORMAT_POV37:  // written by its own unit
+      break;
     case FORMAT_POVRAY:
       // Likewise a zero radius: better no cylinder than one of radius 1.
       if (povray_radius == 0.0) return;

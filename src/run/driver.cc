@@ -66,9 +66,10 @@ void run(RunContext& ctx, const std::vector<std::string_view>& args, SceneFile& 
 
 }  // namespace
 
-int run_zerb(const std::vector<std::string_view>& args, OutStream& console) {
+int run_zerb(const std::vector<std::string_view>& args, OutStream& console, OutStream& errors) {
   RunContext ctx;
   ctx.console = &console;
+  ctx.errors = &errors;
   SceneFile scene;
   try {
     run(ctx, args, scene);
@@ -85,9 +86,11 @@ int run_zerb(const std::vector<std::string_view>& args, OutStream& console) {
 
 int run_zerb(int argc, char** argv) {
   OutStream console(STDOUT_FILENO, 1 << 16);
+  OutStream errors(STDERR_FILENO, 1 << 12);
   std::vector<std::string_view> args(argv + 1, argv + argc);
-  int code = run_zerb(args, console);
+  int code = run_zerb(args, console, errors);
   console.flush();
+  errors.flush();
   return code;
 }
 

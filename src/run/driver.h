@@ -12,8 +12,9 @@ namespace zerb {
 // Runs zerb with the process's command line; returns the exit code.
 int run_zerb(int argc, char** argv);
 
-// Runs zerb with `args` (after the program name), console text to `console`.
-int run_zerb(const std::vector<std::string_view>& args, OutStream& console);
+// Runs zerb with `args` (after the program name), console text to `console` and
+// diagnostics to `errors`.
+int run_zerb(const std::vector<std::string_view>& args, OutStream& console, OutStream& errors);
 
 }  // namespace zerb
 

@@ -91,6 +91,24 @@ double fudge_from(std::string_view text) {
   return wrapped < 0 ? -double(wrapped) : double(wrapped);
 }
 
+// The long options, each given at most once.
+enum LongOption { LONG_HELP, LONG_POV37, LONG_STANDALONE, LONG_VERSION, LONG_COUNT, LONG_NONE = LONG_COUNT };
+
+constexpr std::string_view kLongName[LONG_COUNT] = {"help", "pov37", "standalone", "version"};
+
+LongOption find_long(std::string_view name) {
+  for (int i = 0; i < LONG_COUNT; ++i) {
+    if (kLongName[i] == name) return LongOption(i);
+  }
+  return LONG_NONE;
+}
+
+[[noreturn]] void report_repeated_long(OutStream& console, LongOption opt) {
+  console.write("ZERB ERR: --");
+  console.write(kLongName[opt]);
+  fail(console, " parameter specified more than once\n");
+}
+
 }  // namespace
 
 RunSettings parse_options(const std::vector<std::string_view>& args, OutStream& console) {
@@ -103,14 +121,34 @@ RunSettings parse_options(const std::vector<std::string_view>& args, OutStream& 
   bool given[ROW_COUNT] = {};
   bool vivid_given = false;
   bool polyray_given = false;
+  bool long_given[LONG_COUNT] = {};
 
   for (size_t i = 0; i < args.size(); ++i) {
     std::string_view arg = args[i];
+    if (arg.starts_with("--")) {
+      // None takes a value yet, so "--name=value" names no option.
+      LongOption opt = find_long(arg.substr(2));
+      if (opt == LONG_NONE) report_invalid_option(console, arg);
+      if (long_given[opt]) report_repeated_long(console, opt);
+      long_given[opt] = true;
+      switch (opt) {
+        case LONG_HELP: print_help(console); throw RunExit{0};
+        case LONG_VERSION: console.write("zerb 2.2\n"); throw RunExit{0};
+        case LONG_POV37: break;  // set once the conflicts are tested
+        case LONG_STANDALONE: s.standalone = true; break;
+        case LONG_COUNT: break;
+      }
+      continue;
+    }
     size_t start = !arg.empty() && (arg[0] == '-' || arg[0] == '/') ? 1 : 0;
     char letter = option_char(arg, start);
     char second = option_char(arg, start + 1);
     char third = option_char(arg, start + 2);
 
+    if ((letter == 'H' || letter == '?') && second == '\0') {
+      print_help(console);
+      throw RunExit{0};
+    }
     OptionRow row = find_row(letter, second);
     if (row == ROW_NONE) report_invalid_option(console, arg);
 
@@ -181,6 +219,13 @@ RunSettings parse_options(const std::vector<std::string_view>& args, OutStream& 
     fail(console, "\nZERB ERR: Vivid and PolyRay parameters cannot be combined\n");
   if (s.connectors_only && s.spheres_only)
     fail(console, "\nZERB ERR: /s and /t parameters cannot be combined\n");
+  if (long_given[LONG_POV37] && (vivid_given || polyray_given))
+    fail(console, "\nZERB ERR: --pov37 cannot be combined with Vivid or PolyRay parameters\n");
+  if (s.standalone && (vivid_given || polyray_given))
+    fail(console, "\nZERB ERR: --standalone cannot be combined with Vivid or PolyRay parameters\n");
+  if (s.standalone && s.bounds_only)
+    fail(console, "\nZERB ERR: --standalone cannot be combined with /bo\n");
+  if (long_given[LONG_POV37]) s.format = FORMAT_POV37;
   // Names and precision not given keep the defaults RunSettings starts with.
   return s;
 }

@@ -13,6 +13,7 @@ namespace zerb {
 struct RunContext {
   RunSettings settings;
   OutStream* console = nullptr;  // standard output: messages, progress
+  OutStream* errors = nullptr;   // standard error: diagnostics; none in some tests
   int64_t dot_counter = 1;       // steps so far plus one, shown in the progress text
 };
 

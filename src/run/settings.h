@@ -7,7 +7,7 @@
 namespace zerb {
 
 // The scene language written.
-enum OutputFormat { FORMAT_POVRAY = 0, FORMAT_VIVID = 1, FORMAT_POLYRAY = 2 };
+enum OutputFormat { FORMAT_POVRAY = 0, FORMAT_VIVID = 1, FORMAT_POLYRAY = 2, FORMAT_POV37 = 3 };
 
 struct RunSettings {
   std::string input_name = "ZERB.ZRB";       // the dot file
@@ -30,6 +30,7 @@ struct RunSettings {
   double fudge_percent = 0.0;                // /f, never negative
   bool no_declarations = false;              // /d
   bool pre_texture_transforms = false;       // /sc
+  bool standalone = false;                   // --standalone: camera, lights, the object placed
 };
 
 }  // namespace zerb

@@ -30,6 +30,14 @@ constexpr std::string_view kUsage =
     "\n/sc             > add POV-Ray pre-texture-application transforms"
     "\n";
 
+constexpr std::string_view kLongOptions =
+    "Long options:"
+    "\n--pov37         > write the scene in the language of POV-Ray 3.7"
+    "\n--standalone    > write a complete POV-Ray scene: camera, lights, the object"
+    "\n--help, /?      > show this text"
+    "\n--version       > show the version"
+    "\n";
+
 }  // namespace
 
 void print_banner(OutStream& console) { console.write("\nZerbalator [ZERB] 2.2\n"); }
@@ -37,6 +45,11 @@ void print_banner(OutStream& console) { console.write("\nZerbalator [ZERB] 2.2\n
 void print_usage(OutStream& console) {
   print_banner(console);
   console.write(kUsage);
+}
+
+void print_help(OutStream& console) {
+  print_usage(console);
+  console.write(kLongOptions);
 }
 
 void report_invalid_option(OutStream& console, std::string_view arg) {

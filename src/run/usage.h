@@ -11,6 +11,8 @@ namespace zerb {
 void print_banner(OutStream& console);
 // The banner, then the option summary.
 void print_usage(OutStream& console);
+// The usage, then the long options.
+void print_help(OutStream& console);
 // The usage, then the invalid-option message with `arg` as typed; ends the run.
 [[noreturn]] void report_invalid_option(OutStream& console, std::string_view arg);
 

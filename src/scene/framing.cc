@@ -41,6 +41,8 @@ void write_scene_opening(OutStream& out, const RunSettings& s, const DotPoint& f
                          bool has_blank_lines) {
   if (s.bounds_only) return;
   switch (s.format) {
+    case FORMAT_POV37:  // written by its own unit
+      break;
     case FORMAT_POVRAY:
       out.write("#declare ");
       out.write(s.object_name);
@@ -83,6 +85,8 @@ void write_group_open(OutStream& out, const RunSettings& s, const DotPoint& cur)
 void write_scene_closing(OutStream& out, const RunSettings& s, const SceneExtents& group,
                          const SceneExtents& scene, bool has_blank_lines) {
   switch (s.format) {
+    case FORMAT_POV37:  // written by its own unit
+      break;
     case FORMAT_POVRAY:
       write_povray_group_end(out, s, group, true);
       if (has_blank_lines) {

@@ -56,6 +56,8 @@ void write_polyray_sphere(OutStream& out, const RunSettings& s, const DotPoint& 
 
 void write_dot_sphere(OutStream& out, const RunSettings& s, const DotPoint& d) {
   switch (s.format) {
+    case FORMAT_POV37:  // written by its own unit
+      break;
     case FORMAT_POVRAY:
       write_povray_sphere(out, s, d);
       break;

@@ -99,6 +99,8 @@ constexpr std::string_view kPolyRayDeclarations =
 
 void write_file_banner(OutStream& out, OutputFormat format) {
   switch (format) {
+    case FORMAT_POV37:  // written by its own unit
+      break;
     case FORMAT_POVRAY:
       out.write(kBlockRule);
       out.write(kBlockTitle);
@@ -123,6 +125,8 @@ void write_file_banner(OutStream& out, OutputFormat format) {
 
 void write_declarations(OutStream& out, OutputFormat format) {
   switch (format) {
+    case FORMAT_POV37:  // written by its own unit
+      break;
     case FORMAT_POVRAY:
       out.write(kPovRayDeclarations);
       break;

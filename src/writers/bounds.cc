@@ -125,6 +125,8 @@ void write_bounds(OutStream& out, const RunSettings& s, int nest_level,
   bool summary = s.bounds;
   std::string_view title;
   switch (s.format) {
+    case FORMAT_POV37:  // written by its own unit
+      break;
     case FORMAT_POVRAY:
       write_bounding_block(out, s, nest_level == 0 ? 3 : 6, b);
       title = "   // Bounding Summary:\n";

@@ -1,0 +1,23 @@
+// Diagnostics on standard error, in the form compilers use, so editors can jump to them.
+#ifndef ZERB_RUN_DIAGNOSTICS_H_
+#define ZERB_RUN_DIAGNOSTICS_H_
+
+#include <cstdint>
+#include <string_view>
+
+#include "run/run_context.h"
+
+namespace zerb {
+
+// "zerb: TEXT" on a line of its own. The console is flushed first, so that on a
+// terminal the diagnostic stands under the classic message it explains.
+void diagnose(const RunContext& ctx, std::string_view text);
+
+// "FILE:LINE:COLUMN: error: TEXT", then `line_text` and a caret under COLUMN
+// (both counted from 1).
+void diagnose_line(const RunContext& ctx, std::string_view file, uint64_t line,
+                   uint64_t column, std::string_view text, std::string_view line_text);
+
+}  // namespace zerb
+
+#endif  // ZERB_RUN_DIAGNOSTICS_H_
