@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>  // strsignal
+#include <filesystem>
 #include <csignal>
 #include <fcntl.h>
 #include <string>
@@ -118,9 +119,34 @@ TEST(Fault, FailedRunsKeepTheOldScene) {
   }
 }
 
+// True when the folder `dir` can hold unnamed files, which no killed run leaves behind.
+bool has_unnamed_files(const std::string& dir) {
+  int fd = open(dir.c_str(), O_TMPFILE | O_WRONLY, 0600);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
+// The size of the file that process `pid` has open in folder `dir` other than
+// the ones named `skip`, or -1 when it has none.
+off_t open_file_size(pid_t pid, const std::string& dir, const std::vector<std::string>& skip) {
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(fds, ec)) {
+    const std::string target = std::filesystem::read_symlink(e.path(), ec).string();
+    if (ec || target.rfind(dir + "/", 0) != 0) continue;
+    bool skipped = false;
+    for (const std::string& name : skip) skipped |= target == dir + "/" + name;
+    struct stat st;
+    if (!skipped && stat(e.path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_size;
+  }
+  return -1;
+}
+
 // Killed part way through a large conversion, the run leaves the old scene as it
-// was. An interrupt also removes the temporary file; SIGKILL leaves it behind.
-void kill_part_way(int sig, bool temp_stays) {
+// was, and nothing else: SIGKILL leaves a temporary file only where the folder
+// cannot hold unnamed files.
+void kill_part_way(int sig) {
   SceneFolder f(chain_of(200000));
   pid_t pid = fork();
   ASSERT_GE(pid, 0);
@@ -134,7 +160,7 @@ void kill_part_way(int sig, bool temp_stays) {
     _exit(127);
   }
   // Wait until scene text has reached the temporary file, then kill.
-  std::string temp;
+  bool written = false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   int status = 0;
   bool exited = false;
@@ -143,14 +169,10 @@ void kill_part_way(int sig, bool temp_stays) {
       exited = true;
       break;
     }
-    for (const std::string& name : f.entries()) {
-      struct stat st;
-      if (name.rfind(".scene.pov.zerb-", 0) == 0 &&
-          stat(f.dir.file(name).c_str(), &st) == 0 && st.st_size > 0) {
-        temp = name;
-      }
+    if (open_file_size(pid, f.dir.path(), {"dots.zrb", "scene.pov"}) > 0) {
+      written = true;
+      break;
     }
-    if (!temp.empty()) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   if (!exited) {
@@ -158,20 +180,24 @@ void kill_part_way(int sig, bool temp_stays) {
     waitpid(pid, &status, 0);
   }
   ASSERT_FALSE(exited) << "the run ended before scene text reached its temporary file";
-  ASSERT_FALSE(temp.empty()) << "no scene text in a temporary file within 20 s";
+  ASSERT_TRUE(written) << "no scene text in a temporary file within 20 s";
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << strsignal(sig);
   EXPECT_EQ(f.scene(), kOldScene);
-  if (temp_stays) {
-    EXPECT_EQ(f.entries(), (std::vector<std::string>{temp, "dots.zrb", "scene.pov"}));
-  } else {
-    EXPECT_EQ(f.entries(), (std::vector<std::string>{"dots.zrb", "scene.pov"}));
+  std::vector<std::string> entries = f.entries();
+  if (sig == SIGKILL && !has_unnamed_files(f.dir.path())) {
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].rfind(".zerb-", 0), 0u) << entries[0];
+    entries.erase(entries.begin());
   }
+  EXPECT_EQ(entries, (std::vector<std::string>{"dots.zrb", "scene.pov"})) << strsignal(sig);
 }
 
-TEST(Fault, KilledRunKeepsTheOldScene) { kill_part_way(SIGKILL, true); }
+TEST(Fault, KilledRunKeepsTheOldScene) { kill_part_way(SIGKILL); }
 
 TEST(Fault, InterruptedRunKeepsTheOldSceneAndRemovesItsTemporaryFile) {
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) kill_part_way(sig, false);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, SIGPIPE}) {
+    kill_part_way(sig);
+  }
 }
 
 // The other way round from a scene name that links to the dot file.
