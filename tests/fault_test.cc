@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "process_util.h"
+#include "stream_util.h"
 
 namespace zerb {
 namespace {
@@ -24,6 +25,7 @@ using testing::list_dir;
 using testing::ProcessResult;
 using testing::read_file;
 using testing::run_process;
+using testing::run_shell;
 using testing::run_zerb_binary;
 using testing::TempDir;
 using testing::usage_text;
@@ -197,6 +199,111 @@ TEST(Fault, KilledRunKeepsTheOldScene) { kill_part_way(SIGKILL); }
 TEST(Fault, InterruptedRunKeepsTheOldSceneAndRemovesItsTemporaryFile) {
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, SIGPIPE}) {
     kill_part_way(sig);
+  }
+}
+
+// A file size limit with its signal left as it comes: the write error, not death.
+TEST(Fault, FileSizeLimitIsAWriteError) {
+  SceneFolder f(chain_of(3000));
+  auto r = run_shell("ulimit -f 32; \"$ZERB\" /qt -i dots.zrb -o scene.pov", f.dir.path());
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, kWriteError);
+  EXPECT_EQ(r.err, "zerb: cannot write scene file 'scene.pov': File too large\n");
+  EXPECT_EQ(f.scene(), kOldScene);
+  EXPECT_EQ(f.entries(), kDotsAndScene);
+}
+
+// A console reader that goes away ends the run quietly, and nothing is left.
+TEST(Fault, ConsoleReaderThatGoesAwayLeavesNothing) {
+  SceneFolder f(chain_of(100000));
+  auto r = run_shell("\"$ZERB\" -i dots.zrb -o scene.pov | head -c 100 >/dev/null;"
+                     " exit ${PIPESTATUS[0]}",
+                     f.dir.path());
+  EXPECT_EQ(r.exit_code, 128 + SIGPIPE);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(f.scene(), kOldScene);
+  EXPECT_EQ(f.entries(), kDotsAndScene);
+}
+
+// Signals of every kind at random moments of the first milliseconds: the run
+// either completes or leaves the folder as it was.
+TEST(Fault, EarlyInterruptsLeaveNothing) {
+  SceneFolder f(chain_of(300));
+  auto complete = run_zerb_binary({"/qt", "-i", "dots.zrb", "-o", "full.pov"}, f.dir.path());
+  ASSERT_EQ(complete.exit_code, 0);
+  const std::string full = read_file(f.dir.file("full.pov"));
+  const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE};
+  srand(12345);
+  int killed = 0;
+  for (int run = 0; run < 240; ++run) {
+    const int sig = signals[run % 8];
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      int null = open("/dev/null", O_RDWR);
+      dup2(null, STDIN_FILENO);
+      dup2(null, STDOUT_FILENO);
+      if (chdir(f.dir.path().c_str()) != 0) _exit(126);
+      execl(ZERB_BINARY, ZERB_BINARY, "/qt", "-i", "dots.zrb", "-o", "scene.pov",
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(200 + rand() % 1800));
+    kill(pid, sig);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFSIGNALED(status)) ++killed;
+    const std::string scene = f.scene();
+    ASSERT_TRUE(scene == kOldScene || scene == full) << "run " << run;
+    ASSERT_EQ(f.entries(), (std::vector<std::string>{"dots.zrb", "full.pov", "scene.pov"}))
+        << "run " << run << ", " << strsignal(sig);
+    write_file(f.dir.file("scene.pov"), kOldScene);
+  }
+  EXPECT_GT(killed, 0) << "no run was interrupted: the moments are too late";
+}
+
+// Names as long as the system takes: a base name of 255 bytes, a path of 4,095.
+TEST(Fault, LongestSceneNames) {
+  SceneFolder f;
+  std::string deep = f.dir.path();
+  // Folders until what is left for the base name fits in 255 bytes.
+  while (4094 - deep.size() > 255) {
+    const size_t folder = std::min<size_t>(200, 4094 - deep.size() - 101);
+    deep += '/';
+    deep.append(folder, 'd');
+    ASSERT_EQ(mkdir(deep.c_str(), 0755), 0);
+  }
+  const std::string longest_path = deep + "/" + std::string(4095 - deep.size() - 1, 'p');
+  ASSERT_EQ(longest_path.size(), 4095u);
+  const std::string longest_base = f.dir.file(std::string(255, 'b'));
+  auto good = run_zerb_binary({"/qt", "-i", "dots.zrb", "-o", "good.pov"}, f.dir.path());
+  ASSERT_EQ(good.exit_code, 0);
+  const std::string scene = read_file(f.dir.file("good.pov"));
+  for (const std::string& name : {longest_base, longest_path}) {
+    for (int pass = 0; pass < 2; ++pass) {  // created, then replaced
+      auto r = run_zerb_binary({"/qt", "-i", "dots.zrb", "-o", name}, f.dir.path());
+      EXPECT_EQ(r.exit_code, 0) << name.size() << " bytes, pass " << pass;
+      EXPECT_EQ(r.output, "");
+      EXPECT_EQ(read_file(name), scene);
+    }
+  }
+  EXPECT_EQ(list_dir(deep).size(), 1u);
+  // One byte more is refused when opened, as a plain open would refuse it.
+  auto r = run_zerb_binary({"/qt", "-i", "dots.zrb", "-o", longest_base + "b"}, f.dir.path());
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.output, kOpenOutputError + usage_text());
+}
+
+// With descriptors 0, 1 and 2 closed, the scene still gets the scene alone.
+TEST(Fault, ClosedStandardDescriptors) {
+  SceneFolder f;
+  auto good = run_zerb_binary({"-i", "dots.zrb", "-o", "good.pov"}, f.dir.path());
+  ASSERT_EQ(good.exit_code, 0);
+  for (const char* closing : {"<&- >&-", "<&- >&- 2>&-", ">&-", "2>&-"}) {
+    auto r = run_shell(std::string("\"$ZERB\" -i dots.zrb -o scene.pov ") + closing, f.dir.path());
+    EXPECT_EQ(r.exit_code, 0) << closing;
+    EXPECT_EQ(f.scene(), read_file(f.dir.file("good.pov"))) << closing;
+    write_file(f.dir.file("scene.pov"), kOldScene);
   }
 }
 

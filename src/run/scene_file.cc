@@ -161,10 +161,12 @@ void SceneFile::discard() {
 void SceneFile::open_standard_output() {
   fd_ = STDOUT_FILENO;
   owns_fd_ = false;
+  name_ = "-";
   out_ = std::make_unique<OutStream>(fd_, kSceneBufferSize);
 }
 
 bool SceneFile::open(const std::string& name) {
+  name_ = name;
   const std::string cannot_open = "cannot open scene file " + quoted(name);
   if (name.empty()) return fail(cannot_open, ENOENT);
   struct stat st;
@@ -178,6 +180,8 @@ bool SceneFile::open(const std::string& name) {
   }
   if (!follow_links(name, target_)) return fail(cannot_open, errno);
   const bool exists = stat(target_.c_str(), &st) == 0;
+  // A name too long, or a folder on its way that is not one.
+  if (!exists && errno != ENOENT) return fail(cannot_open, errno);
   if (exists) {
     // Refuse a scene file we could not have written, as a plain open would.
     int probe = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
@@ -189,7 +193,11 @@ bool SceneFile::open(const std::string& name) {
   dir_fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir_fd_ < 0) return fail(cannot_open, errno);
 
-  fd_ = openat(dir_fd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (try_unnamed_) {
+    fd_ = openat(dir_fd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  } else {
+    errno = EOPNOTSUPP;
+  }
   unnamed_ = fd_ >= 0;
   if (!unnamed_ && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
     install_handlers();
@@ -221,7 +229,7 @@ bool SceneFile::open(const std::string& name) {
 }
 
 bool SceneFile::commit() {
-  const std::string cannot_write = "cannot write scene file " + quoted(target_.empty() ? "-" : target_);
+  const std::string cannot_write = "cannot write scene file " + quoted(name_);
   out_->flush();
   if (out_->failed()) return fail(cannot_write, out_->error());
   out_.reset();

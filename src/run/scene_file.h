@@ -12,7 +12,9 @@ namespace zerb {
 
 class SceneFile {
  public:
-  SceneFile() = default;
+  // With `unnamed_files` false, always a named temporary file, as on a file system
+  // that has no unnamed ones.
+  explicit SceneFile(bool unnamed_files = true) : try_unnamed_(unnamed_files) {}
   SceneFile(const SceneFile&) = delete;
   SceneFile& operator=(const SceneFile&) = delete;
   // Removes the temporary file unless commit() succeeded.
@@ -34,8 +36,10 @@ class SceneFile {
   bool fail(const std::string& what, int err);
   void discard();
 
+  std::string name_;    // as the user gave it
   std::string target_;  // the file replaced: the scene name with links followed
   std::string base_;    // its last component, within dir_fd_
+  bool try_unnamed_;
   int dir_fd_ = -1;     // the target's folder, while a temporary file waits there
   bool unnamed_ = false;  // the temporary file has no name until commit()
   bool named_ = false;    // a temporary file of that name exists in dir_fd_
