@@ -161,7 +161,7 @@ void SceneFile::discard() {
 void SceneFile::open_standard_output() {
   fd_ = STDOUT_FILENO;
   owns_fd_ = false;
-  name_ = "-";
+  name_.assign(1, '-');  // a literal here trips a false warning of g++ 12
   out_ = std::make_unique<OutStream>(fd_, kSceneBufferSize);
 }
 
