@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>  // strsignal
 #include <filesystem>
+#include <functional>
 #include <csignal>
 #include <fcntl.h>
 #include <string>
@@ -304,6 +305,120 @@ TEST(Fault, ClosedStandardDescriptors) {
     EXPECT_EQ(r.exit_code, 0) << closing;
     EXPECT_EQ(f.scene(), read_file(f.dir.file("good.pov"))) << closing;
     write_file(f.dir.file("scene.pov"), kOldScene);
+  }
+}
+
+// Runs zerb, console text and all, on dots.zrb into scene.pov, with standard output
+// a pipe read only until `until` has come: the run then waits on the full pipe
+// while `change` alters the dot file, and the rest is read.
+testing::ShellResult run_while_changing(const SceneFolder& f, const std::string& until,
+                                        const std::function<void()>& change) {
+  TempDir errors_dir;
+  const std::string errors_file = errors_dir.file("errors");
+  int out[2];
+  if (pipe(out) != 0) return {};
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    close(out[0]);
+    close(out[1]);
+    int err = open(errors_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(err, STDERR_FILENO);
+    if (chdir(f.dir.path().c_str()) != 0) _exit(126);
+    execl(ZERB_BINARY, ZERB_BINARY, "-i", "dots.zrb", "-o", "scene.pov",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  testing::ShellResult r;
+  bool changed = false;
+  char buf[4096];
+  for (;;) {
+    ssize_t n = read(out[0], buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    r.out.append(buf, static_cast<size_t>(n));
+    if (!changed && r.out.find(until) != std::string::npos) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      change();
+      changed = true;
+    }
+  }
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.err = read_file(errors_file);
+  if (!changed) r.err += "(never changed: '" + until + "' did not come)";
+  return r;
+}
+
+// The dot file changed under the run, in each way and at each stage: never a
+// scene, never exit 0, and a message that says why.
+TEST(Fault, DotFileChangedDuringTheRun) {
+  constexpr int kDots = 200000;
+  constexpr int kLine = 150000;  // counted from 0
+  const std::string dots = chain_of(kDots);
+  size_t at = 0;
+  for (int i = 0; i < kLine; ++i) at = dots.find('\n', at) + 1;
+  const std::string path_of_dots = "dots.zrb";
+
+  enum Change { NOT_A_NUMBER, ANOTHER_DIGIT, APPENDED, TRUNCATED };
+  auto apply = [&](const std::string& path, Change c) {
+    int fd = open(path.c_str(), O_WRONLY | (c == APPENDED ? O_APPEND : 0));
+    ASSERT_GE(fd, 0);
+    const std::string text = c == NOT_A_NUMBER ? "nan inf -inf 1e999" : c == ANOTHER_DIGIT ? "9" : "x y z w\n";
+    if (c == TRUNCATED) {
+      ASSERT_EQ(ftruncate(fd, off_t(at)), 0);
+    } else if (c == APPENDED) {
+      ASSERT_EQ(write(fd, text.data(), text.size()), ssize_t(text.size()));
+    } else {
+      ASSERT_EQ(pwrite(fd, text.data(), text.size(), off_t(at)), ssize_t(text.size()));
+    }
+    close(fd);
+  };
+  const std::string kChanged = "ZERB ERR: input file changed during the run\n";
+  const std::string kWholeFile = "zerb: dot file 'dots.zrb' changed during the run\n";
+  auto line_error = [](int line, const std::string& text) {
+    return "dots.zrb:" + std::to_string(line) +
+           ":1: error: the file changed during the run; this line no longer passes the checks\n" +
+           text + "\n^\n";
+  };
+  const std::string kDuringCheck = "* Line 1000:";
+  const std::string kDuringGeneration = "Input file passed error tests.";
+  const std::string kFaulty = "\n     Input file has errors.\n     Please correct them.\n     Program aborted.\n";
+  struct Case {
+    const char* what;
+    const std::string& until;
+    Change change;
+    std::string out_tail;  // how standard output ends
+    std::string err;       // all of standard error
+  };
+  const std::string nan_line = "nan inf -inf 1e999" + dots.substr(at + 18, dots.find('\n', at + 18) - at - 18);
+  const std::vector<Case> cases = {
+      {"not a number, checking", kDuringCheck, NOT_A_NUMBER, kFaulty, ""},
+      {"another digit, checking", kDuringCheck, ANOTHER_DIGIT,
+       "Input file passed error tests.\n" + kChanged, kWholeFile},
+      {"appended, checking", kDuringCheck, APPENDED, kFaulty, ""},
+      {"truncated, checking", kDuringCheck, TRUNCATED,
+       "Input file passed error tests.\n" + kChanged, kWholeFile},
+      {"not a number, generating", kDuringGeneration, NOT_A_NUMBER, "\n" + kChanged,
+       line_error(kLine + 1, nan_line)},
+      {"another digit, generating", kDuringGeneration, ANOTHER_DIGIT,
+       " dots connected.\n" + kChanged, kWholeFile},
+      {"appended, generating", kDuringGeneration, APPENDED, "\n" + kChanged,
+       line_error(kDots + 1, "x y z w")},
+      {"truncated, generating", kDuringGeneration, TRUNCATED, " dots connected.\n" + kChanged,
+       kWholeFile},
+  };
+  for (const Case& c : cases) {
+    SceneFolder f(dots);
+    const auto r = run_while_changing(f, c.until, [&] { apply(f.dir.file("dots.zrb"), c.change); });
+    EXPECT_EQ(r.exit_code, 1) << c.what;
+    EXPECT_TRUE(r.out.ends_with(c.out_tail)) << c.what << ": " << r.out.substr(r.out.size() - std::min<size_t>(r.out.size(), 200));
+    EXPECT_EQ(r.err, c.err) << c.what;
+    EXPECT_EQ(f.scene(), kOldScene) << c.what;
+    EXPECT_EQ(f.entries(), kDotsAndScene) << c.what;
   }
 }
 
