@@ -422,6 +422,30 @@ TEST(Fault, DotFileChangedDuringTheRun) {
   }
 }
 
+// Standard error says which scene file could not be had and why, in the system's words.
+TEST(Fault, SceneFailuresSayWhy) {
+  SceneFolder f;
+  mkdir(f.dir.file("folder").c_str(), 0755);
+  struct Case {
+    const char* name;
+    std::string err_start;
+  };
+  const std::vector<Case> cases = {
+      {"folder", "zerb: cannot open scene file 'folder': Is a directory\n"},
+      {"missing/s.pov", "zerb: cannot open scene file 'missing/s.pov': No such file or directory\n"},
+      {"dots.zrb/s.pov", "zerb: cannot open scene file 'dots.zrb/s.pov': Not a directory\n"},
+      // A folder that takes no files of ours: the reason varies with the system.
+      {"/proc/zerb.pov", "zerb: cannot create a temporary file in folder '/proc' for scene file "
+                         "'/proc/zerb.pov': "},
+  };
+  for (const Case& c : cases) {
+    auto r = run_shell(std::string("\"$ZERB\" /qt -i dots.zrb -o '") + c.name + "'", f.dir.path());
+    EXPECT_EQ(r.exit_code, 1) << c.name;
+    EXPECT_EQ(r.out, kOpenOutputError + usage_text()) << c.name;
+    EXPECT_TRUE(r.err.starts_with(c.err_start)) << r.err;
+  }
+}
+
 // The other way round from a scene name that links to the dot file.
 TEST(Fault, DotFileNamedThroughALinkIsStillTheInput) {
   SceneFolder f;
