@@ -121,6 +121,9 @@ void run(RunContext& ctx, const std::vector<std::string_view>& args, SceneFile& 
     print_usage(console);
     console.write("ZERB ERR: unable to open input file\n");
   }
+  // The file as the checks will see it, taken before anything can keep the run waiting.
+  FileState checked{};
+  if (dot_file.fd >= 0) checked = state_of(dot_file.fd);
   bool scene_open = false;
   const bool scene_is_dots =
       dot_file.fd >= 0 && (scene_on_stdout ? same_open_file(STDOUT_FILENO, dot_file.fd)
@@ -138,7 +141,6 @@ void run(RunContext& ctx, const std::vector<std::string_view>& args, SceneFile& 
     diagnose(ctx, scene.why());
   }
   if (dot_file.fd < 0 || !scene_open) throw RunExit{1};
-  const FileState checked = state_of(dot_file.fd);
 
   // Blocks small enough to stay in the core's cache while their lines are read.
   LineReader reader(dot_file.fd, size_t{1} << 17);
@@ -158,7 +160,9 @@ void run(RunContext& ctx, const std::vector<std::string_view>& args, SceneFile& 
     report_changed(ctx, dot_file.fd, changed.offset, "\n");
   }
   // The passes' text is complete: the message takes the place of the thanks.
-  if (changed_since(dot_file.fd, checked)) report_changed(ctx, dot_file.fd, InputChanged::kNoLine, "");
+  if (changed_since(dot_file.fd, checked)) {
+    report_changed(ctx, dot_file.fd, InputChanged::kNoLine, "");
+  }
 
   if (!scene.commit()) {
     console.write("ZERB ERR: error writing output file\n");
