@@ -305,25 +305,32 @@ void check_no_nan_or_inf(std::string_view scene) {
 
 }  // namespace
 
+// One run in memory: the console text and the scene go to strings.
+struct Run {
+  std::string console_text;
+  zerb::OutStream console{&console_text};
+  zerb::RunContext ctx;
+  std::string scene;
+  zerb::OutStream out{&scene};
+  zerb::LineReader reader;
+  Run(const RunSettings& settings, std::string_view file) : reader(file) {
+    ctx.settings = settings;
+    ctx.console = &console;
+  }
+};
+
 // The generation pass over a file the checking pass refused, as a dot file changed
 // after its checks delivers it: the pass refuses it, or writes a sound scene.
 void generate_unchecked(const RunSettings& settings, std::string_view file) {
-  std::string console_text;
-  zerb::OutStream console(&console_text);
-  zerb::RunContext ctx;
-  ctx.settings = settings;
-  ctx.console = &console;
-  std::string scene;
-  zerb::OutStream out(&scene);
-  zerb::LineReader reader(file);
+  Run run(settings, file);
   try {
-    generate_scene(ctx, reader, reader.measure_longest_line(), out);
+    generate_scene(run.ctx, run.reader, run.reader.measure_longest_line(), run.out);
   } catch (const zerb::InputChanged&) {
     return;  // refused: the run ends without a scene
   }
-  out.flush();
-  check_no_nan_or_inf(scene);
-  count_scene(settings, scene);  // braces that balance
+  run.out.flush();
+  check_no_nan_or_inf(run.scene);
+  count_scene(settings, run.scene);  // braces that balance
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -331,14 +338,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const RunSettings settings = settings_from(data[0], data[1]);
   const std::string_view file(reinterpret_cast<const char*>(data) + 2, size - 2);
 
-  std::string console_text;
-  zerb::OutStream console(&console_text);
-  zerb::RunContext ctx;
-  ctx.settings = settings;
-  ctx.console = &console;
-  std::string scene;
-  zerb::OutStream out(&scene);
-  zerb::LineReader reader(file);
+  Run run(settings, file);
+  zerb::RunContext& ctx = run.ctx;
+  zerb::LineReader& reader = run.reader;
+  zerb::OutStream& out = run.out;
+  const std::string& scene = run.scene;
   int64_t line_size = 0;
   try {
     line_size = reader.measure_longest_line();

@@ -122,6 +122,22 @@ TEST(Fault, FailedRunsKeepTheOldScene) {
   }
 }
 
+// Starts `zerb /qt -i dots.zrb -o scene.pov` in `dir`, both standard streams on
+// /dev/null; returns its process id.
+pid_t start_quiet_run(const std::string& dir) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, STDIN_FILENO);
+    dup2(null, STDOUT_FILENO);
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    execl(ZERB_BINARY, ZERB_BINARY, "/qt", "-i", "dots.zrb", "-o", "scene.pov",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
 // True when the folder `dir` can hold unnamed files, which no killed run leaves behind.
 bool has_unnamed_files(const std::string& dir) {
   int fd = open(dir.c_str(), O_TMPFILE | O_WRONLY, 0600);
@@ -151,17 +167,8 @@ off_t open_file_size(pid_t pid, const std::string& dir, const std::vector<std::s
 // cannot hold unnamed files.
 void kill_part_way(int sig) {
   SceneFolder f(chain_of(200000));
-  pid_t pid = fork();
+  const pid_t pid = start_quiet_run(f.dir.path());
   ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, STDIN_FILENO);
-    dup2(null, STDOUT_FILENO);
-    if (chdir(f.dir.path().c_str()) != 0) _exit(126);
-    execl(ZERB_BINARY, ZERB_BINARY, "/qt", "-i", "dots.zrb", "-o", "scene.pov",
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
   // Wait until scene text has reached the temporary file, then kill.
   bool written = false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -238,17 +245,8 @@ TEST(Fault, EarlyInterruptsLeaveNothing) {
   int killed = 0;
   for (int run = 0; run < 240; ++run) {
     const int sig = signals[run % 8];
-    pid_t pid = fork();
+    const pid_t pid = start_quiet_run(f.dir.path());
     ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      int null = open("/dev/null", O_RDWR);
-      dup2(null, STDIN_FILENO);
-      dup2(null, STDOUT_FILENO);
-      if (chdir(f.dir.path().c_str()) != 0) _exit(126);
-      execl(ZERB_BINARY, ZERB_BINARY, "/qt", "-i", "dots.zrb", "-o", "scene.pov",
-            static_cast<char*>(nullptr));
-      _exit(127);
-    }
     std::this_thread::sleep_for(std::chrono::microseconds(200 + rand() % 1800));
     kill(pid, sig);
     int status = 0;
