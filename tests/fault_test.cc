@@ -306,11 +306,14 @@ TEST(Fault, ClosedStandardDescriptors) {
   }
 }
 
-// Runs zerb, console text and all, on dots.zrb into scene.pov, with standard output
-// a pipe read only until `until` has come: the run then waits on the full pipe
-// while `change` alters the dot file, and the rest is read.
-testing::ShellResult run_while_changing(const SceneFolder& f, const std::string& until,
-                                        const std::function<void()>& change) {
+// Runs `command` (zerb by default, console text and all, on dots.zrb into
+// scene.pov) in `dir`, with standard output a pipe read only until `until` has
+// come: the run then waits on the full pipe while `change` alters a file, and the
+// rest is read.
+testing::ShellResult run_while_changing(
+    const std::string& dir, const std::string& until, const std::function<void()>& change,
+    const std::vector<std::string>& command = {ZERB_BINARY, "-i", "dots.zrb", "-o",
+                                               "scene.pov"}) {
   TempDir errors_dir;
   const std::string errors_file = errors_dir.file("errors");
   int out[2];
@@ -322,9 +325,11 @@ testing::ShellResult run_while_changing(const SceneFolder& f, const std::string&
     close(out[1]);
     int err = open(errors_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(err, STDERR_FILENO);
-    if (chdir(f.dir.path().c_str()) != 0) _exit(126);
-    execl(ZERB_BINARY, ZERB_BINARY, "-i", "dots.zrb", "-o", "scene.pov",
-          static_cast<char*>(nullptr));
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    std::vector<char*> argv;
+    for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
     _exit(127);
   }
   close(out[1]);
@@ -411,7 +416,7 @@ TEST(Fault, DotFileChangedDuringTheRun) {
   };
   for (const Case& c : cases) {
     SceneFolder f(dots);
-    const auto r = run_while_changing(f, c.until, [&] { apply(f.dir.file("dots.zrb"), c.change); });
+    const auto r = run_while_changing(f.dir.path(), c.until, [&] { apply(f.dir.file("dots.zrb"), c.change); });
     EXPECT_EQ(r.exit_code, 1) << c.what;
     EXPECT_TRUE(r.out.ends_with(c.out_tail)) << c.what << ": " << r.out.substr(r.out.size() - std::min<size_t>(r.out.size(), 200));
     EXPECT_EQ(r.err, c.err) << c.what;
@@ -527,6 +532,31 @@ TEST(Fault, WhatTheUserMayNotWriteOrReadIsRefused) {
   EXPECT_EQ(read_file(dir.file("locked/scene.pov")), kOldScene);
   EXPECT_EQ(read_file(dir.file("open/scene.pov")), kOldScene);
   EXPECT_EQ(list_dir(dir.file("locked")), std::vector<std::string>{"scene.pov"});
+  EXPECT_EQ(list_dir(dir.file("open")), std::vector<std::string>{"scene.pov"});
+}
+
+// A folder that the user can no longer write once the scene is under way: the
+// scene cannot be put in place, and nothing is left in the folder.
+TEST(Fault, FolderThatTurnsReadOnly) {
+  TempDir dir;
+  chmod(dir.path().c_str(), 0755);
+  OtherUser user = other_user(dir.path());
+  if (user.binary.empty()) GTEST_SKIP() << user.why_not;
+  write_file(dir.file("dots.zrb"), chain_of(100000));
+  mkdir(dir.file("open").c_str(), 0777);
+  chmod(dir.file("open").c_str(), 0777);
+  write_file(dir.file("open/scene.pov"), kOldScene);
+  chmod(dir.file("open/scene.pov").c_str(), 0666);
+  std::vector<std::string> command = {user.binary};
+  command.insert(command.end(), user.prefix.begin(), user.prefix.end());
+  for (const char* a : {"-i", "dots.zrb", "-o", "open/scene.pov"}) command.push_back(a);
+  auto r = run_while_changing(
+      dir.path(), "Input file passed error tests.",
+      [&] { chmod(dir.file("open").c_str(), 0555); }, command);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_TRUE(r.out.ends_with(" dots connected.\n" + kWriteError)) << r.out.substr(r.out.size() - 100);
+  EXPECT_EQ(r.err, "zerb: cannot write scene file 'open/scene.pov': Permission denied\n");
+  EXPECT_EQ(read_file(dir.file("open/scene.pov")), kOldScene);
   EXPECT_EQ(list_dir(dir.file("open")), std::vector<std::string>{"scene.pov"});
 }
 
