@@ -1,18 +1,16 @@
 // The run, step by step, from the command line to the exit code.
 #include "run/driver.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <new>
-#include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "input/check_input.h"
 #include "input/line_reader.h"
 #include "run/diagnostics.h"
+#include "run/input_watch.h"
 #include "run/options.h"
 #include "run/run_context.h"
 #include "run/scene_file.h"
@@ -31,77 +29,6 @@ struct FileDescriptor {
     if (fd >= 0) close(fd);
   }
 };
-
-// What the dot file was when it opened; any write to it changes one of these.
-struct FileState {
-  dev_t dev;
-  ino_t ino;
-  off_t size;
-  timespec mtime;
-  timespec ctime;
-};
-
-FileState state_of(int fd) {
-  struct stat st;
-  if (fstat(fd, &st) != 0) throw InputReadError{};
-  return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
-}
-
-bool same_time(const timespec& a, const timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-bool changed_since(int fd, const FileState& before) {
-  const FileState now = state_of(fd);
-  return now.dev != before.dev || now.ino != before.ino || now.size != before.size ||
-         !same_time(now.mtime, before.mtime) || !same_time(now.ctime, before.ctime);
-}
-
-// Tells the user which line of the dot file changed, as it reads now.
-void diagnose_changed_line(const RunContext& ctx, int fd, uint64_t offset) {
-  uint64_t line = 1;
-  char buf[1 << 16];
-  for (uint64_t at = 0; at < offset;) {
-    const ssize_t n = pread(fd, buf, std::min<uint64_t>(sizeof buf, offset - at), off_t(at));
-    if (n <= 0) break;
-    line += uint64_t(std::count(buf, buf + n, '\n'));
-    at += uint64_t(n);
-  }
-  ssize_t n = pread(fd, buf, 200, off_t(offset));
-  std::string_view text(buf, n > 0 ? size_t(n) : 0);
-  text = text.substr(0, std::min(text.find('\n'), text.find('\0')));
-  if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-  diagnose_line(ctx, ctx.settings.input_name, line, 1,
-                "the file changed during the run; this line no longer passes the checks", text);
-}
-
-[[noreturn]] void report_changed(const RunContext& ctx, int fd, uint64_t offset,
-                                 std::string_view before) {
-  ctx.console->write(before);
-  ctx.console->write("ZERB ERR: input file changed during the run\n");
-  if (offset == InputChanged::kNoLine) {
-    diagnose(ctx, "dot file '" + ctx.settings.input_name + "' changed during the run");
-  } else {
-    diagnose_changed_line(ctx, fd, offset);
-  }
-  throw RunExit{1};
-}
-
-bool same_open_file(int a, int b) {
-  struct stat sa, sb;
-  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
-}
-
-// True when the scene name is the file, pipe or terminal of standard output.
-bool names_standard_output(const std::string& name) {
-  if (name == "-") return true;
-  struct stat st;
-  if (fstat(STDOUT_FILENO, &st) != 0) return false;
-  const bool stream = S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) ||
-                      isatty(STDOUT_FILENO);
-  return stream && names_open_file(name, STDOUT_FILENO);
-}
 
 void run(RunContext& ctx, const std::vector<std::string_view>& args, SceneFile& scene) {
   ctx.settings = parse_options(args, *ctx.console);

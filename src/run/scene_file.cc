@@ -134,6 +134,22 @@ bool names_open_file(const std::string& name, int fd) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+bool same_open_file(int a, int b) {
+  struct stat sa, sb;
+  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+bool names_standard_output(const std::string& name) {
+  if (name == "-") return true;
+  struct stat st;
+  if (fstat(STDOUT_FILENO, &st) != 0) return false;
+  // Another device (/dev/null, /dev/full) is written in place as before.
+  const bool stream = S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) ||
+                      isatty(STDOUT_FILENO);
+  return stream && names_open_file(name, STDOUT_FILENO);
+}
+
 SceneFile::~SceneFile() { discard(); }
 
 bool SceneFile::fail(const std::string& what, int err) {

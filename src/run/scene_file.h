@@ -51,6 +51,11 @@ class SceneFile {
 
 // True when the path `name` is the file open as `fd` (same device and inode).
 bool names_open_file(const std::string& name, int fd);
+// True when the descriptors `a` and `b` are open on one file.
+bool same_open_file(int a, int b);
+// True when the scene name `name` is "-" or the file, pipe or terminal that
+// standard output is: the scene then goes through standard output as it stands.
+bool names_standard_output(const std::string& name);
 
 }  // namespace zerb
 
