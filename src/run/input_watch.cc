@@ -39,10 +39,11 @@ void diagnose_changed_line(const RunContext& ctx, int fd, uint64_t offset) {
 FileState state_of(int fd) {
   struct stat st;
   if (fstat(fd, &st) != 0) throw InputReadError{};
-  return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+  return {S_ISREG(st.st_mode), st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
 }
 
 bool changed_since(int fd, const FileState& before) {
+  if (!before.regular) return false;
   const FileState now = state_of(fd);
   return now.dev != before.dev || now.ino != before.ino || now.size != before.size ||
          !same_time(now.mtime, before.mtime) || !same_time(now.ctime, before.ctime);

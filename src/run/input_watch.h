@@ -13,6 +13,7 @@ namespace zerb {
 
 // What the open dot file is; any write to it changes one of these.
 struct FileState {
+  bool regular = false;  // only a regular file is watched: a pipe's times move as it flows
   dev_t dev = 0;
   ino_t ino = 0;
   off_t size = 0;
@@ -22,7 +23,7 @@ struct FileState {
 
 // The state of the file open as `fd`. Throws InputReadError when it cannot be had.
 FileState state_of(int fd);
-// True when the file open as `fd` is no longer as `before`.
+// True when the regular file open as `fd` is no longer as `before`.
 bool changed_since(int fd, const FileState& before);
 
 // Writes `before`, then "ZERB ERR: input file changed during the run" to the console,
