@@ -2,10 +2,12 @@
 // chain breaks found by looking ahead, the closing connector, summary and closing.
 #include "scene/generate.h"
 
+#include <cmath>
 #include <string_view>
 
 #include "connectors/connector.h"
 #include "connectors/geometry.h"
+#include "input/check_input.h"
 #include "input/scanner.h"
 #include "scene/framing.h"
 #include "scene/spheres.h"
@@ -88,8 +90,16 @@ class Pass {
 
 bool Pass::next_line(LineKind& kind, DotPoint& dot) {
   std::string_view line;
+  const uint64_t start = reader_.tell();
   if (!reader_.read_line(line_size_, line)) return false;
   kind = scan_dot_line(line, dot);
+  // A dot file changed since the checks may hold anything: nothing unchecked and
+  // nothing that is not a number reaches the scene.
+  if (kind == LINE_DOT && (!dot_line_passes(line) || !std::isfinite(dot.x) ||
+                           !std::isfinite(dot.y) || !std::isfinite(dot.z) ||
+                           !std::isfinite(dot.radius))) {
+    throw InputChanged{start};
+  }
   return true;
 }
 

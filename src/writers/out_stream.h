@@ -58,6 +58,8 @@ class OutStream {
   void flush() { drain(); }
   // True once any write to the file descriptor has failed.
   bool failed() const { return failed_; }
+  // The system's error number of the first failed write.
+  int error() const { return error_; }
 
  private:
   void drain();
@@ -73,6 +75,7 @@ class OutStream {
   int fd_ = -1;
   std::string* target_ = nullptr;
   bool failed_ = false;
+  int error_ = 0;
 };
 
 }  // namespace zerb
