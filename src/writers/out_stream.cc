@@ -90,7 +90,15 @@ void OutStream::blanks_slow(size_t n) {
 }
 
 void OutStream::integer(int64_t v) {
-  char text[24];
+  // Formatted in place where it fits: the checking pass writes one with every dot
+  // line's label.
+  constexpr size_t kDigitsMax = 20;  // "-9223372036854775808"
+  if (cap_ - len_ >= kDigitsMax) {
+    char* at = buf_.get() + len_;
+    len_ += static_cast<size_t>(std::to_chars(at, at + kDigitsMax, v).ptr - at);
+    return;
+  }
+  char text[kDigitsMax];
   auto res = std::to_chars(text, text + sizeof text, v);
   write(std::string_view(text, static_cast<size_t>(res.ptr - text)));
 }

@@ -37,6 +37,17 @@ class OutStream {
     std::memcpy(buf_.get() + len_, s.data(), s.size());
     len_ += s.size();
   }
+  // Writes the first `n` bytes of `text`. With room for all of it, the whole array
+  // is copied: a copy of fixed size is a few vector moves, not a call.
+  template <size_t N>
+  void write_prefix(const char (&text)[N], size_t n) {
+    if (cap_ - len_ < N) {
+      write_slow(std::string_view(text, n));
+      return;
+    }
+    std::memcpy(buf_.get() + len_, text, N);
+    len_ += n;
+  }
   // Writes `n` blanks.
   void blanks(size_t n) {
     // Indents are short: one fixed copy of kBlankRun blanks, of which n are kept.

@@ -201,7 +201,7 @@ void StepProgress::print(OutStream& console, int64_t n) {
     }
   }
   if (!counted) rebuild(n);
-  console.write(std::string_view(text_, len_));
+  console.write_prefix(text_, len_);
 }
 
 }  // namespace zerb

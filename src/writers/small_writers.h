@@ -60,7 +60,7 @@ class StepProgress {
   void rebuild(int64_t n);
 
   static constexpr size_t kHeadSize = 21;  // "\r     Connecting dot "
-  char text_[128];         // the whole line, wipe included
+  char text_[112] = {};    // the whole line, wipe included
   size_t len_ = 0;         // bytes of text_ in use
   size_t first_len_ = 0;   // digits of n, after the head
   size_t second_len_ = 0;  // digits of n + 1, after " to dot "
