@@ -310,5 +310,29 @@ TEST(Driver, SceneOnStandardOutputThatFails) {
   EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{"bad.zrb", "dots.zrb"}));
 }
 
+// Console text sent to a regular file goes through the stream's writing thread
+// once its first block is full; it must read as the same text sent to a pipe, on a
+// run that succeeds and on one that ends on faults.
+TEST(Driver, ConsoleInAFileReadsAsInAPipe) {
+  std::string good, faulty;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string x = std::to_string(i);
+    good += x + " " + std::to_string(i % 7) + " 0 " + std::to_string(1 + i % 3) + "\n";
+    faulty += x + " 0 0\n";  // no radius
+  }
+  for (const std::string* dots : {&good, &faulty}) {
+    TempDir dir;
+    write_file(dir.file("dots.zrb"), *dots);
+    auto piped = run_zerb_binary({"-i", "dots.zrb", "-o", "piped.pov"}, dir.path());
+    auto filed = testing::run_process(
+        "/bin/sh", {"-c", "exec \"$@\" > console.txt", "sh", ZERB_BINARY, "-i", "dots.zrb",
+                    "-o", "piped.pov"},
+        dir.path());
+    EXPECT_GT(piped.output.size(), size_t{1} << 17);
+    EXPECT_EQ(filed.exit_code, piped.exit_code);
+    EXPECT_EQ(read_file(dir.file("console.txt")), piped.output);
+  }
+}
+
 }  // namespace
 }  // namespace zerb

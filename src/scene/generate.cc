@@ -76,6 +76,7 @@ class Pass {
   LineReader& reader_;
   const int64_t line_size_;
   OutStream& scene_;
+  StepProgress progress_;  // the console line of each step
 
   DotPoint prev_, cur_, first_;
   SceneExtents group_, scene_extents_;
@@ -168,11 +169,7 @@ bool Pass::break_step() {
 
 void Pass::end_step() {
   ++ctx_.dot_counter;
-  if (!s_.quiet) {
-    print_connect_progress(console_, ctx_.dot_counter);
-    console_.put('\r');
-    console_.blanks(36);
-  }
+  if (!s_.quiet) progress_.print(console_, ctx_.dot_counter);
   prev_ = cur_;
 }
 
