@@ -379,17 +379,19 @@ TEST(Fault, SceneOnANamedPipeIsWrittenInPlace) {
   EXPECT_EQ(f.entries(), (std::vector<std::string>{"dots.zrb", "pipe", "scene.pov"}));
 }
 
-// A pipe cannot be read twice, which the passes need: a read error, nothing lost.
-TEST(Fault, DotFileOnANamedPipeIsAReadError) {
+// A pipe cannot be read twice, which the passes need: it is read once, into a copy,
+// and gives the scene the file gives.
+TEST(Fault, DotFileOnANamedPipeIsReadLikeTheFile) {
   SceneFolder f;
   ASSERT_EQ(mkfifo(f.dir.file("pipe").c_str(), 0644), 0);
+  ASSERT_EQ(run_zerb_binary({"/qt", "-i", "dots.zrb", "-o", "direct.pov"}, f.dir.path()).exit_code,
+            0);
   PipePeer writer(f.dir.file("pipe"), PipePeer::WRITER, chain_of(5));
   auto r = run_zerb_binary({"/qt", "-i", "pipe", "-o", "scene.pov"}, f.dir.path());
   writer.finish();
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.output, "\nError reading input file\nProgram aborting\n");
-  EXPECT_EQ(f.scene(), kOldScene);
-  EXPECT_EQ(f.entries(), (std::vector<std::string>{"dots.zrb", "pipe", "scene.pov"}));
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.output, "");
+  EXPECT_EQ(f.scene(), read_file(f.dir.file("direct.pov")));
 }
 
 }  // namespace

@@ -235,14 +235,15 @@ TEST(LineReader, ReadErrorsThrow) {
   EXPECT_THROW(bad_reader.seek(5), InputReadError);
 }
 
-// A line of 10 MB and a million blank lines are read and measured quickly.
+// A line of 10 MB, held whole, and a million blank lines are read and measured
+// quickly.
 TEST(LineReader, LargeFiles) {
   const std::string long_line = "1 2 3 4 " + std::string(10 << 20, '5') + "\n";
   const std::string blank_lines(1000000, '\n');
   for (const std::string* text : {&long_line, &blank_lines}) {
     DotFile file(*text);
     const auto start = std::chrono::steady_clock::now();
-    LineReader reader(file.fd());
+    LineReader reader(file.fd(), size_t{1} << 20, SIZE_MAX);
     const int64_t line_size = reader.measure_longest_line();
     reader.reserve(line_size);
     std::string_view line;

@@ -25,6 +25,12 @@ void diagnose(const RunContext& ctx, std::string_view text) {
 
 void diagnose_line(const RunContext& ctx, std::string_view file, uint64_t line,
                    uint64_t column, std::string_view text, std::string_view line_text) {
+  diagnose_line(ctx, file, line, column, text, line_text, column > 0 ? column - 1 : 0);
+}
+
+void diagnose_line(const RunContext& ctx, std::string_view file, uint64_t line,
+                   uint64_t column, std::string_view text, std::string_view excerpt,
+                   size_t caret) {
   OutStream* err = begin(ctx);
   if (err == nullptr) return;
   err->write(file);
@@ -35,11 +41,11 @@ void diagnose_line(const RunContext& ctx, std::string_view file, uint64_t line,
   err->write(": error: ");
   err->write(text);
   err->put('\n');
-  err->write(line_text);
+  err->write(excerpt);
   err->put('\n');
   // A tab keeps its place in the caret line, so the caret stands under the column.
-  for (uint64_t i = 1; i < column && i <= line_text.size(); ++i) {
-    err->put(line_text[i - 1] == '\t' ? '\t' : ' ');
+  for (size_t i = 0; i < caret; ++i) {
+    err->put(i < excerpt.size() && excerpt[i] == '\t' ? '\t' : ' ');
   }
   err->write("^\n");
   err->flush();

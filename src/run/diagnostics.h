@@ -2,6 +2,7 @@
 #ifndef ZERB_RUN_DIAGNOSTICS_H_
 #define ZERB_RUN_DIAGNOSTICS_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -17,6 +18,11 @@ void diagnose(const RunContext& ctx, std::string_view text);
 // (both counted from 1).
 void diagnose_line(const RunContext& ctx, std::string_view file, uint64_t line,
                    uint64_t column, std::string_view text, std::string_view line_text);
+// The same with `excerpt`, a part of the line, and the caret under its character
+// at `caret` (counted from 0).
+void diagnose_line(const RunContext& ctx, std::string_view file, uint64_t line,
+                   uint64_t column, std::string_view text, std::string_view excerpt,
+                   size_t caret);
 
 }  // namespace zerb
 

@@ -26,7 +26,9 @@ struct RunExit {
 [[noreturn]] void fail(OutStream& console, std::string_view message);
 
 // Thrown by the reader when the dot file cannot be read.
-struct InputReadError {};
+struct InputReadError {
+  int error = 0;  // the system's errno, 0 when not known
+};
 
 }  // namespace zerb
 

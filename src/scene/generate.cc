@@ -2,6 +2,7 @@
 // chain breaks found by looking ahead, the closing connector, summary and closing.
 #include "scene/generate.h"
 
+#include <cmath>
 #include <string_view>
 
 #include "connectors/connector.h"
@@ -17,18 +18,20 @@ namespace zerb {
 
 namespace {
 
+// A dot draws as a sphere of |radius|, whatever the sign its line gives.
 SceneExtents sphere_extents(const DotPoint& d) {
-  return {d.x + d.radius, d.x - d.radius, d.y + d.radius,
-          d.y - d.radius, d.z + d.radius, d.z - d.radius};
+  const double r = std::fabs(d.radius);
+  return {d.x + r, d.x - r, d.y + r, d.y - r, d.z + r, d.z - r};
 }
 
 void grow_by_dot(SceneExtents& e, const DotPoint& d) {
-  if (d.x + d.radius > e.max_x) e.max_x = d.x + d.radius;
-  if (d.y + d.radius > e.max_y) e.max_y = d.y + d.radius;
-  if (d.z + d.radius > e.max_z) e.max_z = d.z + d.radius;
-  if (d.x - d.radius < e.min_x) e.min_x = d.x - d.radius;
-  if (d.y - d.radius < e.min_y) e.min_y = d.y - d.radius;
-  if (d.z - d.radius < e.min_z) e.min_z = d.z - d.radius;
+  const double r = std::fabs(d.radius);
+  if (d.x + r > e.max_x) e.max_x = d.x + r;
+  if (d.y + r > e.max_y) e.max_y = d.y + r;
+  if (d.z + r > e.max_z) e.max_z = d.z + r;
+  if (d.x - r < e.min_x) e.min_x = d.x - r;
+  if (d.y - r < e.min_y) e.min_y = d.y - r;
+  if (d.z - r < e.min_z) e.min_z = d.z - r;
 }
 
 void grow_by_extents(SceneExtents& e, const SceneExtents& part) {
