@@ -23,6 +23,32 @@ void diagnose(const RunContext& ctx, std::string_view text) {
   err->flush();
 }
 
+void warn_collapse(const RunContext& ctx) {
+  const Collapse& c = ctx.collapse;
+  if (c.connectors == 0 && c.spheres == 0) return;
+  OutStream* err = begin(ctx);
+  if (err == nullptr) return;
+  err->write("zerb: warning: at precision ");
+  err->integer(ctx.settings.precision);
+  err->write(", ");
+  const auto count = [&](int64_t n, const char* one, const char* many) {
+    err->integer(n);
+    err->write(n == 1 ? one : many);
+  };
+  if (c.connectors > 0) count(c.connectors, " connector", " connectors");
+  if (c.connectors > 0 && c.spheres > 0) err->write(" and ");
+  if (c.spheres > 0) count(c.spheres, " sphere", " spheres");
+  err->write(c.connectors + c.spheres == 1 ? " collapses" : " collapse");
+  err->write(" when rounded");
+  if (c.needed <= 9) {
+    err->write("; use /");
+    err->integer(c.needed);
+    err->write(" or more");
+  }
+  err->put('\n');
+  err->flush();
+}
+
 void diagnose_line(const RunContext& ctx, std::string_view file, uint64_t line,
                    uint64_t column, std::string_view text, std::string_view line_text) {
   diagnose_line(ctx, file, line, column, text, line_text, column > 0 ? column - 1 : 0);

@@ -14,6 +14,10 @@ namespace zerb {
 // terminal the diagnostic stands under the classic message it explains.
 void diagnose(const RunContext& ctx, std::string_view text);
 
+// Once, at the end of a run: "zerb: warning: at precision P, N connectors collapse
+// when rounded; use /Q or more", when ctx.collapse counted any shape.
+void warn_collapse(const RunContext& ctx);
+
 // "FILE:LINE:COLUMN: error: TEXT", then `line_text` and a caret under COLUMN
 // (both counted from 1).
 void diagnose_line(const RunContext& ctx, std::string_view file, uint64_t line,

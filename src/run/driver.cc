@@ -100,6 +100,7 @@ void run(RunContext& ctx, const std::vector<std::string_view>& args, SceneFile& 
 
   if (!scene.commit()) fail(console, "ZERB ERR: error writing output file\n");
   if (!s.quiet) console.write("\nThank you for using ZERB!\n");
+  warn_collapse(ctx);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "run/settings.h"
+#include "writers/collapse.h"
 #include "writers/out_stream.h"
 
 namespace zerb {
@@ -15,6 +16,7 @@ struct RunContext {
   OutStream* console = nullptr;  // standard output: messages, progress
   OutStream* errors = nullptr;   // standard error: diagnostics; none in some tests
   int64_t dot_counter = 1;       // steps so far plus one, shown in the progress text
+  Collapse collapse;             // shapes the run's precision destroys
 };
 
 // Thrown to end the run with `code` once its message has been written.

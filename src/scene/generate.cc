@@ -224,6 +224,7 @@ void Pass::run() {
     console_.write(s_.bounds_only ? " bounds written.\n" : " dots connected.\n");
   }
   text_->close(group_, scene_extents_, has_blank_lines_);
+  ctx_.collapse = text_->collapse();
 }
 
 }  // namespace

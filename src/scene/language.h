@@ -9,6 +9,7 @@
 #include "input/dot.h"
 #include "run/run_context.h"
 #include "writers/bounds.h"
+#include "writers/collapse.h"
 #include "writers/out_stream.h"
 
 namespace zerb {
@@ -40,6 +41,12 @@ class SceneText {
   // Ends the last group and the scene.
   virtual void close(const SceneExtents& group, const SceneExtents& scene,
                      bool has_blank_lines) = 0;
+
+  // The shapes written so far that their rounded numbers destroy.
+  const Collapse& collapse() const { return collapse_; }
+
+ protected:
+  Collapse collapse_;
 };
 
 // The languages; each writes to `out` with the settings of `ctx`, both of which

@@ -95,6 +95,8 @@ class PolyRayText final : public SceneText {
 
  private:
   void sphere_text(const DotPoint& d) {
+    collapse_.count(collapse_.spheres, s_.precision,
+                    [&](int q) { return rounds_to_zero(d.radius, q); });
     out_.write("object { sphere ");
     write_vector(out_, s_.precision, d.x, d.y, d.z);
     out_.write(", ");
@@ -106,6 +108,9 @@ class PolyRayText final : public SceneText {
   // The cone primitive from the base circle to the apex circle (centres and radii).
   void cone(std::string_view opening, const DotPoint& base, const DotPoint& apex) {
     const int p = s_.precision;
+    collapse_.count(collapse_.connectors, p, [&](int q) {
+      return rounds_to_zero(base.radius, q) || rounds_to_zero(apex.radius, q);
+    });
     out_.write(opening);
     write_vector(out_, p, base.x, base.y, base.z);
     out_.write(", ");

@@ -8,6 +8,7 @@
 
 #include "scene/language.h"
 #include "writers/banner.h"
+#include "writers/collapse.h"
 #include "writers/number.h"
 #include "writers/small_writers.h"
 
@@ -216,6 +217,9 @@ class PovRayText final : public SceneText {
   // At indent 9: a primitive under /s, or the scaled and moved quadric `Dot`.
   void sphere_body(const DotPoint& d) {
     const int p = s_.precision;
+    if (s_.sphere_primitives || d.radius != 1.0) {
+      collapse_.count(collapse_.spheres, p, [&](int q) { return rounds_to_zero(d.radius, q); });
+    }
     if (s_.sphere_primitives) {
       write_indent_9(out_);
       write_sphere(out_, p, d.x, d.y, d.z, d.radius);
@@ -241,6 +245,9 @@ class PovRayText final : public SceneText {
     out_.write("      object {\n");
     out_.write("         Connector_1\n");
     if (g.length != 1.0 || radius != 1.0) {
+      collapse_.count(collapse_.connectors, s_.precision, [&](int q) {
+        return rounds_to_zero(g.length, q) || rounds_to_zero(radius, q);
+      });
       write_indent_9(out_);
       write_scale(out_, s_.precision, g.length, radius, radius);
     }
@@ -249,6 +256,10 @@ class PovRayText final : public SceneText {
 
   void cone(const DotPoint& prev, const ConnectorGeometry& g, const TangentCone& c) {
     const int p = s_.precision;
+    collapse_.count(collapse_.connectors, p, [&](int q) {
+      return rounds_same(c.big_ring_radius, c.small_ring_radius, q) ||
+             (c.axial_scale != 1.0 && rounds_to_zero(c.axial_scale, q));
+    });
     out_.write("      object {\n");
     out_.write("         quadric { Connector_2 }\n");
     out_.write("         clipped_by {\n");
