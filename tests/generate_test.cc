@@ -19,7 +19,7 @@ struct PassResult {
   int64_t dot_counter = 0;
 };
 
-PassResult run_pass(const std::string& dots, const RunSettings& s) {
+PassResult run_pass(const std::string& dots, const RunSettings& s, size_t max_held = SIZE_MAX) {
   PassResult r;
   {
     OutStream console(&r.console);
@@ -27,7 +27,7 @@ PassResult run_pass(const std::string& dots, const RunSettings& s) {
     RunContext ctx;
     ctx.settings = s;
     ctx.console = &console;
-    LineReader reader(dots);
+    LineReader reader(dots, max_held);
     const int64_t line_size = reader.measure_longest_line();
     generate_scene(ctx, reader, line_size, scene);
     r.dot_counter = ctx.dot_counter;
@@ -284,6 +284,27 @@ TEST(GeneratePass, ChainBreaksCostLinearTime) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_LT(seconds, 5.0);
     EXPECT_EQ(r.dot_counter, multiple ? 1 + 1 + 1 + 19999 : 1 + 200000 + 1 + 2 * 19999 + 1);
+  }
+}
+
+// Lines longer than the reader holds, read in their short form, give the scene and
+// the console of the lines read whole, chain breaks and look-aheads included.
+TEST(GeneratePass, ShortFormsGiveTheSameScene) {
+  const std::string blanks(3000, ' ');
+  const std::string dots = "; " + std::string(5000, 'c') + "\n" + blanks + "0 0 0 1" + blanks +
+                           "\n2" + blanks + "0\t0 0.5 9 9 9" + blanks + "\n" + blanks + "\n;" +
+                           blanks + "\n" + blanks + "3 3" + blanks + "0 0.5\n\n\n4 4 4 1" + blanks;
+  for (const bool multiple : {false, true}) {
+    RunSettings s;
+    s.multiple_composites = multiple;
+    s.close_chain = true;
+    const PassResult whole = run_pass(dots, s);
+    ASSERT_NE(whole.scene.find("translate < 4 4 4 >"), std::string::npos) << whole.scene;
+    for (size_t held : {size_t{1}, size_t{100}, size_t{4000}}) {
+      const PassResult cut = run_pass(dots, s, held);
+      EXPECT_EQ(cut.scene, whole.scene) << held;
+      EXPECT_EQ(cut.console, whole.console) << held;
+    }
   }
 }
 
