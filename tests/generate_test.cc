@@ -308,5 +308,54 @@ TEST(GeneratePass, ShortFormsGiveTheSameScene) {
   }
 }
 
+// A dot draws as a sphere of |radius|, so the bounds of a chain of negative radii
+// are those of the same chain with positive ones, in every language and kind of
+// bound.
+TEST(GeneratePass, NegativeRadiiBoundWhatIsDrawn) {
+  const std::string negative = "0 0 0 -1\n2 0 0 -1\n\n2 2 0 -0.5\n";
+  const std::string positive = "0 0 0 1\n2 0 0 1\n\n2 2 0 0.5\n";
+  struct Case {
+    const char* what;
+    void (*set)(RunSettings&);
+  };
+  const Case cases[] = {
+      {"POV-Ray box", [](RunSettings&) {}},
+      {"POV-Ray sphere", [](RunSettings& s) { s.sphere_bounds = true; }},
+      {"POV-Ray primitive sphere and summary",
+       [](RunSettings& s) { s.sphere_bounds = s.sphere_primitives = s.bounds = true; }},
+      {"POV-Ray bounds only", [](RunSettings& s) { s.bounds_only = true; }},
+      {"Vivid", [](RunSettings& s) { s.format = FORMAT_VIVID, s.bounds = true; }},
+      {"PolyRay 1", [](RunSettings& s) { s.format = FORMAT_POLYRAY, s.bounds = true; }},
+      {"PolyRay 2 bounds only",
+       [](RunSettings& s) { s.format = FORMAT_POLYRAY, s.polyray_type = 2, s.bounds_only = true; }},
+  };
+  // The bounding blocks and the extents summaries of a scene, nothing else.
+  const auto bounds_of = [](const std::string& scene) {
+    std::string out;
+    int depth = 0;
+    for (size_t at = 0, end; at < scene.size(); at = end + 1) {
+      end = scene.find('\n', at);
+      const std::string line = scene.substr(at, end - at);
+      if (depth == 0 && line.find("bounded_by") == std::string::npos &&
+          line.find("//    ") == std::string::npos) {
+        continue;
+      }
+      for (char ch : line) depth += ch == '{' ? 1 : ch == '}' ? -1 : 0;
+      out += line + "\n";
+    }
+    return out;
+  };
+  for (const Case& c : cases) {
+    RunSettings s;
+    s.no_declarations = true;
+    c.set(s);
+    const std::string expected = bounds_of(run_pass(positive, s).scene);
+    ASSERT_NE(expected, "") << c.what;
+    EXPECT_EQ(bounds_of(run_pass(negative, s).scene), expected) << c.what;
+  }
+  RunSettings s;
+  EXPECT_NE(run_pass(negative, s).scene.find("box { < -1 -1 -1 > < 3 1 1 > }"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace zerb
