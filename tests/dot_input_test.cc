@@ -117,6 +117,10 @@ TEST(DotInput, HugeInputInLittleMemory) {
   };
   for (const Case& c : cases) {
     Folder f;
+    write_file(f.dir.file("dots.zrb"), "0 0 0 1\n2 0 0 0.5\n");
+    const auto small = f.run("dots.zrb", {"/qt"});
+    ASSERT_EQ(small.exit_code, 0);
+    const std::string scene = f.scene();
     StdioRun how;
     how.feed = [&c](int fd) {
       if (!write_text(fd, c.before)) return;
@@ -127,11 +131,12 @@ TEST(DotInput, HugeInputInLittleMemory) {
     };
     const auto r = f.run("-", {"/qt"}, how);
     EXPECT_EQ(r.exit_code, 0) << c.what << r.out << r.err;
+    EXPECT_EQ(f.scene(), scene) << c.what;
+    // A sanitizer's own memory comes on top of the run's.
+    EXPECT_LT(r.peak_kb, small.peak_kb + 16 * 1024) << c.what;
+#ifndef __SANITIZE_ADDRESS__
     EXPECT_LT(r.peak_kb, 16 * 1024) << c.what;
-    const std::string scene = f.scene();
-    write_file(f.dir.file("dots.zrb"), "0 0 0 1\n2 0 0 0.5\n");
-    ASSERT_EQ(f.run("dots.zrb", {"/qt"}).exit_code, 0);
-    EXPECT_EQ(scene, f.scene()) << c.what;
+#endif
     EXPECT_EQ(list_dir(f.tmp.path()), std::vector<std::string>{});
   }
 }
