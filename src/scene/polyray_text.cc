@@ -95,8 +95,7 @@ class PolyRayText final : public SceneText {
 
  private:
   void sphere_text(const DotPoint& d) {
-    collapse_.count(collapse_.spheres, s_.precision,
-                    [&](int q) { return rounds_to_zero(d.radius, q); });
+    collapse_.count_sizes(collapse_.spheres, s_.precision, d.radius);
     out_.write("object { sphere ");
     write_vector(out_, s_.precision, d.x, d.y, d.z);
     out_.write(", ");
@@ -108,9 +107,7 @@ class PolyRayText final : public SceneText {
   // The cone primitive from the base circle to the apex circle (centres and radii).
   void cone(std::string_view opening, const DotPoint& base, const DotPoint& apex) {
     const int p = s_.precision;
-    collapse_.count(collapse_.connectors, p, [&](int q) {
-      return rounds_to_zero(base.radius, q) || rounds_to_zero(apex.radius, q);
-    });
+    collapse_.count_sizes(collapse_.connectors, p, base.radius, apex.radius);
     out_.write(opening);
     write_vector(out_, p, base.x, base.y, base.z);
     out_.write(", ");

@@ -218,7 +218,7 @@ class PovRayText final : public SceneText {
   void sphere_body(const DotPoint& d) {
     const int p = s_.precision;
     if (s_.sphere_primitives || d.radius != 1.0) {
-      collapse_.count(collapse_.spheres, p, [&](int q) { return rounds_to_zero(d.radius, q); });
+      collapse_.count_sizes(collapse_.spheres, p, d.radius);
     }
     if (s_.sphere_primitives) {
       write_indent_9(out_);
@@ -245,9 +245,7 @@ class PovRayText final : public SceneText {
     out_.write("      object {\n");
     out_.write("         Connector_1\n");
     if (g.length != 1.0 || radius != 1.0) {
-      collapse_.count(collapse_.connectors, s_.precision, [&](int q) {
-        return rounds_to_zero(g.length, q) || rounds_to_zero(radius, q);
-      });
+      collapse_.count_sizes(collapse_.connectors, s_.precision, g.length, radius);
       write_indent_9(out_);
       write_scale(out_, s_.precision, g.length, radius, radius);
     }

@@ -26,8 +26,7 @@ class VividText final : public SceneText {
   }
 
   void sphere(const DotPoint& d) override {
-    collapse_.count(collapse_.spheres, s_.precision,
-                    [&](int q) { return rounds_to_zero(d.radius, q); });
+    collapse_.count_sizes(collapse_.spheres, s_.precision, d.radius);
     out_.write("sphere { center ");
     write_vector_plain(out_, s_.precision, d.x, d.z, d.y);
     out_.write(" radius ");
@@ -60,9 +59,7 @@ class VividText final : public SceneText {
  private:
   void cone(const DotPoint& base, const DotPoint& apex) {
     const int p = s_.precision;
-    collapse_.count(collapse_.connectors, p, [&](int q) {
-      return rounds_to_zero(base.radius, q) || rounds_to_zero(apex.radius, q);
-    });
+    collapse_.count_sizes(collapse_.connectors, p, base.radius, apex.radius);
     out_.write("cone   { base ");
     write_vector_plain(out_, p, base.x, base.z, base.y);
     out_.write(" base_radius ");
