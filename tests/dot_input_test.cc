@@ -141,6 +141,27 @@ TEST(DotInput, HugeInputInLittleMemory) {
   }
 }
 
+// The check that the scene is not the dot file looks at the file standard input
+// is; a character device (as a terminal is) is copied like a pipe.
+TEST(DotInput, StandardInputThatIsTheSceneOrADevice) {
+  Folder f;
+  StdioRun from_file;
+  from_file.stdin_path = f.dir.file("dots.zrb");
+  from_file.args = {"/qt", "-i", "-", "-o", "dots.zrb"};
+  from_file.dir = f.dir.path();
+  auto r = run_zerb_stdio(from_file);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "ZERB ERR: output file is the input file\n");
+  EXPECT_EQ(read_file(f.dir.file("dots.zrb")), kDots);
+
+  StdioRun from_device;
+  from_device.stdin_path = "/dev/null";
+  r = f.run("-", {}, from_device);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_NE(r.out.find("\n     No data found!\n"), std::string::npos) << r.out;
+  EXPECT_EQ(f.scene(), "");
+}
+
 // Failures to open, to read or to copy name the dot file and the system's reason
 // on standard error, under the classic message.
 TEST(DotInput, FailuresSayWhichFileAndWhy) {
