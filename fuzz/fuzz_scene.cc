@@ -303,6 +303,37 @@ void check_no_nan_or_inf(std::string_view scene) {
   if (lower.find("inf") != std::string::npos) finding("\"inf\" in the scene", 0, 1);
 }
 
+// Everything a run of both passes writes, with every piece longer than `max_held`
+// bytes read in its short form.
+struct RunTexts {
+  std::string console, errors, scene;
+  bool operator==(const RunTexts&) const = default;
+};
+
+RunTexts run_both_passes(const RunSettings& settings, std::string_view file, size_t max_held) {
+  RunTexts t;
+  zerb::OutStream console(&t.console);
+  zerb::OutStream errors(&t.errors);
+  zerb::OutStream out(&t.scene);
+  zerb::RunContext ctx;
+  ctx.settings = settings;
+  ctx.console = &console;
+  ctx.errors = &errors;
+  zerb::LineReader reader(file, max_held);
+  try {
+    int64_t line_size = reader.measure_longest_line();
+    check_input_file(ctx, reader, line_size);
+    line_size = reader.measure_longest_line();
+    generate_scene(ctx, reader, line_size, out);
+  } catch (const zerb::RunExit&) {
+  } catch (const zerb::InputReadError&) {
+  }
+  console.flush();
+  errors.flush();
+  out.flush();
+  return t;
+}
+
 }  // namespace
 
 // One run in memory: the console text and the scene go to strings.
@@ -337,6 +368,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   const RunSettings settings = settings_from(data[0], data[1]);
   const std::string_view file(reinterpret_cast<const char*>(data) + 2, size - 2);
+  // Long lines read in their short form give every byte that whole ones give.
+  if (!(run_both_passes(settings, file, 1 + data[1] % 32) ==
+        run_both_passes(settings, file, SIZE_MAX))) {
+    finding("a piece read in its short form gives other text", 0, 1);
+  }
 
   Run run(settings, file);
   zerb::RunContext& ctx = run.ctx;

@@ -320,3 +320,128 @@ TEST(CheckInput, ReadErrorIsNotTheEndOfTheFile) {
 
 }  // namespace
 }  // namespace zerb
+
+namespace zerb {
+namespace {
+
+// Both streams of a checking pass, read with pieces of more than `max_held` bytes
+// in their short form.
+struct Streams {
+  std::string console;
+  std::string errors;
+};
+
+Streams check_streams(const std::string& text, bool quiet, size_t max_held = SIZE_MAX,
+                      const std::string& name = "dots.zrb") {
+  Streams s;
+  {
+    OutStream console(&s.console);
+    OutStream errors(&s.errors);
+    RunContext ctx;
+    ctx.settings.quiet = quiet;
+    ctx.settings.input_name = name;
+    ctx.console = &console;
+    ctx.errors = &errors;
+    LineReader reader(text, max_held);
+    const int64_t line_size = reader.measure_longest_line();
+    try {
+      check_input_file(ctx, reader, line_size);
+    } catch (const RunExit&) {
+    }
+  }
+  return s;
+}
+
+// Every faulty line is shown where it stands in the file: every line counted,
+// columns from the line's start, tabs kept so the caret stands under the fault.
+TEST(CheckInputDiagnostics, EachCheckInCompilerForm) {
+  struct Case {
+    std::string text;
+    std::string errors;
+  };
+  const std::string bom = "dots.zrb:1:1: error: the file begins with a UTF-8 byte order mark "
+                          "(bytes EF BB BF), which a dot file may not hold; save the file "
+                          "without it\n";
+  const Case cases[] = {
+      {"; head\n\n0 0 0 1\n1 2 3\n",
+       "dots.zrb:4:6: error: 3 values; a dot line needs 4: X Y Z radius\n1 2 3\n     ^\n"},
+      {"7\r\n", "dots.zrb:1:2: error: 1 value; a dot line needs 4: X Y Z radius\n7\n ^\n"},
+      {"\t\t1 2 x 3\r\n",
+       "dots.zrb:1:7: error: invalid character 'x'\n\t\t1 2 x 3\n\t\t    ^\n"},
+      {"1 2 3 4\xc3\xa9\n", "dots.zrb:1:8: error: invalid character '\xc3\xa9' (U+00E9)\n"
+                            "1 2 3 4\xc3\xa9\n       ^\n"},
+      {"1 2 \x01 4\n", "dots.zrb:1:5: error: invalid byte 0x01\n1 2 \x01 4\n    ^\n"},
+      {"\xef\xbb\xbf" "0 0 0 1\n", bom + "\xef\xbb\xbf" "0 0 0 1\n^\n"},
+      {"0 0 0 1\n\xef\xbb\xbf" "1 0 0 1\n",
+       "dots.zrb:2:1: error: invalid character '\xef\xbb\xbf' (U+FEFF)\n"
+       "\xef\xbb\xbf" "1 0 0 1\n^\n"},
+      {"1 1.2.3 0 1\n",
+       "dots.zrb:1:6: error: the Y value '1.2.3' has two decimal points\n1 1.2.3 0 1\n     ^\n"},
+      {"0 0 --5 1\n",
+       "dots.zrb:1:6: error: the Z value '--5' has two minus signs\n0 0 --5 1\n     ^\n"},
+      {"0 0 0 1-2\n",
+       "dots.zrb:1:8: error: the radius value '1-2' has a minus sign after its first "
+       "character\n0 0 0 1-2\n       ^\n"},
+      {"; a\n 5 5 5 1\n;b\n\n;c\n  5 5 5 2\n",
+       "dots.zrb:6:3: error: same X, Y and Z as line 2\n  5 5 5 2\n  ^\n"},
+      {"1 " + std::string(90, '2') + " 3 4\n",
+       "dots.zrb:1:83: error: the Y value is longer than 80 characters\n..." +
+           std::string(70, '2') + " 3 4\n" + std::string(63, ' ') +
+           "^\n"},
+      {"1 2 3 " + std::string(200, '4') + "x\n",
+       "dots.zrb:1:207: error: invalid character 'x'\n..." + std::string(60, '4') + "x\n" +
+           std::string(63, ' ') + "^\n"},
+      {"1 2 3 4 x" + std::string(200, ' ') + "\n",
+       "dots.zrb:1:9: error: invalid character 'x'\n1 2 3 4 x" + std::string(111, ' ') +
+           "...\n        ^\n"},
+      // A NUL byte splits the line into pieces; the fault in the second is still
+      // placed in the line.
+      {std::string("1 1 1 1\0 z\n", 11),
+       "dots.zrb:1:10: error: invalid character 'z'\n1 1 1 1  z\n         ^\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(check_streams(c.text, false).errors, c.errors) << c.text;
+    // Quiet runs say the same; so does a read of the line in its short form.
+    EXPECT_EQ(check_streams(c.text, true).errors, c.errors) << c.text;
+    EXPECT_EQ(check_streams(c.text, false, 3).errors, c.errors) << c.text;
+  }
+  EXPECT_EQ(check_streams("0 0 0 1\n0 0 0 1 2 3\n", true, SIZE_MAX, "-").errors,
+            "<stdin>:2:1: error: same X, Y and Z as line 1\n0 0 0 1 2 3\n^\n");
+}
+
+// A line longer than the reader holds is read in its short form; both streams say
+// what they say of the line read whole.
+TEST(CheckInputDiagnostics, ShortFormsCheckAsTheWholeLine) {
+  const std::string many(5000, '5');
+  const std::string blanks(3000, ' ');
+  const std::string texts[] = {
+      "0 0 0 1\n" + blanks + "1" + blanks + "2\t\t3" + blanks + "4" + blanks + "\n",
+      blanks + "1 2 3\n",
+      blanks + "; comment " + many + "\n0 0 0 1\n",
+      blanks + "\n\n" + blanks + "0 0 0 1\n0 0 0 1\n",
+      "0 0 0 1\n;\n0 0 0" + blanks + "1\n",
+      "1 2 3 " + many + "\n",
+      "1 2 3 4 " + many + " 6 7\n",
+      "1 2 3 4 " + many + " x\n",
+      "1 2 " + many + "x 4\n",
+      "1.2.3" + blanks + "0 0 1\n",
+      "1 2 3 4" + blanks + "\xc3\xa9\n",
+      std::string("1 2 3 4\0", 8) + many + "\n1 2 3\n",
+      blanks + "1 2 3 4",
+  };
+  for (const std::string& text : texts) {
+    for (bool quiet : {false, true}) {
+      const Streams whole = check_streams(text, quiet);
+      for (size_t held : {size_t{1}, size_t{100}, size_t{4000}}) {
+        const Streams cut = check_streams(text, quiet, held);
+        EXPECT_EQ(cut.console, whole.console) << text.substr(0, 40) << " " << held;
+        EXPECT_EQ(cut.errors, whole.errors) << text.substr(0, 40) << " " << held;
+      }
+      // The new stream leaves the console as it was.
+      EXPECT_EQ(whole.console, check(text, quiet).console);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zerb

@@ -295,6 +295,9 @@ TEST(Driver, SceneOnStandardOutputThatFails) {
   EXPECT_EQ(bad.exit_code, 1);
   EXPECT_EQ(bad.out, "");
   EXPECT_EQ(bad.err, "Insufficient number of values on this line\n"
+                     "bad.zrb:2:6: error: 3 values; a dot line needs 4: X Y Z radius\n"
+                     "1 2 3\n"
+                     "     ^\n"
                      "\n     Input file has errors.\n     Please correct them.\n     Program aborted.\n");
   // A reader that goes away ends the run quietly.
   auto gone = run_shell("\"$ZERB\" /qt -i dots.zrb -o - | head -c 10; exit ${PIPESTATUS[0]}",
@@ -331,6 +334,77 @@ TEST(Driver, ConsoleInAFileReadsAsInAPipe) {
     EXPECT_GT(piped.output.size(), size_t{1} << 17);
     EXPECT_EQ(filed.exit_code, piped.exit_code);
     EXPECT_EQ(read_file(dir.file("console.txt")), piped.output);
+  }
+}
+
+}  // namespace
+}  // namespace zerb
+
+#include "stdio_util.h"
+
+namespace zerb {
+namespace {
+
+// Standard error carries one compiler-form diagnostic per faulty line; standard
+// output is what it was, and is flushed before each, so that in one stream each
+// stands under its classic message.
+TEST(DriverStderr, DiagnosticsStandUnderTheirMessages) {
+  TempDir dir;
+  write_file(dir.file("dots.zrb"), "; two faults\n0 0 0 1\n\n1 2 3\n1 2 3 4;\n");
+  const std::string command = "cd '" + dir.path() + "' && " + ZERB_BINARY +
+                              " -i dots.zrb -o scene.pov 2>&1";
+  const auto both = testing::run_process("/bin/sh", {"-c", command}, dir.path());
+  const auto alone = run_zerb_binary({"-i", "dots.zrb", "-o", "scene.pov"}, dir.path());
+  EXPECT_EQ(both.exit_code, 1);
+  const std::string first =
+      "Insufficient number of values on this line\n"
+      "dots.zrb:4:6: error: 3 values; a dot line needs 4: X Y Z radius\n1 2 3\n     ^\n";
+  const std::string second =
+      "Invalid character(s) found on this line\n"
+      "dots.zrb:5:8: error: invalid character ';'\n1 2 3 4;\n       ^\n";
+  EXPECT_NE(both.output.find(first + "\r   * Line 2: " + second), std::string::npos)
+      << both.output;
+  std::string without = both.output;
+  for (const std::string& diagnostic : {first, second}) {
+    const size_t at = without.find(diagnostic);
+    ASSERT_NE(at, std::string::npos);
+    const size_t message_end = diagnostic.find('\n') + 1;
+    without.erase(at + message_end, diagnostic.size() - message_end);
+  }
+  EXPECT_EQ(without, alone.output);
+}
+
+// Connectors and spheres that the precision rounds away are counted and warned of
+// once, after the run's own text; at the default precision nothing is said.
+TEST(DriverStderr, LowPrecisionWarning) {
+  TempDir dir;
+  // Cones whose clip planes meet at /1, and a tiny dot.
+  write_file(dir.file("dots.zrb"), "0 0 0 1\n3 0 0 0.5\n3 3 0 0.52\n3 3 3 0.001\n");
+  struct Case {
+    std::vector<std::string> options;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"/1"}, "zerb: warning: at precision 1, 1 connector and 1 sphere collapse when rounded; "
+               "use /3 or more\n"},
+      {{"/0", "/v"}, "zerb: warning: at precision 0, 3 connectors and 2 spheres collapse when "
+                     "rounded; use /3 or more\n"},
+      {{"/2", "/c1"}, "zerb: warning: at precision 2, 1 sphere collapses when rounded; "
+                      "use /3 or more\n"},
+      {{"/3"}, ""},
+      {{"/6"}, ""},
+      {{}, ""},
+  };
+  for (const Case& c : cases) {
+    testing::StdioRun run;
+    run.args = c.options;
+    run.args.insert(run.args.end(), {"-i", "dots.zrb", "-o", "scene.pov"});
+    run.dir = dir.path();
+    const auto r = testing::run_zerb_stdio(run);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.err, c.err) << testing::list_dir(dir.path()).size();
+    EXPECT_EQ(r.out, run_zerb_binary(run.args, dir.path()).output);
+    EXPECT_TRUE(r.out.ends_with("\nThank you for using ZERB!\n"));
   }
 }
 

@@ -399,10 +399,14 @@ TEST(Fault, DotFileChangedDuringTheRun) {
   };
   const std::string nan_line = "nan inf -inf 1e999" + dots.substr(at + 18, dots.find('\n', at + 18) - at - 18);
   const std::vector<Case> cases = {
-      {"not a number, checking", kDuringCheck, NOT_A_NUMBER, kFaulty, ""},
+      // Met by the checking pass, a changed line is just a faulty line.
+      {"not a number, checking", kDuringCheck, NOT_A_NUMBER, kFaulty,
+       "dots.zrb:" + std::to_string(kLine + 1) + ":1: error: invalid character 'n'\n" + nan_line +
+           "\n^\n"},
       {"another digit, checking", kDuringCheck, ANOTHER_DIGIT,
        "Input file passed error tests.\n" + kChanged, kWholeFile},
-      {"appended, checking", kDuringCheck, APPENDED, kFaulty, ""},
+      {"appended, checking", kDuringCheck, APPENDED, kFaulty,
+       "dots.zrb:" + std::to_string(kDots + 1) + ":1: error: invalid character 'x'\nx y z w\n^\n"},
       {"truncated, checking", kDuringCheck, TRUNCATED,
        "Input file passed error tests.\n" + kChanged, kWholeFile},
       {"not a number, generating", kDuringGeneration, NOT_A_NUMBER, "\n" + kChanged,
@@ -679,17 +683,19 @@ TEST(Fault, SceneOnANamedPipeIsWrittenInPlace) {
   EXPECT_EQ(f.entries(), (std::vector<std::string>{"dots.zrb", "pipe", "scene.pov"}));
 }
 
-// A pipe cannot be read twice, which the passes need: a read error, nothing lost.
-TEST(Fault, DotFileOnANamedPipeIsAReadError) {
+// A pipe cannot be read twice, which the passes need: it is read once, into a copy,
+// and gives the scene the file gives.
+TEST(Fault, DotFileOnANamedPipeIsReadLikeTheFile) {
   SceneFolder f;
   ASSERT_EQ(mkfifo(f.dir.file("pipe").c_str(), 0644), 0);
+  ASSERT_EQ(run_zerb_binary({"/qt", "-i", "dots.zrb", "-o", "direct.pov"}, f.dir.path()).exit_code,
+            0);
   PipePeer writer(f.dir.file("pipe"), PipePeer::WRITER, chain_of(5));
   auto r = run_zerb_binary({"/qt", "-i", "pipe", "-o", "scene.pov"}, f.dir.path());
   writer.finish();
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.output, "\nError reading input file\nProgram aborting\n");
-  EXPECT_EQ(f.scene(), kOldScene);
-  EXPECT_EQ(f.entries(), (std::vector<std::string>{"dots.zrb", "pipe", "scene.pov"}));
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.output, "");
+  EXPECT_EQ(f.scene(), read_file(f.dir.file("direct.pov")));
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ struct PassResult {
   int64_t dot_counter = 0;
 };
 
-PassResult run_pass(const std::string& dots, const RunSettings& s) {
+PassResult run_pass(const std::string& dots, const RunSettings& s, size_t max_held = SIZE_MAX) {
   PassResult r;
   {
     OutStream console(&r.console);
@@ -27,7 +27,7 @@ PassResult run_pass(const std::string& dots, const RunSettings& s) {
     RunContext ctx;
     ctx.settings = s;
     ctx.console = &console;
-    LineReader reader(dots);
+    LineReader reader(dots, max_held);
     const int64_t line_size = reader.measure_longest_line();
     generate_scene(ctx, reader, line_size, scene);
     r.dot_counter = ctx.dot_counter;
@@ -285,6 +285,76 @@ TEST(GeneratePass, ChainBreaksCostLinearTime) {
     EXPECT_LT(seconds, 5.0);
     EXPECT_EQ(r.dot_counter, multiple ? 1 + 1 + 1 + 19999 : 1 + 200000 + 1 + 2 * 19999 + 1);
   }
+}
+
+// Lines longer than the reader holds, read in their short form, give the scene and
+// the console of the lines read whole, chain breaks and look-aheads included.
+TEST(GeneratePass, ShortFormsGiveTheSameScene) {
+  const std::string blanks(3000, ' ');
+  const std::string dots = "; " + std::string(5000, 'c') + "\n" + blanks + "0 0 0 1" + blanks +
+                           "\n2" + blanks + "0\t0 0.5 9 9 9" + blanks + "\n" + blanks + "\n;" +
+                           blanks + "\n" + blanks + "3 3" + blanks + "0 0.5\n\n\n4 4 4 1" + blanks;
+  for (const bool multiple : {false, true}) {
+    RunSettings s;
+    s.multiple_composites = multiple;
+    s.close_chain = true;
+    const PassResult whole = run_pass(dots, s);
+    ASSERT_NE(whole.scene.find("translate < 4 4 4 >"), std::string::npos) << whole.scene;
+    for (size_t held : {size_t{1}, size_t{100}, size_t{4000}}) {
+      const PassResult cut = run_pass(dots, s, held);
+      EXPECT_EQ(cut.scene, whole.scene) << held;
+      EXPECT_EQ(cut.console, whole.console) << held;
+    }
+  }
+}
+
+// A dot draws as a sphere of |radius|, so the bounds of a chain of negative radii
+// are those of the same chain with positive ones, in every language and kind of
+// bound.
+TEST(GeneratePass, NegativeRadiiBoundWhatIsDrawn) {
+  const std::string negative = "0 0 0 -1\n2 0 0 -1\n\n2 2 0 -0.5\n";
+  const std::string positive = "0 0 0 1\n2 0 0 1\n\n2 2 0 0.5\n";
+  struct Case {
+    const char* what;
+    void (*set)(RunSettings&);
+  };
+  const Case cases[] = {
+      {"POV-Ray box", [](RunSettings&) {}},
+      {"POV-Ray sphere", [](RunSettings& s) { s.sphere_bounds = true; }},
+      {"POV-Ray primitive sphere and summary",
+       [](RunSettings& s) { s.sphere_bounds = s.sphere_primitives = s.bounds = true; }},
+      {"POV-Ray bounds only", [](RunSettings& s) { s.bounds_only = true; }},
+      {"Vivid", [](RunSettings& s) { s.format = FORMAT_VIVID, s.bounds = true; }},
+      {"PolyRay 1", [](RunSettings& s) { s.format = FORMAT_POLYRAY, s.bounds = true; }},
+      {"PolyRay 2 bounds only",
+       [](RunSettings& s) { s.format = FORMAT_POLYRAY, s.polyray_type = 2, s.bounds_only = true; }},
+  };
+  // The bounding blocks and the extents summaries of a scene, nothing else.
+  const auto bounds_of = [](const std::string& scene) {
+    std::string out;
+    int depth = 0;
+    for (size_t at = 0, end; at < scene.size(); at = end + 1) {
+      end = scene.find('\n', at);
+      const std::string line = scene.substr(at, end - at);
+      if (depth == 0 && line.find("bounded_by") == std::string::npos &&
+          line.find("//    ") == std::string::npos) {
+        continue;
+      }
+      for (char ch : line) depth += ch == '{' ? 1 : ch == '}' ? -1 : 0;
+      out += line + "\n";
+    }
+    return out;
+  };
+  for (const Case& c : cases) {
+    RunSettings s;
+    s.no_declarations = true;
+    c.set(s);
+    const std::string expected = bounds_of(run_pass(positive, s).scene);
+    ASSERT_NE(expected, "") << c.what;
+    EXPECT_EQ(bounds_of(run_pass(negative, s).scene), expected) << c.what;
+  }
+  RunSettings s;
+  EXPECT_NE(run_pass(negative, s).scene.find("box { < -1 -1 -1 > < 3 1 1 > }"), std::string::npos);
 }
 
 }  // namespace

@@ -235,14 +235,15 @@ TEST(LineReader, ReadErrorsThrow) {
   EXPECT_THROW(bad_reader.seek(5), InputReadError);
 }
 
-// A line of 10 MB and a million blank lines are read and measured quickly.
+// A line of 10 MB, held whole, and a million blank lines are read and measured
+// quickly.
 TEST(LineReader, LargeFiles) {
   const std::string long_line = "1 2 3 4 " + std::string(10 << 20, '5') + "\n";
   const std::string blank_lines(1000000, '\n');
   for (const std::string* text : {&long_line, &blank_lines}) {
     DotFile file(*text);
     const auto start = std::chrono::steady_clock::now();
-    LineReader reader(file.fd());
+    LineReader reader(file.fd(), size_t{1} << 20, SIZE_MAX);
     const int64_t line_size = reader.measure_longest_line();
     reader.reserve(line_size);
     std::string_view line;
@@ -258,6 +259,46 @@ TEST(LineReader, LargeFiles) {
     EXPECT_EQ(count, text == &long_line ? 1u : 1000000u);
     EXPECT_LT(seconds, 1.0);
   }
+}
+
+// A piece longer than the reader holds ends where the whole piece would, and its
+// short form keeps the places of its bytes in the file.
+TEST(LineReader, ShortFormsEndWherePiecesEnd) {
+  const std::string texts[] = {"   12  -3.5\t7 8 9 x\nnext\n", "abcdefgh\n\n  \n;x\n",
+                               std::string("1 2\0 3 4 5\n6", 13), "1 2 3 4 5 6 7 8"};
+  for (const std::string& text : texts) {
+    DotFile file(text);
+    for (int64_t line_size : {3, 6, 100}) {
+      LineReader whole(text);
+      LineReader cut(text, 2);
+      ASSERT_EQ(lseek(file.fd(), 0, SEEK_SET), 0);
+      LineReader cut_file(file.fd(), 2, 2);
+      std::string_view a, b, c;
+      while (whole.read_line(line_size, a)) {
+        ASSERT_TRUE(cut.read_line(line_size, b));
+        ASSERT_TRUE(cut_file.read_line(line_size, c));
+        EXPECT_EQ(b, c);
+        EXPECT_EQ(cut.tell(), whole.tell());
+        EXPECT_EQ(cut_file.tell(), whole.tell());
+        EXPECT_EQ(cut.last_ended_line(), whole.last_ended_line());
+        EXPECT_EQ(cut.last_start(), whole.last_start());
+      }
+      EXPECT_FALSE(cut.read_line(line_size, b));
+      EXPECT_FALSE(cut_file.read_line(line_size, c));
+    }
+  }
+  LineReader reader(texts[0], 4);
+  std::string_view line;
+  ASSERT_TRUE(reader.read_line(100, line));
+  EXPECT_EQ(line, "12 -3.5 7 8x");
+  EXPECT_EQ(reader.offset_of(0), 3u);             // "12"
+  EXPECT_EQ(reader.offset_of(2), 5u);             // the end of "12"
+  EXPECT_EQ(reader.offset_of(3), 7u);             // "-3.5"
+  EXPECT_EQ(reader.offset_of(line.size() - 1), 18u);  // "x"
+  EXPECT_TRUE(reader.last_ended_line());
+  char bytes[4];
+  EXPECT_EQ(reader.read_at(20, bytes, 4), 4u);
+  EXPECT_EQ(std::string(bytes, 4), "next");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "process_util.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +33,7 @@ ProcessResult run_process(const std::string& binary, const std::vector<std::stri
     int in = open("/dev/null", O_RDONLY);
     dup2(in, STDIN_FILENO);
     if (chdir(dir.c_str()) != 0) _exit(126);
+    signal(SIGPIPE, SIG_DFL);  // as a shell would start it, whatever the test process ignores
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(binary.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "cases_util.h"
+#include "connector_util.h"
 #include "process_util.h"
-#include "writers/banner.h"
 
 namespace zerb {
 namespace {
@@ -26,8 +26,7 @@ using testing::write_file;
 std::string render_scene(const SceneCase& c) {
   std::string text = "#version 1.0\n";
   if (testing::case_has_option(c, "d")) {
-    OutStream out(&text);
-    write_declarations(out, FORMAT_POVRAY);
+    text += language_text(settings_for(FORMAT_POVRAY), [](SceneText& t) { t.declarations(); });
   }
   const std::string texture = testing::case_option_value(c, 't', "ZERB_Texture");
   if (texture != "ZERB_Texture") {

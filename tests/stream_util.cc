@@ -2,6 +2,7 @@
 #include "stream_util.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
@@ -22,6 +23,7 @@ ShellResult run_shell(const std::string& script, const std::string& dir) {
     int in = open("/dev/null", O_RDONLY);
     dup2(in, STDIN_FILENO);
     if (chdir(dir.c_str()) != 0) _exit(126);
+    signal(SIGPIPE, SIG_DFL);  // as a shell would start it, whatever the test process ignores
     setenv("ZERB", ZERB_BINARY, 1);
     execl("/bin/bash", "bash", "-c", script.c_str(), static_cast<char*>(nullptr));
     _exit(127);

@@ -73,3 +73,47 @@ TEST(Usage, InvalidOptionReport) {
 
 }  // namespace
 }  // namespace zerb
+
+#include "process_util.h"
+#include "stdio_util.h"
+
+namespace zerb {
+namespace {
+
+// The binary itself: help in every spelling and the version, on standard output
+// alone, with exit code 0; anything else after "--" stays an invalid option.
+TEST(UsageProcess, HelpAndVersion) {
+  std::string help;
+  {
+    OutStream out(&help);
+    print_help(out);
+  }
+  testing::TempDir dir;
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string out;
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, help},
+      {{"-h"}, 0, help},
+      {{"/h"}, 0, help},
+      {{"-H"}, 0, help},
+      {{"/?"}, 0, help},
+      {{"--version"}, 0, "zerb 2.2\n"},
+      {{"--versions"}, 1, testing::usage_text() + "ZERB ERR: Invalid option: --versions\n"},
+  };
+  for (const Case& c : cases) {
+    testing::StdioRun run;
+    run.args = c.args;
+    run.dir = dir.path();
+    const auto r = testing::run_zerb_stdio(run);
+    EXPECT_EQ(r.exit_code, c.code) << c.args[0];
+    EXPECT_EQ(r.out, c.out) << c.args[0];
+    EXPECT_EQ(r.err, "") << c.args[0];
+  }
+  EXPECT_TRUE(testing::list_dir(dir.path()).empty());
+}
+
+}  // namespace
+}  // namespace zerb

@@ -1,12 +1,15 @@
 // The checking pass: tests every dot line and reports each faulty one.
 #include "input/check_input.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
 #include "input/dot.h"
 #include "input/scanner.h"
 #include "run/shown_name.h"
+#include "run/diagnostics.h"
 
 namespace zerb {
 
@@ -18,6 +21,17 @@ constexpr int kValues = 4;  // X, Y, Z, radius
 struct PreviousTokens {
   char text[kValues][TOKEN_BUFFER_SIZE];
   size_t size[kValues];
+  uint64_t line = 0;  // its number in the file
+};
+
+// What a faulty dot line got wrong, for its diagnostic.
+enum FaultKind { kBadChar, kFewValues, kLongValue, kRepeat, kPoints, kMinusSigns, kMisplacedMinus };
+struct FaultDetail {
+  FaultKind kind = kBadChar;
+  size_t at = 0;           // where in the line the first offending character is
+  int value = 0;           // which value: X, Y, Z, radius
+  uint64_t count = 0;      // values found, points or minus signs, or the repeated line
+  std::string_view text;   // the value's text
 };
 
 // What a character of a dot line is to the checks, by byte value; 0 for the
@@ -45,6 +59,9 @@ struct ValueForm {
   int points = 0;
   int minus_signs = 0;
   bool minus_misplaced = false;  // a minus sign after the value's first character
+  size_t second_point = 0;       // where the second of each stands, and the first
+  size_t second_minus = 0;       // misplaced minus sign
+  size_t misplaced_at = 0;
 };
 
 // The form faults of one value, in the order they are looked for.
@@ -60,10 +77,19 @@ const char* const kFormMessages[kValues][3] = {
 };
 
 // The form fault of a value, or nullptr when its form is right.
-const char* form_fault(const ValueForm& form, const char* const messages[3]) {
-  if (form.points > 1) return messages[0];
-  if (form.minus_signs > 1) return messages[1];
-  if (form.minus_misplaced) return messages[2];
+const char* form_fault(const ValueForm& form, const char* const messages[3], FaultDetail& d) {
+  if (form.points > 1) {
+    d = {kPoints, form.second_point, 0, uint64_t(form.points), {}};
+    return messages[0];
+  }
+  if (form.minus_signs > 1) {
+    d = {kMinusSigns, form.second_minus, 0, uint64_t(form.minus_signs), {}};
+    return messages[1];
+  }
+  if (form.minus_misplaced) {
+    d = {kMisplacedMinus, form.misplaced_at, 0, 0, {}};
+    return messages[2];
+  }
   return nullptr;
 }
 
@@ -99,8 +125,12 @@ bool split_plain_line(std::string_view line, size_t first, std::string_view (&va
   return true;
 }
 
-// The repeated-dot test, which also makes this line's values the previous ones.
-bool repeats_previous(const std::string_view (&values)[kValues], PreviousTokens& previous_tokens) {
+// The repeated-dot test, which also makes this line's values the previous ones;
+// `previous_line` receives the number of the line they were.
+bool repeats_previous(const std::string_view (&values)[kValues], PreviousTokens& previous_tokens,
+                      uint64_t line_number, uint64_t& previous_line) {
+  previous_line = previous_tokens.line;
+  previous_tokens.line = line_number;
   bool same = true;
   for (int i = 0; i < 3; ++i) {
     const std::string_view previous(previous_tokens.text[i], previous_tokens.size[i]);
@@ -116,13 +146,23 @@ bool repeats_previous(const std::string_view (&values)[kValues], PreviousTokens&
 
 constexpr const char* kRepeatedDot = "X, Y, and Z coordinates are the same as the previous line's\n";
 
-// Runs the checks of a dot line whose first non-white character is at `first`.
-// Returns the message of the first check that fails, or nullptr.
+// Runs the checks of a dot line whose first non-white character is at `first`,
+// line `line_number` of the file. Returns the message of the first check that
+// fails, or nullptr; `detail`, when given, receives what the fault is.
 const char* dot_line_fault(std::string_view line, size_t first, bool after_blank_line,
-                           PreviousTokens& previous_tokens) {
+                           PreviousTokens& previous_tokens, FaultDetail* detail = nullptr,
+                           uint64_t line_number = 0) {
+  FaultDetail unused;
+  FaultDetail& d = detail != nullptr ? *detail : unused;
   std::string_view values[kValues];
+  uint64_t previous_line = 0;
   if (split_plain_line(line, first, values)) {
-    return !after_blank_line && repeats_previous(values, previous_tokens) ? kRepeatedDot : nullptr;
+    if (after_blank_line ||
+        !repeats_previous(values, previous_tokens, line_number, previous_line)) {
+      return nullptr;
+    }
+    d = {kRepeat, static_cast<size_t>(values[0].data() - line.data()), 0, previous_line, {}};
+    return kRepeatedDot;
   }
 
   // One pass over the line: every character must be allowed (the ones before
@@ -134,7 +174,10 @@ const char* dot_line_fault(std::string_view line, size_t first, bool after_blank
   bool in_value = false;
   for (size_t i = first; i < line.size(); ++i) {
     const CharClass c = kClasses.of[static_cast<unsigned char>(line[i])];
-    if (c == kNotAllowed) return "Invalid character(s) found on this line\n";
+    if (c == kNotAllowed) {
+      d = {kBadChar, i, 0, 0, {}};
+      return "Invalid character(s) found on this line\n";
+    }
     if (c == kWhite) {
       if (in_value) forms[last_value] = form;
       in_value = false;
@@ -146,29 +189,175 @@ const char* dot_line_fault(std::string_view line, size_t first, bool after_blank
       form = ValueForm{i, 0, 0, 0, false};
     }
     ++form.size;
-    form.points += c == kPoint ? 1 : 0;
+    if (c == kPoint && ++form.points == 2) form.second_point = i;
     if (c == kMinus) {
-      ++form.minus_signs;
-      form.minus_misplaced |= i != form.start;
+      if (++form.minus_signs == 2) form.second_minus = i;
+      if (i != form.start && !form.minus_misplaced) {
+        form.minus_misplaced = true;
+        form.misplaced_at = i;
+      }
     }
   }
   if (in_value) forms[last_value] = form;
-  if (last_value < kValues - 1) return "Insufficient number of values on this line\n";
+  if (last_value < kValues - 1) {
+    const ValueForm& last = forms[last_value];
+    d = {kFewValues, last.start + last.size, 0, uint64_t(last_value + 1), {}};
+    return "Insufficient number of values on this line\n";
+  }
 
   for (int i = 0; i < kValues; ++i) values[i] = line.substr(forms[i].start, forms[i].size);
 
-  for (std::string_view value : values) {
-    if (value.size() > static_cast<size_t>(kMaxValueLength)) {
+  for (int i = 0; i < kValues; ++i) {
+    if (values[i].size() > static_cast<size_t>(kMaxValueLength)) {
+      d = {kLongValue, forms[i].start + kMaxValueLength, i, 0, {}};
       return "Value longer than 80 characters on this line\n";
     }
   }
 
-  if (!after_blank_line && repeats_previous(values, previous_tokens)) return kRepeatedDot;
+  if (!after_blank_line &&
+      repeats_previous(values, previous_tokens, line_number, previous_line)) {
+    d = {kRepeat, forms[0].start, 0, previous_line, {}};
+    return kRepeatedDot;
+  }
 
   for (int i = 0; i < kValues; ++i) {
-    if (const char* fault = form_fault(forms[i], kFormMessages[i])) return fault;
+    if (const char* fault = form_fault(forms[i], kFormMessages[i], d)) {
+      d.value = i;
+      d.text = values[i];
+      return fault;
+    }
   }
   return nullptr;
+}
+
+const char* const kValueNames[kValues] = {"X", "Y", "Z", "radius"};
+
+// A short text built in place: diagnostics allocate nothing, however many lines fail.
+struct Text {
+  char data[256];
+  size_t size = 0;
+  Text& operator<<(std::string_view piece) {
+    const size_t n = std::min(piece.size(), sizeof data - size);
+    std::memcpy(data + size, piece.data(), n);
+    size += n;
+    return *this;
+  }
+  Text& operator<<(uint64_t n) {
+    char digits[24];
+    const int length = std::snprintf(digits, sizeof digits, "%llu", static_cast<unsigned long long>(n));
+    return *this << std::string_view(digits, static_cast<size_t>(length));
+  }
+  std::string_view view() const { return {data, size}; }
+};
+
+// Small counts in words, as the texts read.
+void append_count(Text& s, uint64_t n) {
+  static const char* const kWords[] = {"no", "one", "two", "three", "four", "five",
+                                       "six", "seven", "eight", "nine", "ten"};
+  if (n <= 10) {
+    s << kWords[n];
+  } else {
+    s << n;
+  }
+}
+
+// The character of the dot file at `at`, as the diagnostic names it: itself when
+// it is printable, with its code point when it is not plain ASCII, else its byte.
+void append_character(Text& s, const LineReader& reader, uint64_t at) {
+  unsigned char b[4] = {};
+  const size_t n = reader.read_at(at, reinterpret_cast<char*>(b), sizeof b);
+  if (n == 0) return;
+  if (b[0] > ' ' && b[0] < 0x7f) {
+    s << "character '" << std::string_view(reinterpret_cast<const char*>(b), 1) << "'";
+    return;
+  }
+  // A well-formed UTF-8 sequence of two to four bytes.
+  const size_t length = b[0] >= 0xc2 && b[0] <= 0xdf   ? 2
+                        : b[0] >= 0xe0 && b[0] <= 0xef ? 3
+                        : b[0] >= 0xf0 && b[0] <= 0xf4 ? 4
+                                                       : 0;
+  uint32_t code = length == 2 ? b[0] & 0x1f : length == 3 ? b[0] & 0x0f : b[0] & 0x07;
+  bool well_formed = length != 0 && length <= n;
+  for (size_t i = 1; well_formed && i < length; ++i) {
+    well_formed = (b[i] & 0xc0) == 0x80;
+    code = code << 6 | (b[i] & 0x3f);
+  }
+  well_formed = well_formed && !(length == 3 && code < 0x800) &&
+                !(length == 4 && (code < 0x10000 || code > 0x10ffff)) &&
+                !(code >= 0xd800 && code <= 0xdfff);
+  char hex[16];
+  if (well_formed) {
+    s << "character '" << std::string_view(reinterpret_cast<const char*>(b), length);
+    std::snprintf(hex, sizeof hex, "' (U+%04X)", unsigned(code));
+  } else {
+    std::snprintf(hex, sizeof hex, "byte 0x%02x", unsigned(b[0]));
+  }
+  s << hex;
+}
+
+// Says in words what `d` found wrong in the line, whose fault lies at file
+// offset `at`.
+void fault_text(Text& s, const FaultDetail& d, const LineReader& reader, uint64_t at) {
+  const auto value = [&] { s << "the " << kValueNames[d.value] << " value '" << d.text << "' has "; };
+  switch (d.kind) {
+    case kBadChar: {
+      char bom[3] = {};
+      if (at == 0 && reader.read_at(0, bom, 3) == 3 && std::memcmp(bom, "\xef\xbb\xbf", 3) == 0) {
+        s << "the file begins with a UTF-8 byte order mark (bytes EF BB BF), which a dot "
+             "file may not hold; save the file without it";
+        return;
+      }
+      s << "invalid ";
+      append_character(s, reader, at);
+      return;
+    }
+    case kFewValues:
+      s << d.count << (d.count == 1 ? " value" : " values") << "; a dot line needs 4: X Y Z radius";
+      return;
+    case kLongValue:
+      s << "the " << kValueNames[d.value] << " value is longer than 80 characters";
+      return;
+    case kRepeat:
+      s << "same X, Y and Z as line " << d.count;
+      return;
+    case kPoints:
+      value();
+      append_count(s, d.count);
+      s << " decimal points";
+      return;
+    case kMinusSigns:
+      value();
+      append_count(s, d.count);
+      s << " minus signs";
+      return;
+    case kMisplacedMinus:
+      value();
+      s << "a minus sign after its first character";
+      return;
+  }
+}
+
+// The line that starts at file offset `line_start`, as the diagnostic shows it
+// around the offending character at `at`: a long line is cut, with "..." where.
+// `caret` receives the place of that character in the text.
+void excerpt(Text& text, const LineReader& reader, uint64_t line_start, uint64_t at,
+             size_t& caret) {
+  constexpr size_t kShown = 120;  // bytes of the line shown at most
+  constexpr size_t kFar = 80;     // a fault further in shows the text before it cut
+  constexpr size_t kBefore = 60;  // bytes shown before such a fault
+  const uint64_t from = at - line_start > kFar ? at - kBefore : line_start;
+  char bytes[kShown + 1];
+  const size_t n = reader.read_at(from, bytes, sizeof bytes);
+  const void* nl = std::memchr(bytes, '\n', n);
+  size_t end = nl != nullptr ? static_cast<size_t>(static_cast<const char*>(nl) - bytes)
+                             : std::min(n, kShown);
+  if (nl != nullptr && end > 0 && bytes[end - 1] == '\r') --end;
+  // A NUL byte would hide from a terminal and move the caret.
+  for (size_t i = 0; i < end; ++i) bytes[i] = bytes[i] == '\0' ? ' ' : bytes[i];
+  if (from > line_start) text << "...";
+  caret = text.size + static_cast<size_t>(at - from);
+  text << std::string_view(bytes, end);
+  if (nl == nullptr && n > kShown) text << "...";
 }
 
 }  // namespace
@@ -203,8 +392,20 @@ void check_input_file(RunContext& ctx, LineReader& reader, int64_t line_size) {
     console.write("\nLine 0: ");
   }
 
+  // Diagnostics count every line of the file from 1, and columns from its start.
+  const std::string_view shown_name =
+      ctx.settings.input_name == "-" ? std::string_view("<stdin>") : ctx.settings.input_name;
+  uint64_t line_number = 1;
+  uint64_t line_start = 0;
+
   std::string_view line;
   while (reader.read_line(line_size, line)) {
+    const uint64_t this_line = line_number;
+    const uint64_t this_line_start = line_start;
+    if (reader.last_ended_line()) {
+      ++line_number;
+      line_start = reader.tell();
+    }
     size_t first = 0;
     while (first < line.size() && is_white(line[first])) ++first;
     if (first == line.size()) {
@@ -215,9 +416,19 @@ void check_input_file(RunContext& ctx, LineReader& reader, int64_t line_size) {
       after_blank_line = false;
       continue;
     }
-    if (const char* fault = dot_line_fault(line, first, after_blank_line, previous_tokens)) {
+    FaultDetail detail;
+    if (const char* fault = dot_line_fault(line, first, after_blank_line, previous_tokens,
+                                           &detail, this_line)) {
       console.write(fault);
       file_has_errors = true;
+      const uint64_t at = reader.offset_of(detail.at);
+      size_t caret = 0;
+      Text shown;
+      excerpt(shown, reader, this_line_start, at, caret);
+      Text text;
+      fault_text(text, detail, reader, at);
+      diagnose_line(ctx, shown_name, this_line, at - this_line_start + 1, text.view(),
+                    shown.view(), caret);
     }
     if (!quiet) {
       ++dot_line_count;

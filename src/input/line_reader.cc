@@ -5,8 +5,10 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
-#include <unistd.h>  // read, lseek
+#include <unistd.h>  // read, pread, lseek
 
+#include "input/char_class.h"
+#include "input/dot.h"
 #include "run/run_context.h"
 
 namespace zerb {
@@ -16,14 +18,16 @@ namespace {
 constexpr size_t kNulSearchSpan = 4096;
 }  // namespace
 
-LineReader::LineReader(int fd, size_t block_size)
+LineReader::LineReader(int fd, size_t block_size, size_t max_held)
     : fd_(fd),
       storage_(new char[std::max<size_t>(block_size, 1)]),
       data_(storage_.get()),
-      capacity_(std::max<size_t>(block_size, 1)) {}
+      capacity_(std::max<size_t>(block_size, 1)),
+      max_held_(std::max(max_held, capacity_)) {}
 
-LineReader::LineReader(std::string_view data)
-    : data_(data.data()), capacity_(data.size()), len_(data.size()), at_eof_(true) {}
+LineReader::LineReader(std::string_view data, size_t max_held)
+    : data_(data.data()), capacity_(data.size()), len_(data.size()), at_eof_(true),
+      max_held_(std::max<size_t>(max_held, 1)) {}
 
 bool LineReader::fill(size_t want) {
   if (at_eof_) return false;
@@ -34,11 +38,13 @@ bool LineReader::fill(size_t want) {
     len_ -= pos_;
     pos_ = 0;
   }
-  if (want > capacity_ || len_ == capacity_) grow(std::max(want, capacity_ * 2));
+  if (want > capacity_ || len_ == capacity_) {
+    grow(std::min(std::max(want, capacity_ * 2), std::max(max_held_, want)));
+  }
   for (;;) {
     ssize_t n = ::read(fd_, storage_.get() + len_, capacity_ - len_);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw InputReadError{};
+    if (n < 0) throw InputReadError{errno};
     if (n == 0) {
       at_eof_ = true;
       return false;
@@ -60,13 +66,15 @@ void LineReader::grow(size_t capacity) {
 void LineReader::reserve(int64_t line_size) {
   // A reader of text in memory holds the whole file already.
   if (!storage_ || line_size <= 1) return;
-  const size_t most = static_cast<size_t>(line_size - 1);
+  const size_t most = std::min(static_cast<size_t>(line_size - 1), max_held_);
   if (most > capacity_) grow(most);
 }
 
 bool LineReader::read_line(int64_t line_size, std::string_view& line) {
   const size_t most = line_size > 1 ? static_cast<size_t>(line_size - 1) : 0;
   if (most == 0) return false;
+  last_start_ = tell();
+  short_form_ = false;
   size_t searched = 0;  // bytes after pos_ known to hold no line feed
   for (;;) {
     size_t avail = std::min(len_ - pos_, most);
@@ -77,13 +85,21 @@ bool LineReader::read_line(int64_t line_size, std::string_view& line) {
       piece = static_cast<size_t>(static_cast<const char*>(nl) - start) + 1;
     } else if (avail == most) {
       piece = most;
+    } else if (avail >= max_held_) {
+      piece = SIZE_MAX;  // longer than what may be held
     } else {
       searched = avail;
-      if (fill(most)) continue;
+      if (fill(std::min(most, max_held_))) continue;
       if (avail == 0) return false;
       piece = avail;
     }
+    if (piece > max_held_) {
+      read_short_form(most);
+      line = std::string_view(short_.text, short_.size);
+      return true;
+    }
     start = data_ + pos_;
+    last_ended_line_ = start[piece - 1] == '\n';
     const bool known = nul_from_ <= pos_ && pos_ <= next_nul_ &&
                        (nul_found_ || pos_ + piece <= next_nul_);
     if (!known) {
@@ -103,12 +119,125 @@ bool LineReader::read_line(int64_t line_size, std::string_view& line) {
   }
 }
 
+namespace {
+
+// Builds the short form of a long piece from its text, one byte at a time.
+class ShortFormBuilder {
+ public:
+  ShortFormBuilder(char* text, uint64_t* origin) : text_(text), origin_(origin) {}
+
+  // Takes the byte `c` at file offset `at`; false once the rest of the text
+  // cannot change the short form.
+  bool take(char c, uint64_t at) {
+    const bool white = is_white(c);
+    if (!in_dot_line_) {
+      if (white) return true;
+      if (c == ';') return stop(c, at);
+      in_dot_line_ = true;
+    }
+    if (!white && !is_digit(c) && c != '-' && c != '.') return stop(c, at);
+    if (white) {
+      if (in_value_ && values_ <= 4) origin_[size_] = at;
+      in_value_ = false;
+      return true;
+    }
+    if (!in_value_) {
+      in_value_ = true;
+      value_size_ = 0;
+      if (++values_ > 1 && values_ <= 4) append(' ', origin_[size_]);
+    }
+    if (values_ <= 4 && value_size_ < TOKEN_BUFFER_SIZE) append(c, at);
+    ++value_size_;
+    return true;
+  }
+
+  // The text ended at file offset `at`.
+  size_t finish(uint64_t at) {
+    if (in_value_ && values_ <= 4 && !stopped_) origin_[size_] = at;
+    return size_;
+  }
+
+ private:
+  // Ends the short form with `c`: a comment's mark or a character no dot line holds.
+  bool stop(char c, uint64_t at) {
+    append(c, at);
+    stopped_ = true;
+    return false;
+  }
+  void append(char c, uint64_t at) {
+    origin_[size_] = at;
+    text_[size_++] = c;
+    origin_[size_] = at + 1;
+  }
+
+  char* text_;
+  uint64_t* origin_;
+  size_t size_ = 0;
+  bool in_dot_line_ = false;
+  bool in_value_ = false;
+  bool stopped_ = false;
+  int values_ = 0;
+  size_t value_size_ = 0;
+};
+
+}  // namespace
+
+void LineReader::read_short_form(size_t most) {
+  short_form_ = true;
+  ShortFormBuilder builder(short_.text, short_.origin);
+  short_.origin[0] = last_start_;
+  bool text_open = true;  // no NUL byte yet, nor anything that ends the short form
+  uint64_t text_end = 0;
+  size_t left = most;
+  last_ended_line_ = false;
+  while (left > 0) {
+    if (pos_ == len_ && !fill(1)) break;
+    const size_t span = std::min(len_ - pos_, left);
+    const char* const start = data_ + pos_;
+    const char* nl = static_cast<const char*>(std::memchr(start, '\n', span));
+    const size_t take = nl != nullptr ? static_cast<size_t>(nl - start) + 1 : span;
+    for (size_t i = 0; text_open && i < take; ++i) {
+      const uint64_t at = window_start_ + pos_ + i;
+      if (start[i] == '\0' || !builder.take(start[i], at)) {
+        text_open = false;
+        text_end = at;
+      }
+    }
+    pos_ += take;
+    left -= take;
+    if (nl != nullptr) {
+      last_ended_line_ = true;
+      break;
+    }
+  }
+  if (text_open) text_end = tell() - (last_ended_line_ ? 1 : 0);
+  short_.size = builder.finish(text_end);
+  nul_from_ = SIZE_MAX;
+}
+
+size_t LineReader::read_at(uint64_t offset, char* out, size_t n) const {
+  if (!storage_) {
+    if (offset >= len_) return 0;
+    const size_t count = std::min<size_t>(n, len_ - static_cast<size_t>(offset));
+    std::memcpy(out, data_ + offset, count);
+    return count;
+  }
+  size_t got = 0;
+  while (got < n) {
+    const ssize_t r = ::pread(fd_, out + got, n - got, static_cast<off_t>(offset + got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    got += static_cast<size_t>(r);
+  }
+  return got;
+}
+
 void LineReader::seek(uint64_t offset) {
   if (offset >= window_start_ && offset <= window_start_ + len_) {
     pos_ = static_cast<size_t>(offset - window_start_);
     return;
   }
-  if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) throw InputReadError{};
+  if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) throw InputReadError{errno};
   window_start_ = offset;
   len_ = 0;
   pos_ = 0;

@@ -1,5 +1,6 @@
 // Reads the dot file line by line, as a C line read into a fixed buffer would,
-// with positions that can be saved and gone back to.
+// with positions that can be saved and gone back to, in memory of its own size
+// whatever the length of a line.
 #ifndef ZERB_INPUT_LINE_READER_H_
 #define ZERB_INPUT_LINE_READER_H_
 
@@ -10,13 +11,17 @@
 
 namespace zerb {
 
+// A read longer than this is not held: it is given in its short form (see read_line).
+inline constexpr size_t kMaxHeldRead = size_t{1} << 20;
+
 class LineReader {
  public:
   // Reads the open file descriptor `fd`, which it does not own, in blocks of
-  // `block_size` bytes (more when a line is longer).
-  explicit LineReader(int fd, size_t block_size = size_t{1} << 20);
+  // `block_size` bytes (more when a line is longer, up to `max_held`).
+  explicit LineReader(int fd, size_t block_size = size_t{1} << 20,
+                      size_t max_held = kMaxHeldRead);
   // Reads `data`, which must outlive the reader.
-  explicit LineReader(std::string_view data);
+  explicit LineReader(std::string_view data, size_t max_held = SIZE_MAX);
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
 
@@ -24,7 +29,25 @@ class LineReader {
   // most line_size - 1 bytes, up to and including a line feed. Returns false at the
   // end of the file. `line` receives the piece up to its first NUL byte, which is
   // what the buffer holds as text. Throws InputReadError when reading fails.
+  //
+  // A piece longer than `max_held` bytes is given in a short form that every
+  // check and scan of a line takes as it takes the piece: the first four values,
+  // each cut after 81 characters, one blank apart, then the first character that
+  // no dot line may hold, if any; ";" for a comment, "" for a blank line.
   bool read_line(int64_t line_size, std::string_view& line);
+
+  // The file offset where the last read began.
+  uint64_t last_start() const { return last_start_; }
+  // True when the last read ended with a line feed.
+  bool last_ended_line() const { return last_ended_line_; }
+  // The file offset of the character at `pos` in the text the last read gave
+  // (`pos` may be its size: the end of its last value or character).
+  uint64_t offset_of(size_t pos) const {
+    return short_form_ ? short_.origin[pos] : last_start_ + pos;
+  }
+  // Copies up to `n` bytes of the file from `offset` into `out` without moving;
+  // returns how many there were.
+  size_t read_at(uint64_t offset, char* out, size_t n) const;
 
   // The file offset of the next byte read_line takes.
   uint64_t tell() const { return window_start_ + pos_; }
@@ -46,6 +69,17 @@ class LineReader {
   bool fill(size_t want);
   // Moves the buffered bytes into a buffer of `capacity` bytes.
   void grow(size_t capacity);
+  // Reads the piece from pos_ on, of at most `most` bytes, into its short form.
+  void read_short_form(size_t most);
+
+  // The short form of a piece too long to hold, and where each of its bytes
+  // came from.
+  static constexpr size_t kShortMax = 4 * 82 + 1;
+  struct ShortForm {
+    char text[kShortMax];
+    uint64_t origin[kShortMax + 1];
+    size_t size = 0;
+  };
 
   int fd_ = -1;
   std::unique_ptr<char[]> storage_;
@@ -55,6 +89,11 @@ class LineReader {
   size_t pos_ = 0;              // next byte to read, within the buffer
   uint64_t window_start_ = 0;   // file offset of data_[0]
   bool at_eof_ = false;         // the file has no bytes after the buffer's
+  size_t max_held_ = SIZE_MAX;  // longest piece read into the buffer whole
+  uint64_t last_start_ = 0;
+  bool last_ended_line_ = false;
+  bool short_form_ = false;     // the last read gave short_
+  ShortForm short_;
   // What a search for NUL bytes found, kept for the lines that follow: from
   // nul_from_ to next_nul_ the buffer holds none, and at next_nul_ is one when
   // nul_found_ (else the search stopped there). nul_from_ past len_: nothing known.

@@ -25,8 +25,40 @@ void diagnose(const RunContext& ctx, std::string_view text) {
   err->flush();
 }
 
+void warn_collapse(const RunContext& ctx) {
+  const Collapse& c = ctx.collapse;
+  if (c.connectors == 0 && c.spheres == 0) return;
+  OutStream* err = begin(ctx);
+  if (err == nullptr) return;
+  err->write("zerb: warning: at precision ");
+  err->integer(ctx.settings.precision);
+  err->write(", ");
+  const auto count = [&](int64_t n, const char* one, const char* many) {
+    err->integer(n);
+    err->write(n == 1 ? one : many);
+  };
+  if (c.connectors > 0) count(c.connectors, " connector", " connectors");
+  if (c.connectors > 0 && c.spheres > 0) err->write(" and ");
+  if (c.spheres > 0) count(c.spheres, " sphere", " spheres");
+  err->write(c.connectors + c.spheres == 1 ? " collapses" : " collapse");
+  err->write(" when rounded");
+  if (c.needed <= 9) {
+    err->write("; use /");
+    err->integer(c.needed);
+    err->write(" or more");
+  }
+  err->put('\n');
+  err->flush();
+}
+
 void diagnose_line(const RunContext& ctx, std::string_view file, uint64_t line,
                    uint64_t column, std::string_view text, std::string_view line_text) {
+  diagnose_line(ctx, file, line, column, text, line_text, column > 0 ? column - 1 : 0);
+}
+
+void diagnose_line(const RunContext& ctx, std::string_view file, uint64_t line,
+                   uint64_t column, std::string_view text, std::string_view excerpt,
+                   size_t caret) {
   OutStream* err = begin(ctx);
   if (err == nullptr) return;
   write_shown(*err, file, ctx.errors_on_terminal);
@@ -37,11 +69,20 @@ void diagnose_line(const RunContext& ctx, std::string_view file, uint64_t line,
   err->write(": error: ");
   err->write(text);
   err->put('\n');
-  err->write(line_text);
+  if (ctx.errors_on_terminal) {
+    // A control byte of the dot file could drive the terminal: one '?' in its
+    // place keeps the caret under its column.
+    for (char c : excerpt) {
+      const bool control = (static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7f;
+      err->put(control ? '?' : c);
+    }
+  } else {
+    err->write(excerpt);
+  }
   err->put('\n');
   // A tab keeps its place in the caret line, so the caret stands under the column.
-  for (uint64_t i = 1; i < column && i <= line_text.size(); ++i) {
-    err->put(line_text[i - 1] == '\t' ? '\t' : ' ');
+  for (size_t i = 0; i < caret; ++i) {
+    err->put(i < excerpt.size() && excerpt[i] == '\t' ? '\t' : ' ');
   }
   err->write("^\n");
   err->flush();

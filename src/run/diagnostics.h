@@ -2,6 +2,7 @@
 #ifndef ZERB_RUN_DIAGNOSTICS_H_
 #define ZERB_RUN_DIAGNOSTICS_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -13,10 +14,19 @@ namespace zerb {
 // terminal the diagnostic stands under the classic message it explains.
 void diagnose(const RunContext& ctx, std::string_view text);
 
+// Once, at the end of a run: "zerb: warning: at precision P, N connectors collapse
+// when rounded; use /Q or more", when ctx.collapse counted any shape.
+void warn_collapse(const RunContext& ctx);
+
 // "FILE:LINE:COLUMN: error: TEXT", then `line_text` and a caret under COLUMN
 // (both counted from 1).
 void diagnose_line(const RunContext& ctx, std::string_view file, uint64_t line,
                    uint64_t column, std::string_view text, std::string_view line_text);
+// The same with `excerpt`, a part of the line, and the caret under its character
+// at `caret` (counted from 0).
+void diagnose_line(const RunContext& ctx, std::string_view file, uint64_t line,
+                   uint64_t column, std::string_view text, std::string_view excerpt,
+                   size_t caret);
 
 }  // namespace zerb
 

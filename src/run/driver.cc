@@ -3,14 +3,17 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <new>
+#include <string>
 #include <unistd.h>
 
 #include "input/check_input.h"
 #include "input/line_reader.h"
 #include "run/diagnostics.h"
 #include "run/input_watch.h"
+#include "run/dot_input.h"
 #include "run/options.h"
 #include "run/run_context.h"
 #include "run/scene_file.h"
@@ -22,13 +25,25 @@ namespace zerb {
 
 namespace {
 
-// Closes the dot file however the run ends.
+// Closes the dot file however the run ends, unless it is standard input.
 struct FileDescriptor {
   int fd = -1;
+  bool owned = true;
   ~FileDescriptor() {
-    if (fd >= 0) close(fd);
+    if (fd >= 0 && owned) close(fd);
   }
 };
+
+// The dot file as standard error names it.
+std::string dot_file_words(const std::string& name) {
+  return name == "-" ? "standard input" : "dot file '" + name + "'";
+}
+
+void diagnose_dot_file(const RunContext& ctx, const char* what, int error,
+                       const std::string& more = "") {
+  diagnose(ctx, std::string(what) + dot_file_words(ctx.settings.input_name) + more + ": " +
+                    std::strerror(error));
+}
 
 void run(RunContext& ctx, const std::vector<std::string_view>& args, SceneFile& scene) {
   ctx.settings = parse_options(args, *ctx.console);
@@ -43,10 +58,13 @@ void run(RunContext& ctx, const std::vector<std::string_view>& args, SceneFile& 
   if (!s.quiet) print_banner(console);
 
   FileDescriptor dot_file;
-  dot_file.fd = open(s.input_name.c_str(), O_RDONLY | O_CLOEXEC);
+  dot_file.fd = open_dot_file(s.input_name);
+  dot_file.owned = s.input_name != "-";
   if (dot_file.fd < 0) {
+    const int error = errno;
     print_usage(console);
     console.write("ZERB ERR: unable to open input file\n");
+    diagnose_dot_file(ctx, "cannot open ", error);
   }
   // The file as the checks will see it, taken before anything can keep the run waiting.
   FileState checked{};
@@ -69,8 +87,26 @@ void run(RunContext& ctx, const std::vector<std::string_view>& args, SceneFile& 
   }
   if (dot_file.fd < 0 || !scene_open) throw RunExit{1};
 
+  // The passes read the file again and again: a pipe or a terminal is read once,
+  // into a copy.
+  FileDescriptor copy;
+  CopyFault fault = CopyFault::kNone;
+  int error = 0;
+  std::string folder;
+  copy.fd = readable_twice(dot_file.fd, fault, error, folder);
+  if (copy.fd < 0) {
+    console.write("\nError reading input file\nProgram aborting\n");
+    if (fault == CopyFault::kRead) {
+      diagnose_dot_file(ctx, "cannot read ", error);
+    } else {
+      diagnose_dot_file(ctx, "cannot copy ", error, " into a temporary file in '" + folder + "'");
+    }
+    throw RunExit{1};
+  }
+  copy.owned = copy.fd != dot_file.fd;
+
   // Blocks small enough to stay in the core's cache while their lines are read.
-  LineReader reader(dot_file.fd, size_t{1} << 17);
+  LineReader reader(copy.fd, size_t{1} << 17);
   try {
     int64_t line_size = reader.measure_longest_line();
     reader.reserve(line_size);  // the line buffer, before any pass reads
@@ -97,6 +133,7 @@ void run(RunContext& ctx, const std::vector<std::string_view>& args, SceneFile& 
     throw RunExit{1};
   }
   if (!s.quiet) console.write("\nThank you for using ZERB!\n");
+  warn_collapse(ctx);
 }
 
 }  // namespace
@@ -114,8 +151,9 @@ int run_zerb(const std::vector<std::string_view>& args, OutStream& console, OutS
     return 0;
   } catch (const RunExit& e) {
     return e.code;
-  } catch (const InputReadError&) {
+  } catch (const InputReadError& e) {
     ctx.console->write("\nError reading input file\nProgram aborting\n");
+    if (e.error != 0) diagnose_dot_file(ctx, "cannot read ", e.error);
   } catch (const std::bad_alloc&) {
     ctx.console->write("Memory allocation error\nProgram aborted\n");
   }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "run/settings.h"
+#include "writers/collapse.h"
 #include "writers/out_stream.h"
 
 namespace zerb {
@@ -15,6 +16,7 @@ struct RunContext {
   OutStream* console = nullptr;  // standard output: messages, progress
   OutStream* errors = nullptr;   // standard error: diagnostics; none in some tests
   int64_t dot_counter = 1;       // steps so far plus one, shown in the progress text
+  Collapse collapse;             // shapes the run's precision destroys
   bool console_on_terminal = false;  // names shown on it with control bytes escaped
   bool errors_on_terminal = false;   // the same for the error stream
 };
@@ -28,7 +30,9 @@ struct RunExit {
 [[noreturn]] void fail(OutStream& console, std::string_view message);
 
 // Thrown by the reader when the dot file cannot be read.
-struct InputReadError {};
+struct InputReadError {
+  int error = 0;  // the system's errno, 0 when not known
+};
 
 // Thrown when the dot file is no longer the file that passed the checks.
 struct InputChanged {

@@ -3,15 +3,14 @@
 #include "scene/generate.h"
 
 #include <cmath>
+#include <memory>
 #include <string_view>
 
 #include "connectors/connector.h"
-#include "connectors/geometry.h"
+#include "input/char_class.h"
 #include "input/check_input.h"
 #include "input/scanner.h"
-#include "scene/framing.h"
-#include "scene/spheres.h"
-#include "writers/banner.h"
+#include "scene/language.h"
 #include "writers/bounds.h"
 #include "writers/small_writers.h"
 
@@ -19,18 +18,20 @@ namespace zerb {
 
 namespace {
 
+// A dot draws as a sphere of |radius|, whatever the sign its line gives.
 SceneExtents sphere_extents(const DotPoint& d) {
-  return {d.x + d.radius, d.x - d.radius, d.y + d.radius,
-          d.y - d.radius, d.z + d.radius, d.z - d.radius};
+  const double r = std::fabs(d.radius);
+  return {d.x + r, d.x - r, d.y + r, d.y - r, d.z + r, d.z - r};
 }
 
 void grow_by_dot(SceneExtents& e, const DotPoint& d) {
-  if (d.x + d.radius > e.max_x) e.max_x = d.x + d.radius;
-  if (d.y + d.radius > e.max_y) e.max_y = d.y + d.radius;
-  if (d.z + d.radius > e.max_z) e.max_z = d.z + d.radius;
-  if (d.x - d.radius < e.min_x) e.min_x = d.x - d.radius;
-  if (d.y - d.radius < e.min_y) e.min_y = d.y - d.radius;
-  if (d.z - d.radius < e.min_z) e.min_z = d.z - d.radius;
+  const double r = std::fabs(d.radius);
+  if (d.x + r > e.max_x) e.max_x = d.x + r;
+  if (d.y + r > e.max_y) e.max_y = d.y + r;
+  if (d.z + r > e.max_z) e.max_z = d.z + r;
+  if (d.x - r < e.min_x) e.min_x = d.x - r;
+  if (d.y - r < e.min_y) e.min_y = d.y - r;
+  if (d.z - r < e.min_z) e.min_z = d.z - r;
 }
 
 void grow_by_extents(SceneExtents& e, const SceneExtents& part) {
@@ -53,7 +54,7 @@ class Pass {
  public:
   Pass(RunContext& ctx, LineReader& reader, int64_t line_size, OutStream& scene)
       : ctx_(ctx), s_(ctx.settings), console_(*ctx.console), reader_(reader),
-        line_size_(line_size), scene_(scene) {}
+        line_size_(line_size), text_(choose_language(ctx, scene)) {}
 
   void run();
 
@@ -68,20 +69,19 @@ class Pass {
   bool break_step();
   void end_step();
   void closing_connector();
-  void connector(const ConnectorGeometry& g, bool closing);
+  void connector(bool closing);
 
   RunContext& ctx_;
   const RunSettings& s_;
   OutStream& console_;
   LineReader& reader_;
   const int64_t line_size_;
-  OutStream& scene_;
+  const std::unique_ptr<SceneText> text_;
   StepProgress progress_;  // the console line of each step
 
   DotPoint prev_, cur_, first_;
   SceneExtents group_, scene_extents_;
   bool has_blank_lines_ = false;
-  bool connector_written_ = false;
   // Where a look-ahead last found a dot line: every line from where it started up
   // to this offset was blank or comment, so a look-ahead starting in between finds
   // the same dot line without reading again. A run of blank lines stays linear.
@@ -138,30 +138,30 @@ bool Pass::dot_line_follows() {
   }
 }
 
-void Pass::connector(const ConnectorGeometry& g, bool closing) {
-  if (s_.bounds_only || s_.spheres_only || !step_has_connector(g)) return;
-  write_connector_prefix(scene_, s_, ctx_.dot_counter, closing, !connector_written_);
-  write_step_connector(scene_, s_, prev_, cur_, g);
-  connector_written_ = true;
+// The step from prev_ to cur_.
+void Pass::connector(bool closing) {
+  if (s_.bounds_only || s_.spheres_only) return;
+  const StepShape step = shape_step(prev_, cur_, s_.cylinders_only);
+  if (step.kind != CONNECTOR_NONE) text_->connector(prev_, cur_, step, closing);
 }
 
 void Pass::dot_step() {
   grow_by_dot(group_, cur_);
   grow_by_extents(scene_extents_, group_);
-  const ConnectorGeometry g = measure_step(prev_, cur_);
-  connector(g, false);
-  if (!s_.bounds_only && !s_.connectors_only) write_dot_sphere(scene_, s_, cur_);
+  connector(false);
+  if (!s_.bounds_only && !s_.connectors_only) text_->sphere(cur_);
 }
 
 bool Pass::break_step() {
-  write_group_close(scene_, s_, group_);
+  text_->close_group(group_);
   if (s_.multiple_composites) {
     LineKind kind = LINE_BLANK;
     do {
       if (!next_line(kind, cur_)) return false;
     } while (kind != LINE_DOT);
   }
-  write_group_open(scene_, s_, cur_);
+  text_->open_group();
+  if (s_.multiple_composites && !s_.bounds_only && !s_.connectors_only) text_->sphere(cur_);
   group_ = sphere_extents(cur_);
   grow_by_extents(scene_extents_, group_);
   return true;
@@ -178,12 +178,11 @@ void Pass::closing_connector() {
   cur_ = first_;
   grow_by_dot(group_, cur_);
   grow_by_extents(scene_extents_, group_);
-  const ConnectorGeometry g = measure_step(prev_, cur_);
   if (!s_.quiet) {
     print_connect_progress(console_, ctx_.dot_counter);
     ++ctx_.dot_counter;
   }
-  connector(g, true);
+  connector(true);
 }
 
 void Pass::run() {
@@ -199,9 +198,9 @@ void Pass::run() {
   group_ = sphere_extents(first_);
   scene_extents_ = group_;
 
-  write_file_banner(scene_, s_.format);
-  if (!s_.no_declarations && !s_.bounds_only) write_declarations(scene_, s_.format);
-  write_scene_opening(scene_, s_, first_, has_blank_lines_);
+  text_->banner();
+  if (!s_.no_declarations && !s_.bounds_only) text_->declarations();
+  text_->open(first_, has_blank_lines_);
   if (!s_.quiet) {
     console_.put('\r');
     console_.blanks(79);
@@ -230,7 +229,8 @@ void Pass::run() {
     console_.integer(ctx_.dot_counter);
     console_.write(s_.bounds_only ? " bounds written.\n" : " dots connected.\n");
   }
-  write_scene_closing(scene_, s_, group_, scene_extents_, has_blank_lines_);
+  text_->close(group_, scene_extents_, has_blank_lines_);
+  ctx_.collapse = text_->collapse();
 }
 
 }  // namespace

@@ -1,19 +1,35 @@
-// Tests of the dot spheres in each language.
-#include "scene/spheres.h"
+// Tests of each language's scene text through the interface the generation pass
+// writes through: dot spheres, union operators and the frame of scene and groups,
+// the pieces the whole-scene cases reach only in part.
+#include "scene/language.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
+#include "connector_util.h"
+#include "scene/polyray_text.h"
+#include "text_util.h"
+
 namespace zerb {
 namespace {
+
+using testing::text_of;
+
+RunSettings polyray2(bool connectors_only) {
+  RunSettings s;
+  s.format = FORMAT_POLYRAY;
+  s.polyray_type = 2;
+  s.connectors_only = connectors_only;
+  return s;
+}
 
 struct SphereCase {
   const char* name;
   std::function<void(RunSettings&)> set;
   DotPoint dot;
-  const char* text;  // what write_dot_sphere writes
+  const char* text;  // what the language writes for a dot after the first
 };
 
 TEST(DotSphere, Table) {
@@ -105,13 +121,78 @@ TEST(DotSphere, Table) {
   for (const SphereCase& c : cases) {
     RunSettings s;
     c.set(s);
-    std::string text;
-    {
-      OutStream out(&text);
-      write_dot_sphere(out, s, c.dot);
-    }
-    EXPECT_EQ(text, c.text) << c.name;
+    EXPECT_EQ(language_text(s, [&](SceneText& t) { t.sphere(c.dot); }), c.text) << c.name;
   }
+}
+
+
+TEST(ConnectorPrefix, Table) {
+  struct Case {
+    const char* name;
+    RunSettings s;
+    int64_t dot_counter;
+    bool closing;
+    bool first_connector;
+    const char* text;
+  };
+  RunSettings povray;
+  RunSettings polyray1 = polyray2(false);
+  polyray1.polyray_type = 1;
+  const Case cases[] = {
+      {"first step after the first sphere", polyray2(false), 1, false, true, "   "},
+      {"later step", polyray2(false), 2, false, false, "+  "},
+      {"first connector after a break, spheres present", polyray2(false), 2, false, true,
+       "+  "},
+      {"closing connector", polyray2(false), 5, true, false, "+  "},
+      {"connectors only, first step", polyray2(true), 1, false, true, "   "},
+      {"connectors only, first connector after a break", polyray2(true), 3, false, true,
+       "   "},
+      {"connectors only, later connector", polyray2(true), 3, false, false, "+  "},
+      {"connectors only, closing connector written first", polyray2(true), 4, true, true,
+       "   "},
+      {"a count past 16 bits keeps the operator", polyray2(false), 65537, false, false,
+       "+  "},
+      {"PolyRay type 1 has no union", polyray1, 3, false, false, ""},
+      {"POV-Ray has no union operators", povray, 3, false, false, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(text_of([&](OutStream& o) {
+                write_connector_prefix(o, c.s, c.dot_counter, c.closing, c.first_connector);
+              }),
+              c.text)
+        << c.name;
+  }
+}
+
+TEST(SceneOpening, FirstDotOfRadiusZeroLeavesAnEmptyGroupFrame) {
+  RunSettings s;
+  s.object_name = "Chain";
+  EXPECT_EQ(language_text(s, [](SceneText& t) { t.open({1, 2, 3, 0}, false); }),
+            "#declare Chain = \n   composite {\n");
+  s.spheres_only = true;
+  EXPECT_EQ(language_text(s, [](SceneText& t) { t.open({1, 2, 3, 0}, true); }),
+            "#declare Chain = composite {\n   object {\n      union {\n");
+}
+
+TEST(SceneOpening, BoundsOnlyWritesNothingInAnyLanguage) {
+  for (OutputFormat f : {FORMAT_POVRAY, FORMAT_VIVID, FORMAT_POLYRAY}) {
+    RunSettings s = polyray2(false);
+    s.format = f;
+    s.bounds_only = true;
+    EXPECT_EQ(language_text(s, [](SceneText& t) { t.open({0, 0, 0, 1}, true); }), "")
+        << f;
+  }
+}
+
+TEST(GroupFrame, NonPovRayGroupsHaveNoFrame) {
+  RunSettings s = polyray2(false);
+  const SceneExtents e{1, -1, 1, -1, 1, -1};
+  EXPECT_EQ(language_text(s,
+                          [&](SceneText& t) {
+                            t.close_group(e);
+                            t.open_group();
+                          }),
+            "");
 }
 
 }  // namespace

@@ -1,0 +1,95 @@
+// Opening the dot file, and the copy of one that can be read only once.
+#include "run/dot_input.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zerb {
+
+namespace {
+
+// The copy is read in blocks of this size: memory stays small whatever comes.
+constexpr size_t kCopyBlock = size_t{1} << 18;
+
+std::string temporary_folder() {
+  const char* dir = std::getenv("TMPDIR");
+  return dir != nullptr && *dir != '\0' ? dir : "/tmp";
+}
+
+// An unnamed file in `folder`, open for reading and writing; -1 with errno set.
+int unnamed_file(const std::string& folder) {
+  int fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+  // Where the file system has no unnamed files: a named one, unlinked at once,
+  // with no signal taken between the two.
+  std::string name = folder + "/zerb-XXXXXX";
+  sigset_t all, old;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &old);
+  fd = mkostemp(name.data(), O_CLOEXEC);
+  const int error = errno;
+  if (fd >= 0) unlink(name.c_str());
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  errno = error;
+  return fd;
+}
+
+bool write_all(int fd, const char* p, size_t n) {
+  while (n > 0) {
+    const ssize_t w = write(fd, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
+}
+
+}  // namespace
+
+int open_dot_file(const std::string& name) {
+  if (name == "-") return STDIN_FILENO;
+  return open(name.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+int readable_twice(int fd, CopyFault& fault, int& error, std::string& folder) {
+  fault = CopyFault::kNone;
+  struct stat st;
+  // A folder is read as it is, so that the read reports what is wrong.
+  if (fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode) || S_ISDIR(st.st_mode)) &&
+      lseek(fd, 0, SEEK_CUR) == 0) {
+    return fd;
+  }
+  folder = temporary_folder();
+  const int copy = unnamed_file(folder);
+  if (copy < 0) {
+    fault = CopyFault::kTemporary;
+    error = errno;
+    return -1;
+  }
+  std::unique_ptr<char[]> block(new char[kCopyBlock]);
+  for (;;) {
+    const ssize_t n = read(fd, block.get(), kCopyBlock);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      fault = CopyFault::kRead;
+    } else if (n == 0) {
+      if (lseek(copy, 0, SEEK_SET) == 0) return copy;
+      fault = CopyFault::kTemporary;
+    } else if (write_all(copy, block.get(), static_cast<size_t>(n))) {
+      continue;
+    } else {
+      fault = CopyFault::kTemporary;
+    }
+    error = errno;
+    close(copy);
+    return -1;
+  }
+}
+
+}  // namespace zerb
