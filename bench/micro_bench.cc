@@ -80,10 +80,11 @@ void BM_write_step_connector(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-// Language (POV-Ray, Vivid, PolyRay) by radii (equal: cylinders, mixed: cones).
+// Language (POV-Ray, Vivid, PolyRay, POV-Ray 3.7) by radii (equal: cylinders, mixed: cones).
 BENCHMARK(BM_write_step_connector)
     ->ArgNames({"format", "mixed"})
-    ->ArgsProduct({{zerb::FORMAT_POVRAY, zerb::FORMAT_VIVID, zerb::FORMAT_POLYRAY}, {0, 1}});
+    ->ArgsProduct({{zerb::FORMAT_POVRAY, zerb::FORMAT_VIVID, zerb::FORMAT_POLYRAY, zerb::FORMAT_POV37},
+                   {0, 1}});
 
 void BM_measure_step(benchmark::State& state) {
   const std::vector<zerb::DotPoint> dots = chain(1024, true);
