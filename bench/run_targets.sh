@@ -6,7 +6,7 @@
 #
 # --dots N    the base size (default 1000000): runs use N, 2N and 4N dots
 # --values N  random doubles per precision for the number check (default 10000000)
-# --repeat R  timed runs of each command, the best counts (default 5)
+# --repeat R  timed runs of each command, the median counts (default 5)
 # --smoke     small sizes; bounds are reported but do not set the exit code
 # Exit code: 0 all ran and met the bounds, 1 something failed to run or gave wrong
 # text, 3 a bound was missed.
@@ -73,19 +73,23 @@ time_once() {
 # moment of the machine hits them alike, in the given order and in reverse order
 # by turns: a run right after one that wrote a gigabyte is slower (on a virtual
 # disk), so each command also gets rounds after another neighbour. BEST[name] is
-# the fastest run.
+# the median run: on a shared machine the fastest run is luck as much as speed.
 declare -A BEST
 race() {
   local round name t i
   local names=("$@")
-  for name in "${names[@]}"; do BEST[$name]=""; done
+  declare -A times
+  for name in "${names[@]}"; do times[$name]=""; done
   for ((round = 0; round < REPEAT; round++)); do
     for ((i = 0; i < ${#names[@]}; i++)); do
       if ((round % 2 == 0)); then name=${names[$i]}; else name=${names[$((${#names[@]} - 1 - i))]}; fi
       t=$(time_once "$name")
       [ -z "${BENCH_VERBOSE:-}" ] || echo "    $name $((t / 1000000)) ms"
-      if [ -z "${BEST[$name]}" ] || [ "$t" -lt "${BEST[$name]}" ]; then BEST[$name]=$t; fi
+      times[$name]+="$t "
     done
+  done
+  for name in "${names[@]}"; do
+    BEST[$name]=$(printf '%s\n' ${times[$name]} | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
   done
 }
 
@@ -113,7 +117,12 @@ run_breaks1() { "$ZERB" /ibreaks1.zrb /obreaks1.pov /qt >/dev/null; }
 run_mixed2() { "$ZERB" /imixed2.zrb /omixed2.pov /qt >/dev/null; }
 run_equal1() { "$ZERB" /iequal1.zrb /oequal1.pov /qt >/dev/null; }
 run_progress1() { "$ZERB" /imixed1.zrb /oprogress1.pov > console.txt; }
+run_null1() { "$ZERB" /imixed1.zrb /o/dev/null /qt >/dev/null; }
+run_nullprogress1() { "$ZERB" /imixed1.zrb /o/dev/null >/dev/null; }
 run_cp1() { cp mixed1.pov copy.pov; }
+# Two cores for everything the command runs, threads included.
+run_pinned1() { taskset -c 0,1 "$ZERB" /imixed1.zrb /opinned1.pov /qt >/dev/null; }
+run_pinnedcp1() { taskset -c 0,1 cp mixed1.pov copy.pov; }
 run_cpequal1() { cp equal1.pov copy.pov; }
 prep_mixed1() { rm -f mixed1.pov; }
 prep_breaks1() { rm -f breaks1.pov; }
@@ -121,19 +130,28 @@ prep_mixed2() { rm -f mixed2.pov; }
 prep_equal1() { rm -f equal1.pov; }
 prep_progress1() { rm -f progress1.pov console.txt; }
 prep_cp1() { rm -f copy.pov; }
+prep_pinned1() { rm -f pinned1.pov; }
+prep_pinnedcp1() { rm -f copy.pov; }
 prep_cpequal1() { rm -f copy.pov; }
 post_breaks1() { rm -f breaks1.pov; }
 post_mixed2() { rm -f mixed2.pov; }
 post_progress1() { cmp -s mixed1.pov progress1.pov || touch scene_differs; rm -f progress1.pov console.txt; }
 post_cp1() { rm -f copy.pov; }
+post_pinned1() { cmp -s mixed1.pov pinned1.pov || touch scene_differs; rm -f pinned1.pov; }
+post_pinnedcp1() { rm -f copy.pov; }
 post_cpequal1() { rm -f copy.pov; }
 
-echo "== timing (best of $REPEAT, runs taking turns)"
+PINNED=""
+if command -v taskset >/dev/null 2>&1 && taskset -c 0,1 true 2>/dev/null; then
+  PINNED="pinned1 pinnedcp1"
+fi
+echo "== timing (median of $REPEAT, runs taking turns)"
 run_mixed1  # the scene files that cp copies
 run_equal1
-race mixed1 breaks1 mixed2 progress1 cp1 equal1 cpequal1
-[ ! -e scene_differs ] || { echo "the scene differs with and without /qt"; exit 1; }
-for name in mixed1 breaks1 mixed2 progress1 cp1 equal1 cpequal1; do
+# shellcheck disable=SC2086
+race mixed1 breaks1 mixed2 progress1 null1 nullprogress1 cp1 equal1 cpequal1 $PINNED
+[ ! -e scene_differs ] || { echo "the scene differs with and without /qt or on two cores"; exit 1; }
+for name in mixed1 breaks1 mixed2 progress1 null1 nullprogress1 cp1 equal1 cpequal1 $PINNED; do
   printf '  %-10s %s\n' "$name" "$(seconds "${BEST[$name]}")"
 done
 
@@ -183,13 +201,21 @@ report "$N2 dots / $N1 dots" "$(ratio "${BEST[mixed2]}" "${BEST[mixed1]}")" "<="
   "$(seconds "${BEST[mixed2]}") / $(seconds "${BEST[mixed1]}")"
 report "peak RSS MB, $N1 dots" "$(awk -v k="$KB1" 'BEGIN { printf "%.1f", k / 1024 }')" "<" 16 ""
 report "peak RSS MB, $N4 dots" "$(awk -v k="$KB4" 'BEGIN { printf "%.1f", k / 1024 }')" "<" 16 ""
-report "run / cp of its scene" "$(ratio "${BEST[mixed1]}" "${BEST[cp1]}")" "<=" 4 \
+report "run / cp of its scene" "$(ratio "${BEST[mixed1]}" "${BEST[cp1]}")" "<=" 1.3 \
   "$(seconds "${BEST[mixed1]}") / $(seconds "${BEST[cp1]}"), scene $(($(stat -c %s mixed1.pov) / 1048576)) MB"
+if [ -n "$PINNED" ]; then
+  report "run / cp, both on 2 cores" "$(ratio "${BEST[pinned1]}" "${BEST[pinnedcp1]}")" "<=" 1.5 \
+    "$(seconds "${BEST[pinned1]}") / $(seconds "${BEST[pinnedcp1]}"), taskset -c 0,1"
+fi
 report "progress to file / /qt" "$(ratio "${BEST[progress1]}" "${BEST[mixed1]}")" "<=" 1.3 \
   "$(seconds "${BEST[progress1]}") / $(seconds "${BEST[mixed1]}")"
+report "progress / /qt, all to /dev/null" "$(ratio "${BEST[nullprogress1]}" "${BEST[null1]}")" "<=" 1.1 \
+  "$(seconds "${BEST[nullprogress1]}") / $(seconds "${BEST[null1]}")"
 report "snprintf+strip / write_number" "$NUMBER_RATIO" ">=" 3 \
   "$VALUES doubles at each precision 0-9, identical text; slowest precision $SLOWEST_PRECISION"
 echo "not bounded:"
+printf '%-34s %8s  %s\n' "run into /dev/null / cp" "$(ratio "${BEST[null1]}" "${BEST[cp1]}")" \
+  "$(seconds "${BEST[null1]}") / $(seconds "${BEST[cp1]}"), the text alone"
 printf '%-34s %8s  %s\n' "equal radii (cylinders) / cp" "$(ratio "${BEST[equal1]}" "${BEST[cpequal1]}")" \
   "$(seconds "${BEST[equal1]}") / $(seconds "${BEST[cpequal1]}")"
 if [ -n "$RENDER_RATIO" ]; then

@@ -41,7 +41,7 @@ void check_settings(const zerb::RunSettings& s) {
   expect(s.precision >= 0 && s.precision <= 9, "precision out of range");
   expect(s.polyray_type == 1 || s.polyray_type == 2, "PolyRay type out of range");
   expect(s.format == zerb::FORMAT_POVRAY || s.format == zerb::FORMAT_VIVID ||
-             s.format == zerb::FORMAT_POLYRAY,
+             s.format == zerb::FORMAT_POLYRAY || s.format == zerb::FORMAT_POV37,
          "format out of range");
   expect(std::isfinite(s.fudge_percent) && s.fudge_percent >= 0 && s.fudge_percent <= 32768,
          "fudge percent out of range");
@@ -49,6 +49,17 @@ void check_settings(const zerb::RunSettings& s) {
   expect(s.texture_name.size() <= 80, "texture name longer than 80 characters");
   expect(!(s.close_chain && s.multiple_composites), "/m with /c accepted");
   expect(!(s.connectors_only && s.spheres_only), "/co with /so accepted");
+  expect(!(s.standalone && s.bounds_only), "--standalone with /bo accepted");
+  expect(!(s.standalone && (s.format == zerb::FORMAT_VIVID || s.format == zerb::FORMAT_POLYRAY)),
+         "--standalone with Vivid or PolyRay accepted");
+}
+
+std::string text_of(void (*print)(zerb::OutStream&)) {
+  std::string text;
+  zerb::OutStream out(&text);
+  print(out);
+  out.flush();
+  return text;
 }
 
 }  // namespace
@@ -67,11 +78,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const zerb::RunExit& e) {
     console.flush();
     if (args.empty()) {
-      std::string usage;
-      zerb::OutStream u(&usage);
-      zerb::print_usage(u);
-      u.flush();
-      expect(e.code == 0 && console_text == usage, "bare command line: not the usage");
+      expect(e.code == 0 && console_text == text_of(zerb::print_usage),
+             "bare command line: not the usage");
+    } else if (e.code == 0) {
+      // Help and version are the only other ways out with success.
+      expect(console_text == text_of(zerb::print_help) || console_text == "zerb 2.2\n",
+             "exit 0 without the help or the version");
     } else {
       expect(e.code == 1, "an option fault with an exit code other than 1");
       expect(console_text.find("ZERB ERR: ") != std::string::npos,

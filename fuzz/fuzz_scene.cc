@@ -1,5 +1,7 @@
 // Fuzz target: bytes as a dot file through the checking pass and, when it passes,
-// the generation pass in memory, with the scene checked against a model of its own.
+// the generation pass in memory, with the scene checked against a model of its own;
+// when it fails, the generation pass alone, which must refuse the file or write a
+// scene without nan or inf.
 //
 // Input: two bytes that choose the settings, then the dot file. The model below
 // reads the file and counts spheres and connectors without the product's code, so
@@ -303,19 +305,44 @@ void check_no_nan_or_inf(std::string_view scene) {
 
 }  // namespace
 
+// One run in memory: the console text and the scene go to strings.
+struct Run {
+  std::string console_text;
+  zerb::OutStream console{&console_text};
+  zerb::RunContext ctx;
+  std::string scene;
+  zerb::OutStream out{&scene};
+  zerb::LineReader reader;
+  Run(const RunSettings& settings, std::string_view file) : reader(file) {
+    ctx.settings = settings;
+    ctx.console = &console;
+  }
+};
+
+// The generation pass over a file the checking pass refused, as a dot file changed
+// after its checks delivers it: the pass refuses it, or writes a sound scene.
+void generate_unchecked(const RunSettings& settings, std::string_view file) {
+  Run run(settings, file);
+  try {
+    generate_scene(run.ctx, run.reader, run.reader.measure_longest_line(), run.out);
+  } catch (const zerb::InputChanged&) {
+    return;  // refused: the run ends without a scene
+  }
+  run.out.flush();
+  check_no_nan_or_inf(run.scene);
+  count_scene(settings, run.scene);  // braces that balance
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   const RunSettings settings = settings_from(data[0], data[1]);
   const std::string_view file(reinterpret_cast<const char*>(data) + 2, size - 2);
 
-  std::string console_text;
-  zerb::OutStream console(&console_text);
-  zerb::RunContext ctx;
-  ctx.settings = settings;
-  ctx.console = &console;
-  std::string scene;
-  zerb::OutStream out(&scene);
-  zerb::LineReader reader(file);
+  Run run(settings, file);
+  zerb::RunContext& ctx = run.ctx;
+  zerb::LineReader& reader = run.reader;
+  zerb::OutStream& out = run.out;
+  const std::string& scene = run.scene;
   int64_t line_size = 0;
   try {
     line_size = reader.measure_longest_line();
@@ -324,9 +351,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     line_size = reader.measure_longest_line();
     generate_scene(ctx, reader, line_size, out);
   } catch (const zerb::RunExit&) {
-    return 0;  // a faulty file ends the run; that is no finding
+    generate_unchecked(settings, file);  // a faulty file ends the run; no finding
+    return 0;
   } catch (const zerb::InputReadError&) {
     return 0;
+  } catch (const zerb::InputChanged&) {
+    finding("a checked file refused by the generation pass", 0, 1);
   }
   out.flush();
 

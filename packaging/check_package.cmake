@@ -24,6 +24,9 @@ foreach(wanted
     "./usr/bin/zerb"
     "./usr/share/man/man1/zerb.1.gz"
     "./usr/share/doc/zerb/README.md"
+    "./usr/share/doc/zerb/LICENSE"
+    "./usr/share/doc/zerb/copyright"
+    "./usr/share/doc/zerb/changelog.gz"
     "./usr/share/doc/zerb/examples/short_chain.zrb")
   string(FIND "${listing}" " ${wanted}\n" at)
   if(at EQUAL -1)
@@ -63,4 +66,52 @@ execute_process(COMMAND ${WORK_DIR}/root/usr/bin/zerb
                 RESULT_VARIABLE rc OUTPUT_VARIABLE usage)
 if(NOT rc EQUAL 0 OR NOT usage MATCHES "Syntax: ZERB \\[options\\]")
   message(FATAL_ERROR "the packaged zerb did not print its usage (exit ${rc}):\n${usage}")
+endif()
+
+# Everything the installed README links to is installed beside it.
+set(doc ${WORK_DIR}/root/usr/share/doc/zerb)
+file(READ ${doc}/README.md readme)
+# Brackets group list items in CMake: mark each link's start, then drop them.
+string(REPLACE "](" "<link>" readme "${readme}")
+string(REGEX REPLACE "[][]" "" readme "${readme}")
+string(REGEX MATCHALL "<link>[^)# ;]+" links "${readme}")
+foreach(link ${links})
+  string(SUBSTRING "${link}" 6 -1 target)
+  if(target MATCHES "^[a-z]+:")
+    continue()
+  endif()
+  if(NOT EXISTS ${doc}/${target})
+    message(FATAL_ERROR "the README links to ${target}, which the package lacks")
+  endif()
+endforeach()
+
+# The copyright file is Debian's machine-readable format and carries the licence.
+file(READ ${doc}/copyright copyright)
+if(NOT copyright MATCHES "^Format: https://www\\.debian\\.org/doc/packaging-manuals/copyright-format/1\\.0/\n"
+   OR NOT copyright MATCHES "\nFiles: \\*\nCopyright: [0-9]+ [^\n]+\nLicense: Expat\n"
+   OR NOT copyright MATCHES " THE SOFTWARE IS PROVIDED \"AS IS\"")
+  message(FATAL_ERROR "copyright is not the machine-readable MIT notice:\n${copyright}")
+endif()
+
+# The changelog's newest entry is this version, signed by the Maintainer.
+execute_process(COMMAND gzip -dc ${doc}/changelog.gz RESULT_VARIABLE rc OUTPUT_VARIABLE changelog)
+string(REGEX MATCH "^zerb \\(([^)]*)\\) " head "${changelog}")
+if(NOT rc EQUAL 0 OR NOT CMAKE_MATCH_1 STREQUAL "${VERSION}")
+  message(FATAL_ERROR "changelog.gz does not open with version ${VERSION}:\n${changelog}")
+endif()
+string(FIND "${changelog}" "\n -- ${control_Maintainer}  " signed)
+if(signed EQUAL -1)
+  message(FATAL_ERROR "changelog.gz is not signed by ${control_Maintainer}:\n${changelog}")
+endif()
+
+# Debian's own check, where it is installed: no error.
+find_program(LINTIAN lintian)
+if(LINTIAN)
+  execute_process(COMMAND ${LINTIAN} --tag-display-limit 0 ${debs}
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE report ERROR_VARIABLE report)
+  if(report MATCHES "(^|\n)E: ")
+    message(FATAL_ERROR "lintian reports errors:\n${report}")
+  endif()
+else()
+  message(STATUS "lintian is not installed; the package was not checked by it")
 endif()

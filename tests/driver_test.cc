@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cerrno>
 #include <fcntl.h>
+#include <pty.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "process_util.h"
+#include "stream_util.h"
 
 namespace zerb {
 namespace {
@@ -17,6 +22,7 @@ namespace {
 using testing::file_exists;
 using testing::list_dir;
 using testing::read_file;
+using testing::run_shell;
 using testing::run_zerb_binary;
 using testing::TempDir;
 using testing::usage_text;
@@ -180,6 +186,152 @@ TEST(Driver, WriteErrorIsReportedWhenTheSceneIsClosed) {
   auto r = run_zerb_binary({"/qt", "-i", "dots.zrb", "-o", "/dev/full"}, dir.path());
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.output, "ZERB ERR: error writing output file\n");
+}
+
+// Runs the binary with standard output and standard error on a pseudo-terminal;
+// returns all that the terminal showed.
+std::string run_on_terminal(const std::vector<std::string>& args, const std::string& dir) {
+  int master = -1, slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return "(no pseudo-terminal)";
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(master);
+    dup2(slave, STDOUT_FILENO);
+    dup2(slave, STDERR_FILENO);
+    close(slave);
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    std::vector<char*> argv = {const_cast<char*>(ZERB_BINARY)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(ZERB_BINARY, argv.data());
+    _exit(127);
+  }
+  close(slave);
+  std::string shown;
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(master, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR)) {
+    if (n > 0) shown.append(buf, static_cast<size_t>(n));
+  }
+  close(master);
+  waitpid(pid, nullptr, 0);
+  return shown;
+}
+
+// Control bytes in file names are shown escaped on a terminal, as they are elsewhere.
+TEST(Driver, ControlBytesInNamesOnATerminal) {
+  TempDir dir;
+  const std::string dots = "d\x1b[31m.zrb", scene = "s\x1b]0;title\x07.pov";
+  write_file(dir.file(dots), "0 0 0 1\n1 0 0 1\n");
+  const std::string shown = run_on_terminal({"-i", dots, "-o", scene}, dir.path());
+  EXPECT_NE(shown.find("Testing input file: d\\x1b[31m.zrb"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Generating output file: s\\x1b]0;title\\x07.pov"), std::string::npos);
+  EXPECT_EQ(shown.find('\x1b'), std::string::npos);
+  EXPECT_TRUE(file_exists(dir.file(scene)));
+  const std::string failed = run_on_terminal({"/qt", "-i", dots, "-o", "no\x1b/s.pov"}, dir.path());
+  EXPECT_NE(failed.find("zerb: cannot open scene file 'no\\x1b/s.pov': No such file or directory"),
+            std::string::npos) << failed;
+  EXPECT_EQ(failed.find('\x1b'), std::string::npos);
+  // Into a pipe the bytes stay as they are.
+  auto piped = run_zerb_binary({"-i", dots, "-o", scene}, dir.path());
+  EXPECT_NE(piped.output.find("Generating output file: " + scene), std::string::npos);
+}
+
+// The scene on standard output: written through it as it stands, the console text
+// on standard error, so the stream holds the scene alone.
+TEST(Driver, SceneOnStandardOutput) {
+  TempDir dir;
+  std::string dots;
+  for (int i = 0; i < 2000; ++i) dots += std::to_string(i) + " 0 0 " + std::to_string(i % 3 + 1) + "\n";
+  write_file(dir.file("dots.zrb"), dots);
+  auto file_run = run_zerb_binary({"-i", "dots.zrb", "-o", "file.pov"}, dir.path());
+  ASSERT_EQ(file_run.exit_code, 0);
+  const std::string scene = read_file(dir.file("file.pov"));
+  auto console_for = [&](const std::string& name) {
+    std::string text = file_run.output;
+    const std::string named = "Generating output file: file.pov";
+    text.replace(text.find(named), named.size(), "Generating output file: " + name);
+    return text;
+  };
+  struct Case {
+    const char* script;
+    const char* name;      // as the console names the scene
+    const char* written;   // the file the stream went to, or "" for the pipe itself
+    std::string before;    // what that file held before
+  };
+  const std::vector<Case> cases = {
+      {"\"$ZERB\" -i dots.zrb -o -", "-", "", ""},
+      {"\"$ZERB\" -i dots.zrb -o /dev/stdout", "/dev/stdout", "", ""},
+      {"\"$ZERB\" -i dots.zrb -o /proc/self/fd/1", "/proc/self/fd/1", "", ""},
+      {"\"$ZERB\" -i dots.zrb -o - | cat", "-", "", ""},
+      {"\"$ZERB\" -i dots.zrb -o /dev/stdout > out.txt", "/dev/stdout", "out.txt", "older text\n"},
+      {"\"$ZERB\" -i dots.zrb -o /dev/stdout >> out.txt", "/dev/stdout", "out.txt", "older text\n"},
+      {"\"$ZERB\" -i dots.zrb -o out.txt >> out.txt", "out.txt", "out.txt", "older text\n"},
+  };
+  for (const Case& c : cases) {
+    write_file(dir.file("out.txt"), c.before);
+    auto r = run_shell(c.script, dir.path());
+    EXPECT_EQ(r.exit_code, 0) << c.script;
+    EXPECT_EQ(r.err, console_for(c.name)) << c.script;
+    if (*c.written == '\0') {
+      EXPECT_EQ(r.out, scene) << c.script;
+    } else {
+      EXPECT_EQ(r.out, "") << c.script;
+      const bool appends = std::string(c.script).find(">>") != std::string::npos;
+      EXPECT_EQ(read_file(dir.file(c.written)), (appends ? c.before : "") + scene) << c.script;
+    }
+  }
+  EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{"dots.zrb", "file.pov", "out.txt"}));
+}
+
+TEST(Driver, SceneOnStandardOutputThatFails) {
+  TempDir dir;
+  std::string dots;
+  for (int i = 0; i < 100000; ++i) dots += std::to_string(i) + " 0 0 1\n";
+  write_file(dir.file("dots.zrb"), dots);
+  write_file(dir.file("bad.zrb"), "0 0 0 1\n1 2 3\n");
+  // A faulty dot file writes nothing to the stream.
+  auto bad = run_shell("\"$ZERB\" /qt -i bad.zrb -o -", dir.path());
+  EXPECT_EQ(bad.exit_code, 1);
+  EXPECT_EQ(bad.out, "");
+  EXPECT_EQ(bad.err, "Insufficient number of values on this line\n"
+                     "\n     Input file has errors.\n     Please correct them.\n     Program aborted.\n");
+  // A reader that goes away ends the run quietly.
+  auto gone = run_shell("\"$ZERB\" /qt -i dots.zrb -o - | head -c 10; exit ${PIPESTATUS[0]}",
+                        dir.path());
+  EXPECT_EQ(gone.exit_code, 128 + SIGPIPE);
+  EXPECT_EQ(gone.out, "/*--------");
+  EXPECT_EQ(gone.err, "");
+  // Standard output that is the dot file is still the dot file.
+  auto same = run_shell("\"$ZERB\" /qt -i dots.zrb -o - >> dots.zrb", dir.path());
+  EXPECT_EQ(same.exit_code, 1);
+  EXPECT_EQ(same.err, "ZERB ERR: output file is the input file\n");
+  EXPECT_EQ(read_file(dir.file("dots.zrb")), dots);
+  EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{"bad.zrb", "dots.zrb"}));
+}
+
+// Console text sent to a regular file goes through the stream's writing thread
+// once its first block is full; it must read as the same text sent to a pipe, on a
+// run that succeeds and on one that ends on faults.
+TEST(Driver, ConsoleInAFileReadsAsInAPipe) {
+  std::string good, faulty;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string x = std::to_string(i);
+    good += x + " " + std::to_string(i % 7) + " 0 " + std::to_string(1 + i % 3) + "\n";
+    faulty += x + " 0 0\n";  // no radius
+  }
+  for (const std::string* dots : {&good, &faulty}) {
+    TempDir dir;
+    write_file(dir.file("dots.zrb"), *dots);
+    auto piped = run_zerb_binary({"-i", "dots.zrb", "-o", "piped.pov"}, dir.path());
+    auto filed = testing::run_process(
+        "/bin/sh", {"-c", "exec \"$@\" > console.txt", "sh", ZERB_BINARY, "-i", "dots.zrb",
+                    "-o", "piped.pov"},
+        dir.path());
+    EXPECT_GT(piped.output.size(), size_t{1} << 17);
+    EXPECT_EQ(filed.exit_code, piped.exit_code);
+    EXPECT_EQ(read_file(dir.file("console.txt")), piped.output);
+  }
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>  // strsignal
+#include <filesystem>
+#include <functional>
 #include <csignal>
 #include <fcntl.h>
 #include <string>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "process_util.h"
+#include "stream_util.h"
 
 namespace zerb {
 namespace {
@@ -23,6 +26,7 @@ using testing::list_dir;
 using testing::ProcessResult;
 using testing::read_file;
 using testing::run_process;
+using testing::run_shell;
 using testing::run_zerb_binary;
 using testing::TempDir;
 using testing::usage_text;
@@ -118,23 +122,55 @@ TEST(Fault, FailedRunsKeepTheOldScene) {
   }
 }
 
-// Killed part way through a large conversion, the run leaves the old scene as it
-// was. An interrupt also removes the temporary file; SIGKILL leaves it behind.
-void kill_part_way(int sig, bool temp_stays) {
-  SceneFolder f(chain_of(200000));
+// Starts `zerb /qt -i dots.zrb -o scene.pov` in `dir`, both standard streams on
+// /dev/null; returns its process id.
+pid_t start_quiet_run(const std::string& dir) {
   pid_t pid = fork();
-  ASSERT_GE(pid, 0);
   if (pid == 0) {
     int null = open("/dev/null", O_RDWR);
     dup2(null, STDIN_FILENO);
     dup2(null, STDOUT_FILENO);
-    if (chdir(f.dir.path().c_str()) != 0) _exit(126);
+    if (chdir(dir.c_str()) != 0) _exit(126);
     execl(ZERB_BINARY, ZERB_BINARY, "/qt", "-i", "dots.zrb", "-o", "scene.pov",
           static_cast<char*>(nullptr));
     _exit(127);
   }
+  return pid;
+}
+
+// True when the folder `dir` can hold unnamed files, which no killed run leaves behind.
+bool has_unnamed_files(const std::string& dir) {
+  int fd = open(dir.c_str(), O_TMPFILE | O_WRONLY, 0600);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
+// The size of the file that process `pid` has open in folder `dir` other than
+// the ones named `skip`, or -1 when it has none.
+off_t open_file_size(pid_t pid, const std::string& dir, const std::vector<std::string>& skip) {
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(fds, ec)) {
+    const std::string target = std::filesystem::read_symlink(e.path(), ec).string();
+    if (ec || target.rfind(dir + "/", 0) != 0) continue;
+    bool skipped = false;
+    for (const std::string& name : skip) skipped |= target == dir + "/" + name;
+    struct stat st;
+    if (!skipped && stat(e.path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_size;
+  }
+  return -1;
+}
+
+// Killed part way through a large conversion, the run leaves the old scene as it
+// was, and nothing else: SIGKILL leaves a temporary file only where the folder
+// cannot hold unnamed files.
+void kill_part_way(int sig) {
+  SceneFolder f(chain_of(200000));
+  const pid_t pid = start_quiet_run(f.dir.path());
+  ASSERT_GE(pid, 0);
   // Wait until scene text has reached the temporary file, then kill.
-  std::string temp;
+  bool written = false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   int status = 0;
   bool exited = false;
@@ -143,14 +179,10 @@ void kill_part_way(int sig, bool temp_stays) {
       exited = true;
       break;
     }
-    for (const std::string& name : f.entries()) {
-      struct stat st;
-      if (name.rfind(".scene.pov.zerb-", 0) == 0 &&
-          stat(f.dir.file(name).c_str(), &st) == 0 && st.st_size > 0) {
-        temp = name;
-      }
+    if (open_file_size(pid, f.dir.path(), {"dots.zrb", "scene.pov"}) > 0) {
+      written = true;
+      break;
     }
-    if (!temp.empty()) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   if (!exited) {
@@ -158,20 +190,263 @@ void kill_part_way(int sig, bool temp_stays) {
     waitpid(pid, &status, 0);
   }
   ASSERT_FALSE(exited) << "the run ended before scene text reached its temporary file";
-  ASSERT_FALSE(temp.empty()) << "no scene text in a temporary file within 20 s";
+  ASSERT_TRUE(written) << "no scene text in a temporary file within 20 s";
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << strsignal(sig);
   EXPECT_EQ(f.scene(), kOldScene);
-  if (temp_stays) {
-    EXPECT_EQ(f.entries(), (std::vector<std::string>{temp, "dots.zrb", "scene.pov"}));
-  } else {
-    EXPECT_EQ(f.entries(), (std::vector<std::string>{"dots.zrb", "scene.pov"}));
+  std::vector<std::string> entries = f.entries();
+  if (sig == SIGKILL && !has_unnamed_files(f.dir.path())) {
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].rfind(".zerb-", 0), 0u) << entries[0];
+    entries.erase(entries.begin());
+  }
+  EXPECT_EQ(entries, (std::vector<std::string>{"dots.zrb", "scene.pov"})) << strsignal(sig);
+}
+
+TEST(Fault, KilledRunKeepsTheOldScene) { kill_part_way(SIGKILL); }
+
+TEST(Fault, InterruptedRunKeepsTheOldSceneAndRemovesItsTemporaryFile) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, SIGPIPE}) {
+    kill_part_way(sig);
   }
 }
 
-TEST(Fault, KilledRunKeepsTheOldScene) { kill_part_way(SIGKILL, true); }
+// A file size limit with its signal left as it comes: the write error, not death.
+TEST(Fault, FileSizeLimitIsAWriteError) {
+  SceneFolder f(chain_of(3000));
+  auto r = run_shell("ulimit -f 32; \"$ZERB\" /qt -i dots.zrb -o scene.pov", f.dir.path());
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, kWriteError);
+  EXPECT_EQ(r.err, "zerb: cannot write scene file 'scene.pov': File too large\n");
+  EXPECT_EQ(f.scene(), kOldScene);
+  EXPECT_EQ(f.entries(), kDotsAndScene);
+}
 
-TEST(Fault, InterruptedRunKeepsTheOldSceneAndRemovesItsTemporaryFile) {
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) kill_part_way(sig, false);
+// A console reader that goes away ends the run quietly, and nothing is left.
+TEST(Fault, ConsoleReaderThatGoesAwayLeavesNothing) {
+  SceneFolder f(chain_of(100000));
+  auto r = run_shell("\"$ZERB\" -i dots.zrb -o scene.pov | head -c 100 >/dev/null;"
+                     " exit ${PIPESTATUS[0]}",
+                     f.dir.path());
+  EXPECT_EQ(r.exit_code, 128 + SIGPIPE);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(f.scene(), kOldScene);
+  EXPECT_EQ(f.entries(), kDotsAndScene);
+}
+
+// Signals of every kind at random moments of the first milliseconds: the run
+// either completes or leaves the folder as it was.
+TEST(Fault, EarlyInterruptsLeaveNothing) {
+  SceneFolder f(chain_of(300));
+  auto complete = run_zerb_binary({"/qt", "-i", "dots.zrb", "-o", "full.pov"}, f.dir.path());
+  ASSERT_EQ(complete.exit_code, 0);
+  const std::string full = read_file(f.dir.file("full.pov"));
+  const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE};
+  srand(12345);
+  int killed = 0;
+  for (int run = 0; run < 240; ++run) {
+    const int sig = signals[run % 8];
+    const pid_t pid = start_quiet_run(f.dir.path());
+    ASSERT_GE(pid, 0);
+    std::this_thread::sleep_for(std::chrono::microseconds(200 + rand() % 1800));
+    kill(pid, sig);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFSIGNALED(status)) ++killed;
+    const std::string scene = f.scene();
+    ASSERT_TRUE(scene == kOldScene || scene == full) << "run " << run;
+    ASSERT_EQ(f.entries(), (std::vector<std::string>{"dots.zrb", "full.pov", "scene.pov"}))
+        << "run " << run << ", " << strsignal(sig);
+    write_file(f.dir.file("scene.pov"), kOldScene);
+  }
+  EXPECT_GT(killed, 0) << "no run was interrupted: the moments are too late";
+}
+
+// Names as long as the system takes: a base name of 255 bytes, a path of 4,095.
+TEST(Fault, LongestSceneNames) {
+  SceneFolder f;
+  std::string deep = f.dir.path();
+  // Folders until what is left for the base name fits in 255 bytes.
+  while (4094 - deep.size() > 255) {
+    const size_t folder = std::min<size_t>(200, 4094 - deep.size() - 101);
+    deep += '/';
+    deep.append(folder, 'd');
+    ASSERT_EQ(mkdir(deep.c_str(), 0755), 0);
+  }
+  const std::string longest_path = deep + "/" + std::string(4095 - deep.size() - 1, 'p');
+  ASSERT_EQ(longest_path.size(), 4095u);
+  const std::string longest_base = f.dir.file(std::string(255, 'b'));
+  auto good = run_zerb_binary({"/qt", "-i", "dots.zrb", "-o", "good.pov"}, f.dir.path());
+  ASSERT_EQ(good.exit_code, 0);
+  const std::string scene = read_file(f.dir.file("good.pov"));
+  for (const std::string& name : {longest_base, longest_path}) {
+    for (int pass = 0; pass < 2; ++pass) {  // created, then replaced
+      auto r = run_zerb_binary({"/qt", "-i", "dots.zrb", "-o", name}, f.dir.path());
+      EXPECT_EQ(r.exit_code, 0) << name.size() << " bytes, pass " << pass;
+      EXPECT_EQ(r.output, "");
+      EXPECT_EQ(read_file(name), scene);
+    }
+  }
+  EXPECT_EQ(list_dir(deep).size(), 1u);
+  // One byte more is refused when opened, as a plain open would refuse it.
+  auto r = run_zerb_binary({"/qt", "-i", "dots.zrb", "-o", longest_base + "b"}, f.dir.path());
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.output, kOpenOutputError + usage_text());
+}
+
+// With descriptors 0, 1 and 2 closed, the scene still gets the scene alone.
+TEST(Fault, ClosedStandardDescriptors) {
+  SceneFolder f;
+  auto good = run_zerb_binary({"-i", "dots.zrb", "-o", "good.pov"}, f.dir.path());
+  ASSERT_EQ(good.exit_code, 0);
+  for (const char* closing : {"<&- >&-", "<&- >&- 2>&-", ">&-", "2>&-"}) {
+    auto r = run_shell(std::string("\"$ZERB\" -i dots.zrb -o scene.pov ") + closing, f.dir.path());
+    EXPECT_EQ(r.exit_code, 0) << closing;
+    EXPECT_EQ(f.scene(), read_file(f.dir.file("good.pov"))) << closing;
+    write_file(f.dir.file("scene.pov"), kOldScene);
+  }
+}
+
+// Runs `command` (zerb by default, console text and all, on dots.zrb into
+// scene.pov) in `dir`, with standard output a pipe read only until `until` has
+// come: the run then waits on the full pipe while `change` alters a file, and the
+// rest is read.
+testing::ShellResult run_while_changing(
+    const std::string& dir, const std::string& until, const std::function<void()>& change,
+    const std::vector<std::string>& command = {ZERB_BINARY, "-i", "dots.zrb", "-o",
+                                               "scene.pov"}) {
+  TempDir errors_dir;
+  const std::string errors_file = errors_dir.file("errors");
+  int out[2];
+  if (pipe(out) != 0) return {};
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    close(out[0]);
+    close(out[1]);
+    int err = open(errors_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(err, STDERR_FILENO);
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    std::vector<char*> argv;
+    for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  testing::ShellResult r;
+  bool changed = false;
+  char buf[4096];
+  for (;;) {
+    ssize_t n = read(out[0], buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    r.out.append(buf, static_cast<size_t>(n));
+    if (!changed && r.out.find(until) != std::string::npos) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      change();
+      changed = true;
+    }
+  }
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.err = read_file(errors_file);
+  if (!changed) r.err += "(never changed: '" + until + "' did not come)";
+  return r;
+}
+
+// The dot file changed under the run, in each way and at each stage: never a
+// scene, never exit 0, and a message that says why.
+TEST(Fault, DotFileChangedDuringTheRun) {
+  constexpr int kDots = 200000;
+  constexpr int kLine = 150000;  // counted from 0
+  const std::string dots = chain_of(kDots);
+  size_t at = 0;
+  for (int i = 0; i < kLine; ++i) at = dots.find('\n', at) + 1;
+  const std::string path_of_dots = "dots.zrb";
+
+  enum Change { NOT_A_NUMBER, ANOTHER_DIGIT, APPENDED, TRUNCATED };
+  auto apply = [&](const std::string& path, Change c) {
+    int fd = open(path.c_str(), O_WRONLY | (c == APPENDED ? O_APPEND : 0));
+    ASSERT_GE(fd, 0);
+    const std::string text = c == NOT_A_NUMBER ? "nan inf -inf 1e999" : c == ANOTHER_DIGIT ? "9" : "x y z w\n";
+    if (c == TRUNCATED) {
+      ASSERT_EQ(ftruncate(fd, off_t(at)), 0);
+    } else if (c == APPENDED) {
+      ASSERT_EQ(write(fd, text.data(), text.size()), ssize_t(text.size()));
+    } else {
+      ASSERT_EQ(pwrite(fd, text.data(), text.size(), off_t(at)), ssize_t(text.size()));
+    }
+    close(fd);
+  };
+  const std::string kChanged = "ZERB ERR: input file changed during the run\n";
+  const std::string kWholeFile = "zerb: dot file 'dots.zrb' changed during the run\n";
+  auto line_error = [](int line, const std::string& text) {
+    return "dots.zrb:" + std::to_string(line) +
+           ":1: error: the file changed during the run; this line no longer passes the checks\n" +
+           text + "\n^\n";
+  };
+  const std::string kDuringCheck = "* Line 1000:";
+  const std::string kDuringGeneration = "Input file passed error tests.";
+  const std::string kFaulty = "\n     Input file has errors.\n     Please correct them.\n     Program aborted.\n";
+  struct Case {
+    const char* what;
+    const std::string& until;
+    Change change;
+    std::string out_tail;  // how standard output ends
+    std::string err;       // all of standard error
+  };
+  const std::string nan_line = "nan inf -inf 1e999" + dots.substr(at + 18, dots.find('\n', at + 18) - at - 18);
+  const std::vector<Case> cases = {
+      {"not a number, checking", kDuringCheck, NOT_A_NUMBER, kFaulty, ""},
+      {"another digit, checking", kDuringCheck, ANOTHER_DIGIT,
+       "Input file passed error tests.\n" + kChanged, kWholeFile},
+      {"appended, checking", kDuringCheck, APPENDED, kFaulty, ""},
+      {"truncated, checking", kDuringCheck, TRUNCATED,
+       "Input file passed error tests.\n" + kChanged, kWholeFile},
+      {"not a number, generating", kDuringGeneration, NOT_A_NUMBER, "\n" + kChanged,
+       line_error(kLine + 1, nan_line)},
+      {"another digit, generating", kDuringGeneration, ANOTHER_DIGIT,
+       " dots connected.\n" + kChanged, kWholeFile},
+      {"appended, generating", kDuringGeneration, APPENDED, "\n" + kChanged,
+       line_error(kDots + 1, "x y z w")},
+      {"truncated, generating", kDuringGeneration, TRUNCATED, " dots connected.\n" + kChanged,
+       kWholeFile},
+  };
+  for (const Case& c : cases) {
+    SceneFolder f(dots);
+    const auto r = run_while_changing(f.dir.path(), c.until, [&] { apply(f.dir.file("dots.zrb"), c.change); });
+    EXPECT_EQ(r.exit_code, 1) << c.what;
+    EXPECT_TRUE(r.out.ends_with(c.out_tail)) << c.what << ": " << r.out.substr(r.out.size() - std::min<size_t>(r.out.size(), 200));
+    EXPECT_EQ(r.err, c.err) << c.what;
+    EXPECT_EQ(f.scene(), kOldScene) << c.what;
+    EXPECT_EQ(f.entries(), kDotsAndScene) << c.what;
+  }
+}
+
+// Standard error says which scene file could not be had and why, in the system's words.
+TEST(Fault, SceneFailuresSayWhy) {
+  SceneFolder f;
+  mkdir(f.dir.file("folder").c_str(), 0755);
+  struct Case {
+    const char* name;
+    std::string err_start;
+  };
+  const std::vector<Case> cases = {
+      {"folder", "zerb: cannot open scene file 'folder': Is a directory\n"},
+      {"missing/s.pov", "zerb: cannot open scene file 'missing/s.pov': No such file or directory\n"},
+      {"dots.zrb/s.pov", "zerb: cannot open scene file 'dots.zrb/s.pov': Not a directory\n"},
+      // A folder that takes no files of ours: the reason varies with the system.
+      {"/proc/zerb.pov", "zerb: cannot create a temporary file in folder '/proc' for scene file "
+                         "'/proc/zerb.pov': "},
+  };
+  for (const Case& c : cases) {
+    auto r = run_shell(std::string("\"$ZERB\" /qt -i dots.zrb -o '") + c.name + "'", f.dir.path());
+    EXPECT_EQ(r.exit_code, 1) << c.name;
+    EXPECT_EQ(r.out, kOpenOutputError + usage_text()) << c.name;
+    EXPECT_TRUE(r.err.starts_with(c.err_start)) << r.err;
+  }
 }
 
 // The other way round from a scene name that links to the dot file.
@@ -257,6 +532,31 @@ TEST(Fault, WhatTheUserMayNotWriteOrReadIsRefused) {
   EXPECT_EQ(read_file(dir.file("locked/scene.pov")), kOldScene);
   EXPECT_EQ(read_file(dir.file("open/scene.pov")), kOldScene);
   EXPECT_EQ(list_dir(dir.file("locked")), std::vector<std::string>{"scene.pov"});
+  EXPECT_EQ(list_dir(dir.file("open")), std::vector<std::string>{"scene.pov"});
+}
+
+// A folder that the user can no longer write once the scene is under way: the
+// scene cannot be put in place, and nothing is left in the folder.
+TEST(Fault, FolderThatTurnsReadOnly) {
+  TempDir dir;
+  chmod(dir.path().c_str(), 0755);
+  OtherUser user = other_user(dir.path());
+  if (user.binary.empty()) GTEST_SKIP() << user.why_not;
+  write_file(dir.file("dots.zrb"), chain_of(100000));
+  mkdir(dir.file("open").c_str(), 0777);
+  chmod(dir.file("open").c_str(), 0777);
+  write_file(dir.file("open/scene.pov"), kOldScene);
+  chmod(dir.file("open/scene.pov").c_str(), 0666);
+  std::vector<std::string> command = {user.binary};
+  command.insert(command.end(), user.prefix.begin(), user.prefix.end());
+  for (const char* a : {"-i", "dots.zrb", "-o", "open/scene.pov"}) command.push_back(a);
+  auto r = run_while_changing(
+      dir.path(), "Input file passed error tests.",
+      [&] { chmod(dir.file("open").c_str(), 0555); }, command);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_TRUE(r.out.ends_with(" dots connected.\n" + kWriteError)) << r.out.substr(r.out.size() - 100);
+  EXPECT_EQ(r.err, "zerb: cannot write scene file 'open/scene.pov': Permission denied\n");
+  EXPECT_EQ(read_file(dir.file("open/scene.pov")), kOldScene);
   EXPECT_EQ(list_dir(dir.file("open")), std::vector<std::string>{"scene.pov"});
 }
 

@@ -1,9 +1,15 @@
-// Tests of the buffered sink: blanks and in-place writes at and across buffer edges.
+// Tests of the buffered sink: blanks and in-place writes at and across buffer edges,
+// and a regular file written by the stream's thread.
 #include "writers/out_stream.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <functional>
 #include <string>
+
+#include "process_util.h"
 
 namespace zerb {
 namespace {
@@ -38,6 +44,84 @@ TEST(OutStream, ReserveLargerThanTheBuffer) {
     out.write("cd");
   }
   EXPECT_EQ(s, "ab0123456cd");
+}
+
+// Every kind of write, many blocks of it.
+void write_mix(OutStream& out) {
+  for (int64_t i = 0; i < 3000; ++i) {
+    out.write("sphere { < ");
+    out.integer(i * 7919 - 10000);
+    out.put(' ');
+    out.blanks(static_cast<size_t>(i % 70));
+    const char line[16] = "0123456789abcde";
+    out.write_prefix(line, static_cast<size_t>(i % 16));
+    if (i % 500 == 0) {
+      char* p = out.reserve(300);  // more than the smaller blocks hold
+      for (int k = 0; k < 300; ++k) p[k] = static_cast<char>('a' + k % 26);
+      out.commit(300);
+    }
+    out.write(" >\n");
+  }
+}
+
+std::string written_to_string(size_t capacity) {
+  std::string s;
+  {
+    OutStream out(&s, capacity);
+    write_mix(out);
+  }
+  return s;
+}
+
+// A regular file gets the writing thread once a block is full: the same bytes in
+// the same order, at block sizes from a few bytes to more than the whole text.
+TEST(OutStream, RegularFileHoldsExactlyWhatWasWritten) {
+  testing::TempDir dir;
+  // More than the largest block, so that every size hands full blocks over.
+  const std::string bulk((1 << 20) + 1, 'z');
+  const std::string expected = written_to_string(1 << 16) + bulk;
+  for (size_t capacity : {16u, 100u, 4096u, 1u << 20}) {
+    const std::string path = dir.file("out.txt");
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    {
+      OutStream out(fd, capacity);
+      write_mix(out);
+      out.write(bulk);
+      out.write("end");
+      out.flush();  // all of it in the file before the stream is gone
+      EXPECT_EQ(testing::read_file(path), expected + "end") << capacity;
+      out.write("+");
+      EXPECT_FALSE(out.failed());
+    }
+    close(fd);
+    EXPECT_EQ(testing::read_file(path), expected + "end+") << capacity;
+  }
+}
+
+// Writes that fail, before and after the thread has started: failed() says so
+// after a flush, and the stream still ends.
+TEST(OutStream, FailedWriteIsReportedAfterFlush) {
+  testing::TempDir dir;
+  const std::string path = dir.file("read_only.txt");
+  testing::write_file(path, "old");
+  const std::vector<std::function<void(OutStream&)>> writes = {
+      [](OutStream& out) { out.write("short"); },
+      [](OutStream& out) { write_mix(out); },
+  };
+  for (size_t i = 0; i < writes.size(); ++i) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);  // every write fails
+    ASSERT_GE(fd, 0);
+    {
+      OutStream out(fd, 256);
+      writes[i](out);
+      out.flush();
+      EXPECT_TRUE(out.failed()) << i;
+      write_mix(out);  // dropped, and no wait for a thread that gave up
+    }
+    close(fd);
+  }
+  EXPECT_EQ(testing::read_file(path), "old");
 }
 
 }  // namespace

@@ -35,8 +35,7 @@ std::string step_items(const RunSettings& settings, const DotPoint& prev, const 
   RunSettings s = settings;
   s.connectors_only = true;
   return items_of(s, prev, [&](SceneText& t) {
-    const StepShape step = shape_step(prev, cur, s.cylinders_only);
-    if (step.kind != CONNECTOR_NONE) t.connector(prev, cur, step, false);
+    write_step(t, prev, cur, s.cylinders_only, false);
   });
 }
 

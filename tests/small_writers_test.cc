@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "text_util.h"
 
@@ -108,6 +109,36 @@ TEST(SmallWriters, ConnectProgress) {
   // Counters are 64-bit and never wrap.
   EXPECT_EQ(text_of([](OutStream& o) { print_connect_progress(o, 40000); }),
             "\r     Connecting dot 40000 to dot 40001");
+}
+
+// The counted-up line must read as the plain writer's line and its wipe, across
+// every change of length and after any jump.
+TEST(SmallWriters, StepProgressMatchesThePlainLine) {
+  const std::vector<std::vector<int64_t>> runs = {
+      {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
+      {97, 98, 99, 100, 101},
+      {998, 999, 1000, 1001},
+      {18, 19, 20, 108, 109, 110, 111},
+      {5, 5, 7, 3, 4},
+      {-3, -2, -1, 0, 1, 2},
+      {999999999999999997, 999999999999999998, 999999999999999999, 1000000000000000000},
+  };
+  for (const auto& run : runs) {
+    std::string expected;
+    std::string got;
+    {
+      OutStream plain(&expected);
+      OutStream counted(&got);
+      StepProgress progress;
+      for (int64_t n : run) {
+        print_connect_progress(plain, n);
+        plain.put('\r');
+        plain.blanks(36);
+        progress.print(counted, n);
+      }
+    }
+    EXPECT_EQ(got, expected) << "run from " << run.front();
+  }
 }
 
 }  // namespace

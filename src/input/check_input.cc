@@ -6,6 +6,7 @@
 
 #include "input/dot.h"
 #include "input/scanner.h"
+#include "run/shown_name.h"
 
 namespace zerb {
 
@@ -172,6 +173,14 @@ const char* dot_line_fault(std::string_view line, size_t first, bool after_blank
 
 }  // namespace
 
+bool dot_line_passes(std::string_view line) {
+  size_t first = 0;
+  while (first < line.size() && is_white(line[first])) ++first;
+  PreviousTokens unused;
+  // After a blank line no dot is a repeat, so every other check runs.
+  return dot_line_fault(line, first, true, unused) == nullptr;
+}
+
 void check_input_file(RunContext& ctx, LineReader& reader, int64_t line_size) {
   OutStream& console = *ctx.console;
   const bool quiet = ctx.settings.quiet;
@@ -190,7 +199,7 @@ void check_input_file(RunContext& ctx, LineReader& reader, int64_t line_size) {
 
   if (!quiet) {
     console.write("\n     Testing input file: ");
-    console.write(ctx.settings.input_name);
+    write_shown(console, ctx.settings.input_name, ctx.console_on_terminal);
     console.write("\nLine 0: ");
   }
 

@@ -3,6 +3,7 @@
 #define ZERB_INPUT_CHECK_INPUT_H_
 
 #include <cstdint>
+#include <string_view>
 
 #include "input/line_reader.h"
 #include "run/run_context.h"
@@ -14,6 +15,10 @@ namespace zerb {
 // writes the closing verdict and throws RunExit{1}. A failed read throws
 // InputReadError.
 void check_input_file(RunContext& ctx, LineReader& reader, int64_t line_size);
+
+// True when the dot line `line` (one read, as the checking pass takes it) passes
+// every check that needs no other line: all but the repeated-dot test.
+bool dot_line_passes(std::string_view line);
 
 }  // namespace zerb
 

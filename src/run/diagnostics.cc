@@ -1,6 +1,8 @@
 // The one place that writes to standard error.
 #include "run/diagnostics.h"
 
+#include "run/shown_name.h"
+
 namespace zerb {
 
 namespace {
@@ -18,7 +20,7 @@ void diagnose(const RunContext& ctx, std::string_view text) {
   OutStream* err = begin(ctx);
   if (err == nullptr) return;
   err->write("zerb: ");
-  err->write(text);
+  write_shown(*err, text, ctx.errors_on_terminal);
   err->put('\n');
   err->flush();
 }
@@ -27,7 +29,7 @@ void diagnose_line(const RunContext& ctx, std::string_view file, uint64_t line,
                    uint64_t column, std::string_view text, std::string_view line_text) {
   OutStream* err = begin(ctx);
   if (err == nullptr) return;
-  err->write(file);
+  write_shown(*err, file, ctx.errors_on_terminal);
   err->put(':');
   err->integer(int64_t(line));
   err->put(':');

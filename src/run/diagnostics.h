@@ -9,7 +9,7 @@
 
 namespace zerb {
 
-// "zerb: TEXT" on a line of its own. The console is flushed first, so that on a
+// "zerb: TEXT" on a line of its own, control bytes escaped on a terminal. The console is flushed first, so that on a
 // terminal the diagnostic stands under the classic message it explains.
 void diagnose(const RunContext& ctx, std::string_view text);
 

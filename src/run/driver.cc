@@ -1,15 +1,20 @@
 // The run, step by step, from the command line to the exit code.
 #include "run/driver.h"
 
+#include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <new>
 #include <unistd.h>
 
 #include "input/check_input.h"
 #include "input/line_reader.h"
+#include "run/diagnostics.h"
+#include "run/input_watch.h"
 #include "run/options.h"
 #include "run/run_context.h"
 #include "run/scene_file.h"
+#include "run/shown_name.h"
 #include "run/usage.h"
 #include "scene/generate.h"
 
@@ -26,9 +31,15 @@ struct FileDescriptor {
 };
 
 void run(RunContext& ctx, const std::vector<std::string_view>& args, SceneFile& scene) {
-  OutStream& console = *ctx.console;
-  ctx.settings = parse_options(args, console);
+  ctx.settings = parse_options(args, *ctx.console);
   const RunSettings& s = ctx.settings;
+  const bool scene_on_stdout = names_standard_output(s.output_name);
+  if (scene_on_stdout) {
+    // The stream holds the scene alone; the console text goes beside it.
+    ctx.console = ctx.errors;
+    ctx.console_on_terminal = ctx.errors_on_terminal;
+  }
+  OutStream& console = *ctx.console;
   if (!s.quiet) print_banner(console);
 
   FileDescriptor dot_file;
@@ -37,39 +48,66 @@ void run(RunContext& ctx, const std::vector<std::string_view>& args, SceneFile& 
     print_usage(console);
     console.write("ZERB ERR: unable to open input file\n");
   }
+  // The file as the checks will see it, taken before anything can keep the run waiting.
+  FileState checked{};
+  if (dot_file.fd >= 0) checked = state_of(dot_file.fd);
   bool scene_open = false;
-  if (dot_file.fd >= 0 && names_open_file(s.output_name, dot_file.fd)) {
+  const bool scene_is_dots =
+      dot_file.fd >= 0 && (scene_on_stdout ? same_open_file(STDOUT_FILENO, dot_file.fd)
+                                           : names_open_file(s.output_name, dot_file.fd));
+  if (scene_is_dots) {
     console.write("ZERB ERR: output file is the input file\n");
+  } else if (scene_on_stdout) {
+    scene.open_standard_output();
+    scene_open = true;
   } else if (scene.open(s.output_name)) {
     scene_open = true;
   } else {
     console.write("ZERB ERR: unable to open output file\n");
     print_usage(console);
+    diagnose(ctx, scene.why());
   }
   if (dot_file.fd < 0 || !scene_open) throw RunExit{1};
 
   // Blocks small enough to stay in the core's cache while their lines are read.
   LineReader reader(dot_file.fd, size_t{1} << 17);
-  int64_t line_size = reader.measure_longest_line();
-  reader.reserve(line_size);  // the line buffer, before any pass reads
-  check_input_file(ctx, reader, line_size);
-  if (!s.quiet) {
-    console.write("\n     Generating output file: ");
-    console.write(s.output_name);
+  try {
+    int64_t line_size = reader.measure_longest_line();
+    reader.reserve(line_size);  // the line buffer, before any pass reads
+    check_input_file(ctx, reader, line_size);
+    if (changed_since(dot_file.fd, checked)) throw InputChanged{InputChanged::kNoLine};
+    if (!s.quiet) {
+      console.write("\n     Generating output file: ");
+      write_shown(console, s.output_name, ctx.console_on_terminal);
+    }
+    line_size = reader.measure_longest_line();
+    generate_scene(ctx, reader, line_size, scene.stream());
+  } catch (const InputChanged& changed) {
+    // Part way through a pass's text, so on a line of its own.
+    report_changed(ctx, dot_file.fd, changed.offset, "\n");
   }
-  line_size = reader.measure_longest_line();
-  generate_scene(ctx, reader, line_size, scene.stream());
+  // The passes' text is complete: the message takes the place of the thanks.
+  if (changed_since(dot_file.fd, checked)) {
+    report_changed(ctx, dot_file.fd, InputChanged::kNoLine, "");
+  }
 
-  if (!scene.commit()) fail(console, "ZERB ERR: error writing output file\n");
+  if (!scene.commit()) {
+    console.write("ZERB ERR: error writing output file\n");
+    diagnose(ctx, scene.why());
+    throw RunExit{1};
+  }
   if (!s.quiet) console.write("\nThank you for using ZERB!\n");
 }
 
 }  // namespace
 
-int run_zerb(const std::vector<std::string_view>& args, OutStream& console, OutStream& errors) {
+int run_zerb(const std::vector<std::string_view>& args, OutStream& console, OutStream& errors,
+             bool console_on_terminal, bool errors_on_terminal) {
   RunContext ctx;
   ctx.console = &console;
   ctx.errors = &errors;
+  ctx.console_on_terminal = console_on_terminal;
+  ctx.errors_on_terminal = errors_on_terminal;
   SceneFile scene;
   try {
     run(ctx, args, scene);
@@ -77,18 +115,28 @@ int run_zerb(const std::vector<std::string_view>& args, OutStream& console, OutS
   } catch (const RunExit& e) {
     return e.code;
   } catch (const InputReadError&) {
-    console.write("\nError reading input file\nProgram aborting\n");
+    ctx.console->write("\nError reading input file\nProgram aborting\n");
   } catch (const std::bad_alloc&) {
-    console.write("Memory allocation error\nProgram aborted\n");
+    ctx.console->write("Memory allocation error\nProgram aborted\n");
   }
   return 1;
 }
 
 int run_zerb(int argc, char** argv) {
+  // A descriptor left closed by the caller would be the next file opened, and the
+  // console would write into it: each of the three is made sure open first.
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+      const int null = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+      if (null >= 0 && null != fd) close(null);  // some other one was free first
+    }
+  }
+  // A file size limit is a failed write, reported as such, not the end of the process.
+  signal(SIGXFSZ, SIG_IGN);
   OutStream console(STDOUT_FILENO, 1 << 16);
   OutStream errors(STDERR_FILENO, 1 << 12);
   std::vector<std::string_view> args(argv + 1, argv + argc);
-  int code = run_zerb(args, console, errors);
+  int code = run_zerb(args, console, errors, isatty(STDOUT_FILENO) == 1, isatty(STDERR_FILENO) == 1);
   console.flush();
   errors.flush();
   return code;

@@ -13,8 +13,9 @@ namespace zerb {
 int run_zerb(int argc, char** argv);
 
 // Runs zerb with `args` (after the program name), console text to `console` and
-// diagnostics to `errors`.
-int run_zerb(const std::vector<std::string_view>& args, OutStream& console, OutStream& errors);
+// diagnostics to `errors`; names are shown escaped on the streams that are terminals.
+int run_zerb(const std::vector<std::string_view>& args, OutStream& console, OutStream& errors,
+             bool console_on_terminal = false, bool errors_on_terminal = false);
 
 }  // namespace zerb
 

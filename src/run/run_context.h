@@ -15,6 +15,8 @@ struct RunContext {
   OutStream* console = nullptr;  // standard output: messages, progress
   OutStream* errors = nullptr;   // standard error: diagnostics; none in some tests
   int64_t dot_counter = 1;       // steps so far plus one, shown in the progress text
+  bool console_on_terminal = false;  // names shown on it with control bytes escaped
+  bool errors_on_terminal = false;   // the same for the error stream
 };
 
 // Thrown to end the run with `code` once its message has been written.
@@ -27,6 +29,12 @@ struct RunExit {
 
 // Thrown by the reader when the dot file cannot be read.
 struct InputReadError {};
+
+// Thrown when the dot file is no longer the file that passed the checks.
+struct InputChanged {
+  uint64_t offset;  // where the generation pass met a line the checks refuse
+  static constexpr uint64_t kNoLine = UINT64_MAX;  // its size or times changed
+};
 
 }  // namespace zerb
 

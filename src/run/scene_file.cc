@@ -1,9 +1,15 @@
 // Safe replacement of the scene file.
+//
+// The scene is written into an unnamed file in the scene's own folder, which a run
+// that fails or is killed (SIGKILL included) leaves nowhere. Only a complete scene
+// gets a short temporary name, with every signal held off, and is renamed over the
+// scene at once. A file system without unnamed files gets a named temporary file,
+// which handlers for every terminating signal remove.
 #include "run/scene_file.h"
 
 #include <cerrno>
 #include <csignal>
-#include <cstdio>     // rename
+#include <cstdio>  // snprintf
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,31 +23,73 @@ namespace {
 // out: with 1 MB blocks the kernel's copy ran at half the speed.
 constexpr size_t kSceneBufferSize = 1 << 18;
 
-// The temporary file to remove when an interrupt ends the run. A signal handler
+// The signals whose default action ends the process and that a program may catch,
+// but for the faults of the program itself (SIGSEGV and the like).
+const int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGUSR1, SIGUSR2,
+                              SIGALRM, SIGPIPE, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,
+#ifdef SIGPWR
+                              SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+                              SIGSTKFLT,
+#endif
+};
+
+sigset_t ending_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : kEndingSignals) sigaddset(&set, sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&set, sig);
+  return set;
+}
+
+// Holds off every ending signal while it lives, so that a name is never made
+// without being known to the handler, nor left between link and rename.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t set = ending_signals();
+    sigprocmask(SIG_BLOCK, &set, &old_);
+  }
+  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
+// The named temporary file to remove when a signal ends the run. A signal handler
 // can reach nothing else; one scene is written per process.
-char pending_temp[4096];
-volatile sig_atomic_t pending_temp_set = 0;
-constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
+volatile sig_atomic_t pending_dir = -1;
+char pending_name[32];
 
 extern "C" void remove_temp_and_die(int sig) {
-  if (pending_temp_set) unlink(pending_temp);
+  if (pending_dir >= 0) unlinkat(pending_dir, pending_name, 0);
   signal(sig, SIG_DFL);
   raise(sig);
 }
 
-void watch_temp(const std::string& path) {
-  if (path.size() >= sizeof pending_temp) return;
-  std::memcpy(pending_temp, path.c_str(), path.size() + 1);
-  pending_temp_set = 1;
-  for (int sig : kCleanupSignals) {
+void install_handlers() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  auto install = [](int sig) {
     struct sigaction old;
-    // An interrupt the caller chose to ignore stays ignored.
-    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    // A signal the caller chose to ignore stays ignored.
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;
     signal(sig, remove_temp_and_die);
-  }
+  };
+  for (int sig : kEndingSignals) install(sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) install(sig);
 }
 
-void unwatch_temp() { pending_temp_set = 0; }
+// A short temporary name of fixed length, so that it fits wherever the scene's
+// own name fits.
+void temp_name(char (&name)[32], unsigned attempt) {
+  std::snprintf(name, sizeof name, ".zerb-%08x%02x", static_cast<unsigned>(getpid()),
+                attempt & 0xffu);
+}
 
 std::string dir_of(const std::string& path) {
   size_t slash = path.rfind('/');
@@ -56,7 +104,7 @@ std::string base_of(const std::string& path) {
 }
 
 // Follows symbolic links from `name` to the file they end at (which may not exist
-// yet). Returns false on a loop or an unreadable link.
+// yet). Returns false with errno set on a loop or an unreadable link.
 bool follow_links(const std::string& name, std::string& target) {
   target = name;
   for (int hops = 0; hops < 40; ++hops) {
@@ -64,12 +112,19 @@ bool follow_links(const std::string& name, std::string& target) {
     if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
     std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
     ssize_t n = readlink(target.c_str(), link.data(), link.size());
-    if (n < 0 || static_cast<size_t>(n) >= link.size()) return false;
+    if (n < 0) return false;
+    if (static_cast<size_t>(n) >= link.size()) {
+      errno = ENAMETOOLONG;
+      return false;
+    }
     link.resize(static_cast<size_t>(n));
     target = (link[0] == '/') ? link : dir_of(target) + "/" + link;
   }
+  errno = ELOOP;
   return false;
 }
+
+std::string quoted(const std::string& name) { return "'" + name + "'"; }
 
 }  // namespace
 
@@ -79,50 +134,105 @@ bool names_open_file(const std::string& name, int fd) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+bool same_open_file(int a, int b) {
+  struct stat sa, sb;
+  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+bool names_standard_output(const std::string& name) {
+  if (name == "-") return true;
+  struct stat st;
+  if (fstat(STDOUT_FILENO, &st) != 0) return false;
+  // Another device (/dev/null, /dev/full) is written in place as before.
+  const bool stream = S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) ||
+                      isatty(STDOUT_FILENO);
+  return stream && names_open_file(name, STDOUT_FILENO);
+}
+
 SceneFile::~SceneFile() { discard(); }
+
+bool SceneFile::fail(const std::string& what, int err) {
+  why_ = what + ": " + std::strerror(err);
+  discard();
+  return false;
+}
 
 void SceneFile::discard() {
   out_.reset();
-  if (fd_ >= 0) close(fd_);
+  if (fd_ >= 0 && owns_fd_) close(fd_);
   fd_ = -1;
-  if (!temp_.empty()) unlink(temp_.c_str());
-  unwatch_temp();
-  temp_.clear();
+  if (named_) {
+    SignalsHeld held;
+    char name[32];
+    std::memcpy(name, pending_name, sizeof name);
+    pending_dir = -1;
+    unlinkat(dir_fd_, name, 0);
+    named_ = false;
+  }
+  if (dir_fd_ >= 0) close(dir_fd_);
+  dir_fd_ = -1;
+}
+
+void SceneFile::open_standard_output() {
+  fd_ = STDOUT_FILENO;
+  owns_fd_ = false;
+  name_.assign(1, '-');  // a literal here trips a false warning of g++ 12
+  out_ = std::make_unique<OutStream>(fd_, kSceneBufferSize);
 }
 
 bool SceneFile::open(const std::string& name) {
-  if (name.empty()) return false;
+  name_ = name;
+  const std::string cannot_open = "cannot open scene file " + quoted(name);
+  if (name.empty()) return fail(cannot_open, ENOENT);
   struct stat st;
   // Asked of the name itself: links like /dev/stdout only the kernel can follow.
   if (stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
     // A terminal, /dev/null, a pipe: written in place, there is nothing to keep.
     fd_ = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd_ < 0) return false;
+    if (fd_ < 0) return fail(cannot_open, errno);
     out_ = std::make_unique<OutStream>(fd_, kSceneBufferSize);
     return true;
   }
-  if (!follow_links(name, target_)) return false;
-  bool exists = stat(target_.c_str(), &st) == 0;
+  if (!follow_links(name, target_)) return fail(cannot_open, errno);
+  const bool exists = stat(target_.c_str(), &st) == 0;
+  // A name too long, or a folder on its way that is not one.
+  if (!exists && errno != ENOENT) return fail(cannot_open, errno);
   if (exists) {
     // Refuse a scene file we could not have written, as a plain open would.
     int probe = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
-    if (probe < 0) return false;
+    if (probe < 0) return fail(cannot_open, errno);
     close(probe);
   }
-  const std::string stem = dir_of(target_) + "/." + base_of(target_) + ".zerb-";
-  for (unsigned attempt = 0; fd_ < 0; ++attempt) {
-    if (attempt == 100) {
-      temp_.clear();  // the last name tried is someone else's file
-      return false;
+  const std::string dir = dir_of(target_);
+  base_ = base_of(target_);
+  dir_fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd_ < 0) return fail(cannot_open, errno);
+
+  if (try_unnamed_) {
+    fd_ = openat(dir_fd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  } else {
+    errno = EOPNOTSUPP;
+  }
+  unnamed_ = fd_ >= 0;
+  if (!unnamed_ && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    install_handlers();
+    SignalsHeld held;
+    for (unsigned attempt = 0; fd_ < 0 && attempt < 100; ++attempt) {
+      temp_name(pending_name, attempt);
+      fd_ = openat(dir_fd_, pending_name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd_ < 0 && errno != EEXIST) break;
     }
-    temp_ = stem + std::to_string(getpid()) + "-" + std::to_string(attempt);
-    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd_ < 0 && errno != EEXIST) {
-      temp_.clear();
-      return false;
+    if (fd_ >= 0) {
+      named_ = true;
+      pending_dir = dir_fd_;
     }
   }
-  watch_temp(temp_);
+  if (fd_ < 0) {
+    return fail("cannot create a temporary file in folder " + quoted(dir) + " for scene file " +
+                    quoted(name),
+                errno);
+  }
   if (exists) {
     // The replacement keeps the old file's permissions and, where allowed, owner.
     fchmod(fd_, st.st_mode & 07777);
@@ -135,20 +245,46 @@ bool SceneFile::open(const std::string& name) {
 }
 
 bool SceneFile::commit() {
+  const std::string cannot_write = "cannot write scene file " + quoted(name_);
   out_->flush();
-  bool ok = !out_->failed();
+  if (out_->failed()) return fail(cannot_write, out_->error());
   out_.reset();
-  if (close(fd_) != 0) ok = false;
-  fd_ = -1;
-  if (ok && !temp_.empty()) {
-    ok = std::rename(temp_.c_str(), target_.c_str()) == 0;
-    if (ok) {
-      unwatch_temp();
-      temp_.clear();
+  if (!owns_fd_) {
+    fd_ = -1;
+    return true;
+  }
+  SignalsHeld held;
+  if (unnamed_) {
+    // The complete scene gets a name of its own, the step before the rename.
+    char proc_path[32];
+    std::snprintf(proc_path, sizeof proc_path, "/proc/self/fd/%d", fd_);
+    int err = 0;
+    for (unsigned attempt = 0; !named_ && attempt < 100; ++attempt) {
+      temp_name(pending_name, attempt);
+      int r = linkat(AT_FDCWD, proc_path, dir_fd_, pending_name, AT_SYMLINK_FOLLOW);
+      if (r != 0 && errno == ENOENT) {
+        // No /proc: the direct way, which needs more privilege.
+        r = linkat(fd_, "", dir_fd_, pending_name, AT_EMPTY_PATH);
+      }
+      err = errno;
+      if (r == 0) named_ = true;
+      else if (err != EEXIST) break;
     }
+    if (!named_) return fail(cannot_write, err);
+    pending_dir = dir_fd_;
+  }
+  const int closed = close(fd_);
+  fd_ = -1;
+  if (closed != 0) return fail(cannot_write, errno);
+  if (named_) {
+    if (renameat(dir_fd_, pending_name, dir_fd_, base_.c_str()) != 0) {
+      return fail(cannot_write, errno);
+    }
+    pending_dir = -1;
+    named_ = false;
   }
   discard();
-  return ok;
+  return true;
 }
 
 }  // namespace zerb

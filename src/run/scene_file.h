@@ -1,5 +1,5 @@
-// The scene file, written under a temporary name beside it and moved into place
-// only when the run succeeds, so a failed run leaves an existing scene untouched.
+// The scene file, written where no name shows it and moved into place only when
+// the run succeeds, so a failed or killed run leaves an existing scene untouched.
 #ifndef ZERB_RUN_SCENE_FILE_H_
 #define ZERB_RUN_SCENE_FILE_H_
 
@@ -12,30 +12,50 @@ namespace zerb {
 
 class SceneFile {
  public:
-  SceneFile() = default;
+  // With `unnamed_files` false, always a named temporary file, as on a file system
+  // that has no unnamed ones.
+  explicit SceneFile(bool unnamed_files = true) : try_unnamed_(unnamed_files) {}
   SceneFile(const SceneFile&) = delete;
   SceneFile& operator=(const SceneFile&) = delete;
   // Removes the temporary file unless commit() succeeded.
   ~SceneFile();
 
-  // Prepares to write the scene named `name`; false when it cannot be written.
+  // Prepares to write the scene named `name`; false when it cannot be written,
+  // with why() saying so.
   bool open(const std::string& name);
+  // Writes the scene through standard output, at its current offset.
+  void open_standard_output();
   OutStream& stream() { return *out_; }
   // Flushes and closes the scene and moves it onto its name; false when any write
   // failed, in which case an existing scene file is left as it was.
   bool commit();
+  // What failed and the system's reason, after open() or commit() returned false.
+  const std::string& why() const { return why_; }
 
  private:
+  bool fail(const std::string& what, int err);
   void discard();
 
+  std::string name_;    // as the user gave it
   std::string target_;  // the file replaced: the scene name with links followed
-  std::string temp_;    // empty when writing the target directly
+  std::string base_;    // its last component, within dir_fd_
+  bool try_unnamed_;
+  int dir_fd_ = -1;     // the target's folder, while a temporary file waits there
+  bool unnamed_ = false;  // the temporary file has no name until commit()
+  bool named_ = false;    // a temporary file of that name exists in dir_fd_
   int fd_ = -1;
+  bool owns_fd_ = true;  // false for standard output
   std::unique_ptr<OutStream> out_;
+  std::string why_;
 };
 
 // True when the path `name` is the file open as `fd` (same device and inode).
 bool names_open_file(const std::string& name, int fd);
+// True when the descriptors `a` and `b` are open on one file.
+bool same_open_file(int a, int b);
+// True when the scene name `name` is "-" or the file, pipe or terminal that
+// standard output is: the scene then goes through standard output as it stands.
+bool names_standard_output(const std::string& name);
 
 }  // namespace zerb
 

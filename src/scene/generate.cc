@@ -2,11 +2,12 @@
 // chain breaks found by looking ahead, the closing connector, summary and closing.
 #include "scene/generate.h"
 
+#include <cmath>
 #include <memory>
 #include <string_view>
 
-#include "connectors/connector.h"
 #include "input/char_class.h"
+#include "input/check_input.h"
 #include "input/scanner.h"
 #include "scene/language.h"
 #include "writers/bounds.h"
@@ -73,6 +74,7 @@ class Pass {
   LineReader& reader_;
   const int64_t line_size_;
   const std::unique_ptr<SceneText> text_;
+  StepProgress progress_;  // the console line of each step
 
   DotPoint prev_, cur_, first_;
   SceneExtents group_, scene_extents_;
@@ -86,8 +88,16 @@ class Pass {
 
 bool Pass::next_line(LineKind& kind, DotPoint& dot) {
   std::string_view line;
+  const uint64_t start = reader_.tell();
   if (!reader_.read_line(line_size_, line)) return false;
   kind = scan_dot_line(line, dot);
+  // A dot file changed since the checks may hold anything: nothing unchecked and
+  // nothing that is not a number reaches the scene.
+  if (kind == LINE_DOT && (!dot_line_passes(line) || !std::isfinite(dot.x) ||
+                           !std::isfinite(dot.y) || !std::isfinite(dot.z) ||
+                           !std::isfinite(dot.radius))) {
+    throw InputChanged{start};
+  }
   return true;
 }
 
@@ -128,8 +138,7 @@ bool Pass::dot_line_follows() {
 // The step from prev_ to cur_.
 void Pass::connector(bool closing) {
   if (s_.bounds_only || s_.spheres_only) return;
-  const StepShape step = shape_step(prev_, cur_, s_.cylinders_only);
-  if (step.kind != CONNECTOR_NONE) text_->connector(prev_, cur_, step, closing);
+  write_step(*text_, prev_, cur_, s_.cylinders_only, closing);
 }
 
 void Pass::dot_step() {
@@ -156,11 +165,7 @@ bool Pass::break_step() {
 
 void Pass::end_step() {
   ++ctx_.dot_counter;
-  if (!s_.quiet) {
-    print_connect_progress(console_, ctx_.dot_counter);
-    console_.put('\r');
-    console_.blanks(36);
-  }
+  if (!s_.quiet) progress_.print(console_, ctx_.dot_counter);
   prev_ = cur_;
 }
 

@@ -139,17 +139,39 @@ class Pov37Text final : public SceneText {
     kept();
   }
 
-  void connector(const DotPoint& prev, const DotPoint& cur, const StepShape& step,
-                 bool /*closing*/) override {
+  void cylinder(const DotPoint& prev, const DotPoint& cur, const ConnectorGeometry& /*g*/,
+                bool /*closing*/) override {
+    end_to_end("   cylinder { ", prev, std::fabs(prev.radius), cur, -1.0);
+  }
+
+  void cone(const DotPoint& prev, const DotPoint& cur, const ConnectorGeometry& g,
+            const TangentCone& c, bool closing) override {
     if (prev.radius < 0.0 || cur.radius < 0.0) {
-      // Drawn as the spheres of |r|, whose step may have another shape.
+      // Drawn between the spheres of |r|, whose step may have another shape.
       DotPoint a = prev, b = cur;
       a.radius = std::fabs(a.radius);
       b.radius = std::fabs(b.radius);
-      connector_of(a, b, shape_step(a, b, s_.cylinders_only));
+      write_step(*this, a, b, s_.cylinders_only, closing);
       return;
     }
-    connector_of(prev, cur, step);
+    // One sphere holds the other: it covers the step.
+    if (c.degenerate) return;
+    // The two circles where the cone touches the spheres, along the step.
+    const double l = g.length;
+    const double ux = g.dx / l, uy = g.dy / l, uz = g.dz / l;
+    DotPoint base, apex;
+    if (c.narrowing) {
+      base = {prev.x + ux * c.big_offset, prev.y + uy * c.big_offset,
+              prev.z + uz * c.big_offset, c.big_ring_radius};
+      apex = {cur.x + ux * c.small_offset, cur.y + uy * c.small_offset,
+              cur.z + uz * c.small_offset, c.small_ring_radius};
+    } else {
+      base = {prev.x - ux * c.small_offset, prev.y - uy * c.small_offset,
+              prev.z - uz * c.small_offset, c.small_ring_radius};
+      apex = {cur.x - ux * c.big_offset, cur.y - uy * c.big_offset,
+              cur.z - uz * c.big_offset, c.big_ring_radius};
+    }
+    end_to_end("   cone { ", base, base.radius, apex, apex.radius);
   }
 
   void close_group(const SceneExtents& /*group*/) override {}
@@ -207,32 +229,6 @@ class Pov37Text final : public SceneText {
     out_.write(" = ");
     out_.write(kind);
     out_.write(" {\n");
-  }
-
-  void connector_of(const DotPoint& prev, const DotPoint& cur, const StepShape& step) {
-    if (step.kind == CONNECTOR_CYLINDER) {
-      end_to_end("   cylinder { ", prev, std::fabs(prev.radius), cur, -1.0);
-      return;
-    }
-    const TangentCone& c = step.cone;
-    // One sphere holds the other: it covers the step.
-    if (c.degenerate) return;
-    // The two circles where the cone touches the spheres, along the step.
-    const double l = step.g.length;
-    const double ux = step.g.dx / l, uy = step.g.dy / l, uz = step.g.dz / l;
-    DotPoint base, apex;
-    if (c.narrowing) {
-      base = {prev.x + ux * c.big_offset, prev.y + uy * c.big_offset,
-              prev.z + uz * c.big_offset, c.big_ring_radius};
-      apex = {cur.x + ux * c.small_offset, cur.y + uy * c.small_offset,
-              cur.z + uz * c.small_offset, c.small_ring_radius};
-    } else {
-      base = {prev.x - ux * c.small_offset, prev.y - uy * c.small_offset,
-              prev.z - uz * c.small_offset, c.small_ring_radius};
-      apex = {cur.x - ux * c.big_offset, cur.y - uy * c.big_offset,
-              cur.z - uz * c.big_offset, c.big_ring_radius};
-    }
-    end_to_end("   cone { ", base, base.radius, apex, apex.radius);
   }
 
   // A cylinder (`end_radius` below 0) or a cone from one end to the other; none

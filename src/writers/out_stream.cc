@@ -1,9 +1,10 @@
 // Buffered text sink.
 #include "writers/out_stream.h"
 
-#include <cerrno>
 #include <charconv>
-#include <unistd.h>  // write
+#include <sys/stat.h>
+
+#include "writers/block_writer.h"
 
 namespace zerb {
 
@@ -11,34 +12,64 @@ OutStream::OutStream(std::string* target, size_t capacity)
     : buf_(new char[capacity]), cap_(capacity), target_(target) {}
 
 OutStream::OutStream(int fd, size_t capacity)
-    : buf_(new char[capacity]), cap_(capacity), fd_(fd) {}
+    : buf_(new char[capacity]), cap_(capacity), fd_(fd) {
+  // Only a regular file gets a writing thread. A pipe or a terminal may be shared
+  // with another stream (a scene sent to standard output), and the text of the two
+  // must keep the order in which their blocks were filled.
+  struct stat st;
+  may_overlap_ = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
 
-OutStream::~OutStream() { drain(); }
+OutStream::~OutStream() {
+  flush();
+  writer_.reset();
+}
 
-void OutStream::drain() {
+void OutStream::hand_over() {
+  if (writer_ == nullptr && may_overlap_) {
+    try {
+      writer_ = std::make_unique<BlockWriter>(fd_, cap_);
+    } catch (...) {
+      may_overlap_ = false;  // no thread to be had: write in turn, as before
+    }
+  }
+  pass_on();
+}
+
+void OutStream::pass_on() {
   if (len_ == 0) return;
   if (target_ != nullptr) {
     target_->append(buf_.get(), len_);
+  } else if (writer_ != nullptr) {
+    TextBlock empty = writer_->hand_over(TextBlock{std::move(buf_), cap_, len_});
+    buf_ = std::move(empty.data);
+    cap_ = empty.cap;
+    // The writing thread's copy left the block's cache lines shared with its core.
+    // Claimed back a store at a time, each costs the formatting a stall; one sweep
+    // claims them all at once.
+    std::memset(buf_.get(), 0, cap_);
   } else if (!failed_) {
-    const char* p = buf_.get();
-    size_t left = len_;
-    while (left > 0) {
-      ssize_t n = ::write(fd_, p, left);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        failed_ = true;
-        break;
-      }
-      p += n;
-      left -= static_cast<size_t>(n);
-    }
+    error_ = write_fully(fd_, buf_.get(), len_);
+    failed_ = error_ != 0;
   }
   len_ = 0;
 }
 
+void OutStream::flush() {
+  pass_on();
+  if (writer_ != nullptr) writer_->wait_idle();
+}
+
+bool OutStream::failed() const { return failed_ || (writer_ != nullptr && writer_->failed()); }
+
+int OutStream::error() const {
+  if (failed_) return error_;
+  return writer_ != nullptr ? writer_->error() : 0;
+}
+
 void OutStream::write_slow(std::string_view s) {
   while (!s.empty()) {
-    if (len_ == cap_) drain();
+    if (len_ == cap_) hand_over();
     size_t n = std::min(cap_ - len_, s.size());
     std::memcpy(buf_.get() + len_, s.data(), n);
     len_ += n;
@@ -47,7 +78,7 @@ void OutStream::write_slow(std::string_view s) {
 }
 
 void OutStream::make_room(size_t n) {
-  drain();
+  hand_over();
   if (n > cap_) {
     buf_.reset(new char[n]);
     cap_ = n;
@@ -65,7 +96,15 @@ void OutStream::blanks_slow(size_t n) {
 }
 
 void OutStream::integer(int64_t v) {
-  char text[24];
+  // Formatted in place where it fits: the checking pass writes one with every dot
+  // line's label.
+  constexpr size_t kDigitsMax = 20;  // "-9223372036854775808"
+  if (cap_ - len_ >= kDigitsMax) {
+    char* at = buf_.get() + len_;
+    len_ += static_cast<size_t>(std::to_chars(at, at + kDigitsMax, v).ptr - at);
+    return;
+  }
+  char text[kDigitsMax];
   auto res = std::to_chars(text, text + sizeof text, v);
   write(std::string_view(text, static_cast<size_t>(res.ptr - text)));
 }

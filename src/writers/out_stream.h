@@ -11,18 +11,22 @@
 
 namespace zerb {
 
+class BlockWriter;
+
 class OutStream {
  public:
   // Collects everything written into *target (flushed as it goes).
   explicit OutStream(std::string* target, size_t capacity = 1 << 16);
   // Writes to a file descriptor it does not own, in blocks of `capacity` bytes.
+  // Into a regular file, once the first block is full, a thread writes each
+  // block while the next one is filled.
   explicit OutStream(int fd, size_t capacity = 1 << 20);
   OutStream(const OutStream&) = delete;
   OutStream& operator=(const OutStream&) = delete;
   ~OutStream();
 
   void put(char c) {
-    if (len_ == cap_) drain();
+    if (len_ == cap_) hand_over();
     buf_[len_++] = c;
   }
   void write(std::string_view s) {
@@ -32,6 +36,17 @@ class OutStream {
     }
     std::memcpy(buf_.get() + len_, s.data(), s.size());
     len_ += s.size();
+  }
+  // Writes the first `n` bytes of `text`. With room for all of it, the whole array
+  // is copied: a copy of fixed size is a few vector moves, not a call.
+  template <size_t N>
+  void write_prefix(const char (&text)[N], size_t n) {
+    if (cap_ - len_ < N) {
+      write_slow(std::string_view(text, n));
+      return;
+    }
+    std::memcpy(buf_.get() + len_, text, N);
+    len_ += n;
   }
   // Writes `n` blanks.
   void blanks(size_t n) {
@@ -54,13 +69,19 @@ class OutStream {
   }
   void commit(size_t n) { len_ += n; }
 
-  // Hands everything buffered to the target.
-  void flush() { drain(); }
-  // True once any write to the file descriptor has failed.
-  bool failed() const { return failed_; }
+  // Hands everything buffered to the target and returns once it is written.
+  void flush();
+  // True once any write to the file descriptor has failed; up to date after flush().
+  bool failed() const;
+  // The system's error number of the first failed write.
+  int error() const;
 
  private:
-  void drain();
+  // Hands a full buffer on and starts an empty one; the first full block of a
+  // regular file starts the writing thread.
+  void hand_over();
+  // Hands the buffer on to the target, the thread, or write().
+  void pass_on();
   void write_slow(std::string_view s);
   void blanks_slow(size_t n);
   void make_room(size_t n);
@@ -72,7 +93,10 @@ class OutStream {
   size_t cap_;
   int fd_ = -1;
   std::string* target_ = nullptr;
-  bool failed_ = false;
+  bool failed_ = false;                  // a write of our own has failed
+  int error_ = 0;                        // its error number
+  bool may_overlap_ = false;             // the fd is a regular file
+  std::unique_ptr<BlockWriter> writer_;  // the writing thread, once started
 };
 
 }  // namespace zerb

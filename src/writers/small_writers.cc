@@ -1,6 +1,7 @@
 // Small scene text writers: vectors, transforms, primitives, indentation, texture tails.
 #include "writers/small_writers.h"
 
+#include <charconv>
 #include <cstring>
 
 #include "writers/number.h"
@@ -163,6 +164,44 @@ void print_connect_progress(OutStream& console, int64_t n) {
   console.integer(n);
   console.write(" to dot ");
   console.integer(n + 1);
+}
+
+void StepProgress::rebuild(int64_t n) {
+  char* at = text_;
+  std::memcpy(at, "\r     Connecting dot ", kHeadSize);
+  at += kHeadSize;
+  char* const first = at;
+  at = std::to_chars(at, text_ + sizeof text_, n).ptr;
+  first_len_ = static_cast<size_t>(at - first);
+  std::memcpy(at, " to dot ", 8);
+  at += 8;
+  char* const second = at;
+  at = std::to_chars(at, text_ + sizeof text_, n + 1).ptr;
+  second_len_ = static_cast<size_t>(at - second);
+  *at++ = '\r';
+  std::memset(at, ' ', 36);
+  len_ = static_cast<size_t>(at + 36 - text_);
+  n_ = n;
+}
+
+void StepProgress::print(OutStream& console, int64_t n) {
+  // One up from a positive n with both numbers of one length: the old second
+  // number becomes the first, and the second counts up unless it is all nines.
+  bool counted = false;
+  if (n_ > 0 && n == n_ + 1 && first_len_ == second_len_) {
+    char* const first = text_ + kHeadSize;
+    char* const second = first + first_len_ + 8;
+    std::memcpy(first, second, second_len_);
+    char* p = second + second_len_;
+    while (p > second && p[-1] == '9') *--p = '0';
+    if (p > second) {
+      ++p[-1];
+      n_ = n;
+      counted = true;
+    }
+  }
+  if (!counted) rebuild(n);
+  console.write_prefix(text_, len_);
 }
 
 }  // namespace zerb

@@ -48,6 +48,25 @@ void write_texture_9_6(OutStream& out, bool pre_texture_transforms,
 // "\r     Connecting dot n to dot n+1" on the console.
 void print_connect_progress(OutStream& console, int64_t n);
 
+// The console line of one step after another: print_connect_progress's text, then
+// a carriage return and 36 blanks that wipe it. The last line's text is kept, so
+// that the next step's numbers, mostly one up, are counted up in place instead of
+// converted again, and the line goes out in one copy.
+class StepProgress {
+ public:
+  void print(OutStream& console, int64_t n);
+
+ private:
+  void rebuild(int64_t n);
+
+  static constexpr size_t kHeadSize = 21;  // "\r     Connecting dot "
+  char text_[112] = {};    // the whole line, wipe included
+  size_t len_ = 0;         // bytes of text_ in use
+  size_t first_len_ = 0;   // digits of n, after the head
+  size_t second_len_ = 0;  // digits of n + 1, after " to dot "
+  int64_t n_ = 0;          // the n of the text; 0 before the first line
+};
+
 }  // namespace zerb
 
 #endif  // ZERB_WRITERS_SMALL_WRITERS_H_

@@ -1,0 +1,106 @@
+// Writing blocks on a thread of their own.
+#include "writers/block_writer.h"
+
+#include <cerrno>
+#include <csignal>
+#include <pthread.h>
+#include <unistd.h>  // write
+
+namespace zerb {
+
+namespace {
+
+// Signals the writer thread leaves to the thread that runs the conversion, so
+// that an interrupt handler runs where it always has. Those raised by the
+// thread's own writes (a closed pipe, a file grown past its limit) or faults
+// stay open to it: they must act on the write that caused them.
+sigset_t signals_left_to_others() {
+  sigset_t set;
+  sigfillset(&set);
+  for (int sig : {SIGPIPE, SIGXFSZ, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigdelset(&set, sig);
+  return set;
+}
+
+}  // namespace
+
+int write_fully(int fd, const char* p, size_t len) {
+  while (len > 0) {
+    ssize_t n = ::write(fd, p, len);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return ENOSPC;  // a write that takes nothing will never take the rest
+    p += n;
+    len -= static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+BlockWriter::BlockWriter(int fd, size_t block_size) : fd_(fd) {
+  for (; spare_count_ < kSpareBlocks; ++spare_count_) {
+    spares_[spare_count_] = TextBlock{std::unique_ptr<char[]>(new char[block_size]), block_size, 0};
+  }
+  // The new thread takes the mask it is created under.
+  const sigset_t blocked = signals_left_to_others();
+  sigset_t old;
+  pthread_sigmask(SIG_BLOCK, &blocked, &old);
+  try {
+    thread_ = std::thread([this] { run(); });
+  } catch (...) {
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    throw;
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
+
+BlockWriter::~BlockWriter() {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    stopping_ = true;
+  }
+  work_.notify_one();
+  thread_.join();
+}
+
+TextBlock BlockWriter::hand_over(TextBlock full) {
+  std::unique_lock<std::mutex> lock(mu_);
+  // Taken before queuing, so that the queue never needs more than kSlots places.
+  done_.wait(lock, [this] { return spare_count_ > 0; });
+  TextBlock empty = std::move(spares_[--spare_count_]);
+  queue_[(head_ + queued_) % kSlots] = std::move(full);
+  ++queued_;
+  lock.unlock();
+  work_.notify_one();
+  empty.len = 0;
+  return empty;
+}
+
+void BlockWriter::wait_idle() {
+  std::unique_lock<std::mutex> lock(mu_);
+  done_.wait(lock, [this] { return queued_ == 0 && !writing_; });
+}
+
+void BlockWriter::run() {
+  std::unique_lock<std::mutex> lock(mu_);
+  for (;;) {
+    work_.wait(lock, [this] { return queued_ > 0 || stopping_; });
+    if (queued_ == 0) return;
+    TextBlock block = std::move(queue_[head_]);
+    head_ = (head_ + 1) % kSlots;
+    --queued_;
+    writing_ = true;
+    lock.unlock();
+    if (!failed()) {
+      const int error = write_fully(fd_, block.data.get(), block.len);
+      if (error != 0) {
+        error_ = error;
+        failed_.store(true, std::memory_order_release);
+      }
+    }
+    lock.lock();
+    writing_ = false;
+    spares_[spare_count_++] = std::move(block);
+    done_.notify_all();
+  }
+}
+
+}  // namespace zerb
