@@ -61,13 +61,12 @@ std::vector<zerb::DotPoint> chain(size_t n, bool mixed) {
   return dots;
 }
 
+// Each step measured and its connector written, as the generation pass does.
 void BM_write_step_connector(benchmark::State& state) {
   zerb::RunSettings s;
   s.format = static_cast<zerb::OutputFormat>(state.range(0));
   const bool mixed = state.range(1) != 0;
   const std::vector<zerb::DotPoint> dots = chain(1024, mixed);
-  std::vector<zerb::StepShape> steps(dots.size());
-  for (size_t i = 1; i < dots.size(); ++i) steps[i] = zerb::shape_step(dots[i - 1], dots[i], false);
   NullSink sink;
   zerb::OutStream out(sink.fd);
   zerb::RunContext ctx;
@@ -75,15 +74,16 @@ void BM_write_step_connector(benchmark::State& state) {
   const std::unique_ptr<zerb::SceneText> text = zerb::choose_language(ctx, out);
   size_t i = 1;
   for (auto _ : state) {
-    text->connector(dots[i - 1], dots[i], steps[i], false);
+    zerb::write_step(*text, dots[i - 1], dots[i], false, false);
     if (++i == dots.size()) i = 1;
   }
   state.SetItemsProcessed(state.iterations());
 }
-// Language (POV-Ray, Vivid, PolyRay) by radii (equal: cylinders, mixed: cones).
+// Language (POV-Ray, Vivid, PolyRay, POV-Ray 3.7) by radii (equal: cylinders, mixed: cones).
 BENCHMARK(BM_write_step_connector)
     ->ArgNames({"format", "mixed"})
-    ->ArgsProduct({{zerb::FORMAT_POVRAY, zerb::FORMAT_VIVID, zerb::FORMAT_POLYRAY}, {0, 1}});
+    ->ArgsProduct({{zerb::FORMAT_POVRAY, zerb::FORMAT_VIVID, zerb::FORMAT_POLYRAY, zerb::FORMAT_POV37},
+                   {0, 1}});
 
 void BM_measure_step(benchmark::State& state) {
   const std::vector<zerb::DotPoint> dots = chain(1024, true);

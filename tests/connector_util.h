@@ -5,7 +5,6 @@
 #include <functional>
 #include <string>
 
-#include "connectors/connector.h"
 #include "input/dot.h"
 #include "run/run_context.h"
 #include "run/settings.h"
@@ -42,8 +41,7 @@ inline std::string language_text(const RunSettings& s,
 inline std::string connector_text(const RunSettings& s, const DotPoint& prev,
                                   const DotPoint& cur) {
   return language_text(s, [&](SceneText& t) {
-    const StepShape step = shape_step(prev, cur, s.cylinders_only);
-    if (step.kind != CONNECTOR_NONE) t.connector(prev, cur, step, false);
+    write_step(t, prev, cur, s.cylinders_only, false);
   });
 }
 

@@ -6,7 +6,6 @@
 #include <memory>
 #include <string_view>
 
-#include "connectors/connector.h"
 #include "input/char_class.h"
 #include "input/check_input.h"
 #include "input/scanner.h"
@@ -141,8 +140,7 @@ bool Pass::dot_line_follows() {
 // The step from prev_ to cur_.
 void Pass::connector(bool closing) {
   if (s_.bounds_only || s_.spheres_only) return;
-  const StepShape step = shape_step(prev_, cur_, s_.cylinders_only);
-  if (step.kind != CONNECTOR_NONE) text_->connector(prev_, cur_, step, closing);
+  write_step(*text_, prev_, cur_, s_.cylinders_only, closing);
 }
 
 void Pass::dot_step() {

@@ -5,7 +5,8 @@
 
 #include <memory>
 
-#include "connectors/connector.h"
+#include "connectors/cone.h"
+#include "connectors/geometry.h"
 #include "input/dot.h"
 #include "run/run_context.h"
 #include "writers/bounds.h"
@@ -31,10 +32,13 @@ class SceneText {
   virtual void open(const DotPoint& first, bool has_blank_lines) = 0;
   // The sphere of a dot after the first.
   virtual void sphere(const DotPoint& d) = 0;
-  // The connector of the step from prev to cur, shaped by shape_step (never of
-  // kind none); `closing` marks the step back to the first dot.
-  virtual void connector(const DotPoint& prev, const DotPoint& cur, const StepShape& step,
-                         bool closing) = 0;
+  // The connector of the measured step `g` from prev to cur, of a length other
+  // than 0: a cylinder, or the tangent cone `c` (which may be degenerate: no cone
+  // touches both spheres). `closing` marks the step back to the first dot.
+  virtual void cylinder(const DotPoint& prev, const DotPoint& cur, const ConnectorGeometry& g,
+                        bool closing) = 0;
+  virtual void cone(const DotPoint& prev, const DotPoint& cur, const ConnectorGeometry& g,
+                    const TangentCone& c, bool closing) = 0;
   // At a chain break: ends the group bounded by `group`, then starts the next.
   virtual void close_group(const SceneExtents& group) = 0;
   virtual void open_group() = 0;
@@ -55,6 +59,11 @@ std::unique_ptr<SceneText> make_povray_text(const RunContext& ctx, OutStream& ou
 std::unique_ptr<SceneText> make_vivid_text(const RunContext& ctx, OutStream& out);
 std::unique_ptr<SceneText> make_polyray_text(const RunContext& ctx, OutStream& out);
 std::unique_ptr<SceneText> make_pov37_text(const RunContext& ctx, OutStream& out);
+
+// Measures the step from prev to cur once and has `text` write its connector, if
+// it has one.
+void write_step(SceneText& text, const DotPoint& prev, const DotPoint& cur,
+                bool cylinders_only, bool closing);
 
 // The language of the run's complete settings.
 std::unique_ptr<SceneText> choose_language(const RunContext& ctx, OutStream& out);

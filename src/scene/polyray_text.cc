@@ -64,18 +64,23 @@ class PolyRayText final : public SceneText {
     sphere_text(d);
   }
 
-  void connector(const DotPoint& prev, const DotPoint& cur, const StepShape& step,
-                 bool closing) override {
-    write_connector_prefix(out_, s_, ctx_.dot_counter, closing, !connector_written_);
-    connector_written_ = true;
-    // Between equal radii, and where no tangent cone exists, the cone runs from
-    // centre to centre with the dots' own radii.
-    if (step.kind == CONNECTOR_CYLINDER || step.cone.degenerate) {
-      cone("object { cone ", prev, cur);
+  // Between equal radii, and where no tangent cone exists, the cone runs from
+  // centre to centre with the dots' own radii.
+  void cylinder(const DotPoint& prev, const DotPoint& cur, const ConnectorGeometry& /*g*/,
+                bool closing) override {
+    prefix(closing);
+    cone_text("object { cone ", prev, cur);
+  }
+
+  void cone(const DotPoint& prev, const DotPoint& cur, const ConnectorGeometry& g,
+            const TangentCone& c, bool closing) override {
+    prefix(closing);
+    if (c.degenerate) {
+      cone_text("object { cone ", prev, cur);
       return;
     }
-    const ConeEnds e = cone_end_circles(prev, step.g, step.cone);
-    cone("object { cone   ", e.base, e.apex);
+    const ConeEnds e = cone_end_circles(prev, g, c);
+    cone_text("object { cone   ", e.base, e.apex);
   }
 
   void close_group(const SceneExtents& /*group*/) override {}
@@ -104,8 +109,13 @@ class PolyRayText final : public SceneText {
     out_.write(" }\n");
   }
 
+  void prefix(bool closing) {
+    write_connector_prefix(out_, s_, ctx_.dot_counter, closing, !connector_written_);
+    connector_written_ = true;
+  }
+
   // The cone primitive from the base circle to the apex circle (centres and radii).
-  void cone(std::string_view opening, const DotPoint& base, const DotPoint& apex) {
+  void cone_text(std::string_view opening, const DotPoint& base, const DotPoint& apex) {
     const int p = s_.precision;
     collapse_.count_sizes(collapse_.connectors, p, base.radius, apex.radius);
     out_.write(opening);

@@ -125,10 +125,115 @@ void write_bounding_block(OutStream& out, const RunSettings& s, size_t indent,
   out.write("}\n");
 }
 
-
 // POV-Ray draws a shape scaled by 0 at unit size, so a dot of radius 0 gets no
 // sphere at all; its extents still count.
 bool sphere_shown(const DotPoint& d) { return d.radius != 0.0; }
+
+// At indent 9: a primitive under /s, or the scaled and moved quadric `Dot`.
+void write_sphere_body(OutStream& out, const RunSettings& s, Collapse& collapse,
+                       const DotPoint& d) {
+  const int p = s.precision;
+  if (s.sphere_primitives || d.radius != 1.0) collapse.count_sizes(collapse.spheres, p, d.radius);
+  if (s.sphere_primitives) {
+    write_indent_9(out);
+    write_sphere(out, p, d.x, d.y, d.z, d.radius);
+    return;
+  }
+  out.write("         quadric {\n");
+  out.write("            Dot\n");
+  if (d.radius != 1.0) {
+    write_indent_12(out);
+    write_scale(out, p, d.radius, d.radius, d.radius);
+  }
+  if (d.x != 0.0 || d.y != 0.0 || d.z != 0.0) {
+    write_indent_12(out);
+    write_translate(out, p, d.x, d.y, d.z);
+  }
+  out.write("         }\n");
+}
+
+// Turns a connector lying along +X from the origin onto the step and moves it to
+// prev, then the texture tail that closes the object.
+void write_placement_and_close(OutStream& out, const RunSettings& s, const DotPoint& prev,
+                               const ConnectorGeometry& g) {
+  const int p = s.precision;
+  if (g.elevation != 0.0) {
+    write_indent_9(out);
+    write_rotate(out, p, 0.0, 0.0, g.elevation);
+  }
+  if (g.heading != 0.0) {
+    write_indent_9(out);
+    write_rotate(out, p, 0.0, g.heading, 0.0);
+  }
+  if (prev.x != 0.0 || prev.y != 0.0 || prev.z != 0.0) {
+    write_indent_9(out);
+    write_translate(out, p, prev.x, prev.y, prev.z);
+  }
+  write_texture_and_close(out, s.pre_texture_transforms, s.texture_name);
+}
+
+void write_cylinder(OutStream& out, const RunSettings& s, Collapse& collapse,
+                    const DotPoint& prev, const ConnectorGeometry& g, double radius) {
+  // A zero radius would scale the unit shape by 0, which POV-Ray reads as 1:
+  // better no cylinder than one of radius 1.
+  if (radius == 0.0) return;
+  out.write("      object {\n");
+  out.write("         Connector_1\n");
+  if (g.length != 1.0 || radius != 1.0) {
+    collapse.count_sizes(collapse.connectors, s.precision, g.length, radius);
+    write_indent_9(out);
+    write_scale(out, s.precision, g.length, radius, radius);
+  }
+  write_placement_and_close(out, s, prev, g);
+}
+
+void write_cone(OutStream& out, const RunSettings& s, Collapse& collapse, const DotPoint& prev,
+                const ConnectorGeometry& g, const TangentCone& c) {
+  const int p = s.precision;
+  collapse.count(collapse.connectors, p, [&](int q) {
+    return rounds_same(c.big_ring_radius, c.small_ring_radius, q) ||
+           (c.axial_scale != 1.0 && rounds_to_zero(c.axial_scale, q));
+  });
+  out.write("      object {\n");
+  out.write("         quadric { Connector_2 }\n");
+  out.write("         clipped_by {\n");
+  write_indent_12(out);
+  write_plane(out, p, 1.0, 0.0, 0.0, c.big_ring_radius);
+  write_indent_12(out);
+  write_plane_inverse(out, p, 1.0, 0.0, 0.0, c.small_ring_radius);
+  out.write("         }\n");
+  // The frame's end at prev: the big circle when narrowing, the small one otherwise.
+  const double ring = c.narrowing ? c.big_ring_radius : c.small_ring_radius;
+  const double offset = c.narrowing ? c.big_offset : c.small_offset;
+  if (-ring != 0.0) {
+    write_indent_9(out);
+    write_translate(out, p, -ring, 0.0, 0.0);
+  }
+  if (c.axial_scale != 1.0) {
+    write_indent_9(out);
+    write_scale(out, p, c.axial_scale, 1.0, 1.0);
+  }
+  if (offset != 0.0) {
+    write_indent_9(out);
+    write_translate(out, p, -offset, 0.0, 0.0);
+  }
+  if (c.narrowing) {
+    write_indent_9(out);
+    write_rotate(out, p, 0.0, 180.0, 0.0);
+  }
+  write_placement_and_close(out, s, prev, g);
+}
+
+void write_sphere_object(OutStream& out, const RunSettings& s, Collapse& collapse,
+                         const DotPoint& d) {
+  if (!sphere_shown(d)) return;
+  // Under spheres_only the bodies share the union's texture, given when it closes.
+  if (!s.spheres_only) out.write("      object {\n");
+  write_sphere_body(out, s, collapse, d);
+  if (!s.spheres_only) {
+    write_texture_and_close(out, s.pre_texture_transforms, s.texture_name);
+  }
+}
 
 class PovRayText final : public SceneText {
  public:
@@ -149,28 +254,23 @@ class PovRayText final : public SceneText {
     out_.write(s_.object_name);
     out_.write(has_blank_lines ? " = composite {\n" : " = \n");
     group_start();
-    if (!s_.connectors_only) sphere(first);
+    if (!s_.connectors_only) write_sphere_object(out_, s_, collapse_, first);
   }
 
-  void sphere(const DotPoint& d) override {
-    if (!sphere_shown(d)) return;
-    // Under spheres_only the bodies share the union's texture, given when it closes.
-    if (!s_.spheres_only) out_.write("      object {\n");
-    sphere_body(d);
-    if (!s_.spheres_only) {
-      write_texture_and_close(out_, s_.pre_texture_transforms, s_.texture_name);
-    }
+  void sphere(const DotPoint& d) override { write_sphere_object(out_, s_, collapse_, d); }
+
+  void cylinder(const DotPoint& prev, const DotPoint& /*cur*/, const ConnectorGeometry& g,
+                bool /*closing*/) override {
+    write_cylinder(out_, s_, collapse_, prev, g, prev.radius);
   }
 
-  void connector(const DotPoint& prev, const DotPoint& /*cur*/, const StepShape& step,
-                 bool /*closing*/) override {
-    if (step.kind == CONNECTOR_CYLINDER) {
-      cylinder(prev, step.g, prev.radius);
-    } else if (step.cone.degenerate) {
+  void cone(const DotPoint& prev, const DotPoint& /*cur*/, const ConnectorGeometry& g,
+            const TangentCone& c, bool /*closing*/) override {
+    if (c.degenerate) {
       // No tangent cone: a cylinder of the smaller radius, inside the larger sphere.
-      cylinder(prev, step.g, step.cone.small_radius);
+      write_cylinder(out_, s_, collapse_, prev, g, c.small_radius);
     } else {
-      cone(prev, step.g, step.cone);
+      write_cone(out_, s_, collapse_, prev, g, c);
     }
   }
 
@@ -212,99 +312,6 @@ class PovRayText final : public SceneText {
     }
     write_povray_bounds(out_, s_, 1, group, s_.fudge_percent);
     if (!s_.bounds_only) out_.write("   }\n\n");
-  }
-
-  // At indent 9: a primitive under /s, or the scaled and moved quadric `Dot`.
-  void sphere_body(const DotPoint& d) {
-    const int p = s_.precision;
-    if (s_.sphere_primitives || d.radius != 1.0) {
-      collapse_.count_sizes(collapse_.spheres, p, d.radius);
-    }
-    if (s_.sphere_primitives) {
-      write_indent_9(out_);
-      write_sphere(out_, p, d.x, d.y, d.z, d.radius);
-      return;
-    }
-    out_.write("         quadric {\n");
-    out_.write("            Dot\n");
-    if (d.radius != 1.0) {
-      write_indent_12(out_);
-      write_scale(out_, p, d.radius, d.radius, d.radius);
-    }
-    if (d.x != 0.0 || d.y != 0.0 || d.z != 0.0) {
-      write_indent_12(out_);
-      write_translate(out_, p, d.x, d.y, d.z);
-    }
-    out_.write("         }\n");
-  }
-
-  void cylinder(const DotPoint& prev, const ConnectorGeometry& g, double radius) {
-    // A zero radius would scale the unit shape by 0, which POV-Ray reads as 1:
-    // better no cylinder than one of radius 1.
-    if (radius == 0.0) return;
-    out_.write("      object {\n");
-    out_.write("         Connector_1\n");
-    if (g.length != 1.0 || radius != 1.0) {
-      collapse_.count_sizes(collapse_.connectors, s_.precision, g.length, radius);
-      write_indent_9(out_);
-      write_scale(out_, s_.precision, g.length, radius, radius);
-    }
-    placement_and_close(prev, g);
-  }
-
-  void cone(const DotPoint& prev, const ConnectorGeometry& g, const TangentCone& c) {
-    const int p = s_.precision;
-    collapse_.count(collapse_.connectors, p, [&](int q) {
-      return rounds_same(c.big_ring_radius, c.small_ring_radius, q) ||
-             (c.axial_scale != 1.0 && rounds_to_zero(c.axial_scale, q));
-    });
-    out_.write("      object {\n");
-    out_.write("         quadric { Connector_2 }\n");
-    out_.write("         clipped_by {\n");
-    write_indent_12(out_);
-    write_plane(out_, p, 1.0, 0.0, 0.0, c.big_ring_radius);
-    write_indent_12(out_);
-    write_plane_inverse(out_, p, 1.0, 0.0, 0.0, c.small_ring_radius);
-    out_.write("         }\n");
-    // The frame's end at prev: the big circle when narrowing, the small one otherwise.
-    const double ring = c.narrowing ? c.big_ring_radius : c.small_ring_radius;
-    const double offset = c.narrowing ? c.big_offset : c.small_offset;
-    if (-ring != 0.0) {
-      write_indent_9(out_);
-      write_translate(out_, p, -ring, 0.0, 0.0);
-    }
-    if (c.axial_scale != 1.0) {
-      write_indent_9(out_);
-      write_scale(out_, p, c.axial_scale, 1.0, 1.0);
-    }
-    if (offset != 0.0) {
-      write_indent_9(out_);
-      write_translate(out_, p, -offset, 0.0, 0.0);
-    }
-    if (c.narrowing) {
-      write_indent_9(out_);
-      write_rotate(out_, p, 0.0, 180.0, 0.0);
-    }
-    placement_and_close(prev, g);
-  }
-
-  // Turns a connector lying along +X from the origin onto the step and moves it to
-  // prev, then the texture tail that closes the object.
-  void placement_and_close(const DotPoint& prev, const ConnectorGeometry& g) {
-    const int p = s_.precision;
-    if (g.elevation != 0.0) {
-      write_indent_9(out_);
-      write_rotate(out_, p, 0.0, 0.0, g.elevation);
-    }
-    if (g.heading != 0.0) {
-      write_indent_9(out_);
-      write_rotate(out_, p, 0.0, g.heading, 0.0);
-    }
-    if (prev.x != 0.0 || prev.y != 0.0 || prev.z != 0.0) {
-      write_indent_9(out_);
-      write_translate(out_, p, prev.x, prev.y, prev.z);
-    }
-    write_texture_and_close(out_, s_.pre_texture_transforms, s_.texture_name);
   }
 
   const RunSettings& s_;

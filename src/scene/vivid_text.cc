@@ -34,16 +34,21 @@ class VividText final : public SceneText {
     out_.write(" }\n");
   }
 
-  void connector(const DotPoint& prev, const DotPoint& cur, const StepShape& step,
-                 bool /*closing*/) override {
-    // Between equal radii, and where no tangent cone exists, the cone runs from
-    // centre to centre with the dots' own radii.
-    if (step.kind == CONNECTOR_CYLINDER || step.cone.degenerate) {
-      cone(prev, cur);
+  // Between equal radii, and where no tangent cone exists, the cone runs from
+  // centre to centre with the dots' own radii.
+  void cylinder(const DotPoint& prev, const DotPoint& cur, const ConnectorGeometry& /*g*/,
+                bool /*closing*/) override {
+    cone_line(prev, cur);
+  }
+
+  void cone(const DotPoint& prev, const DotPoint& cur, const ConnectorGeometry& g,
+            const TangentCone& c, bool /*closing*/) override {
+    if (c.degenerate) {
+      cone_line(prev, cur);
       return;
     }
-    const ConeEnds e = cone_end_circles(prev, step.g, step.cone);
-    cone(e.base, e.apex);
+    const ConeEnds e = cone_end_circles(prev, g, c);
+    cone_line(e.base, e.apex);
   }
 
   void close_group(const SceneExtents& /*group*/) override {}
@@ -57,7 +62,7 @@ class VividText final : public SceneText {
   }
 
  private:
-  void cone(const DotPoint& base, const DotPoint& apex) {
+  void cone_line(const DotPoint& base, const DotPoint& apex) {
     const int p = s_.precision;
     collapse_.count_sizes(collapse_.connectors, p, base.radius, apex.radius);
     out_.write("cone   { base ");
