@@ -9,6 +9,7 @@
 #include "input/scanner.h"
 #include "scene/framing.h"
 #include "scene/spheres.h"
+#include "scene/standalone.h"
 #include "writers/banner.h"
 #include "writers/bounds.h"
 #include "writers/small_writers.h"
@@ -193,7 +194,9 @@ void Pass::run() {
   scene_extents_ = group_;
 
   write_file_banner(scene_, s_.format);
+  if (s_.standalone) write_standalone_head(scene_, s_);
   if (!s_.no_declarations && !s_.bounds_only) write_declarations(scene_, s_.format);
+  if (s_.standalone) write_standalone_names(scene_, s_);
   write_scene_opening(scene_, s_, first_, has_blank_lines_);
   if (!s_.quiet) {
     console_.put('\r');
@@ -224,6 +227,7 @@ void Pass::run() {
     console_.write(s_.bounds_only ? " bounds written.\n" : " dots connected.\n");
   }
   write_scene_closing(scene_, s_, group_, scene_extents_, has_blank_lines_);
+  if (s_.standalone) write_standalone_tail(scene_, s_, scene_extents_);
 }
 
 }  // namespace
