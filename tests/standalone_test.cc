@@ -151,8 +151,9 @@ TEST(StandaloneText, NamesWhatTheSceneUses) {
       {"no declarations, connectors only", "dc",
        "// Declare here what /d left out: ZERB_Texture, Connector_1 and Connector_2.\n\n"},
       {"no declarations, transforms", "dst",
-       "// Declare here what /d left out: ZERB_Texture, Connector_1, Connector_2 and "
-       "transx1 to transz2, scalex1 to scalez1.\n\n"},
+       "// Declare here what /d left out: ZERB_Texture, Connector_1 and Connector_2;\n"
+       "// for /sc also transx1, transy1, transz1, transx2, transy2, transz2, scalex1,\n"
+       "// scaley1 and scalez1.\n\n"},
   };
   for (const Case& c : cases) {
     RunSettings s;
@@ -185,7 +186,7 @@ TEST(StandaloneText, TheCommandLineIsOneShellWordInOneCommentLine) {
     RunSettings s;
     s.output_name = c.output_name;
     const std::string head = text_of([&](OutStream& out) { write_standalone_head(out, s); });
-    EXPECT_EQ(head, std::string("// Renders as it is: ") + c.command + "#version 1.0\n\n")
+    EXPECT_EQ(head, std::string("// Render it with: ") + c.command + "#version 1.0\n\n")
         << c.output_name;
   }
   RunSettings pov37;

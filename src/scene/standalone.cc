@@ -145,7 +145,7 @@ StandaloneView frame_extents(const SceneExtents& e, int precision) {
 }
 
 void write_standalone_head(OutStream& out, const RunSettings& s) {
-  out.write("// Renders as it is: povray ");
+  out.write("// Render it with: povray ");
   write_input_argument(out, s.output_name);
   out.write("\n");
   out.write(s.format == FORMAT_POV37 ? "#version 3.7;\n\n" : "#version 1.0\n\n");
@@ -160,7 +160,7 @@ void write_standalone_names(OutStream& out, const RunSettings& s) {
     }
     return;
   }
-  std::string_view names[5];
+  std::string_view names[4];
   size_t count = 0;
   names[count++] = s.texture_name;
   if (s.format != FORMAT_POV37) {
@@ -170,9 +170,13 @@ void write_standalone_names(OutStream& out, const RunSettings& s) {
       names[count++] = "Connector_2";
     }
   }
-  if (s.pre_texture_transforms) names[count++] = "transx1 to transz2, scalex1 to scalez1";
   out.write("// Declare here what /d left out: ");
   write_list(out, names, count);
+  if (s.pre_texture_transforms) {
+    out.write(
+        ";\n// for /sc also transx1, transy1, transz1, transx2, transy2, transz2, scalex1,\n");
+    out.write("// scaley1 and scalez1");
+  }
   out.write(".\n\n");
 }
 
@@ -180,7 +184,7 @@ void write_standalone_tail(OutStream& out, const RunSettings& s, const SceneExte
   const StandaloneView v = frame_extents(e, s.precision);
   const int decimals = view_decimals(v.radius);
   const bool pov37 = s.format == FORMAT_POV37;
-  out.write("\n// The picture: the whole object at 4:3, a key light and a fill light.\n");
+  out.write("// The picture: the whole object at 4:3, a key light and a fill light.\n");
   if (pov37) out.write("global_settings { assumed_gamma 1.0 }\n");
   out.write("camera {\n   location ");
   write_point(out, v.location, decimals);
