@@ -12,6 +12,7 @@
 
 #include "cases_util.h"
 #include "process_util.h"
+#include "render_util.h"
 
 namespace zerb {
 namespace {
@@ -87,23 +88,6 @@ Region object_region(const Picture& p) {
   return r;
 }
 
-// POV-Ray's messages but for the line that lists its own streams.
-std::string warning_lines(const std::string& log) {
-  std::string found;
-  size_t start = 0;
-  while (start < log.size()) {
-    size_t end = log.find('\n', start);
-    if (end == std::string::npos) end = log.size();
-    const std::string line = log.substr(start, end - start);
-    if (line.find("Warning") != std::string::npos &&
-        line.find("Warning Stream to console") == std::string::npos) {
-      found += line + "\n";
-    }
-    start = end + 1;
-  }
-  return found;
-}
-
 std::string line_of_dots(char axis) {
   std::string dots;
   for (int i = 0; i <= 10; ++i) {
@@ -173,7 +157,7 @@ TEST(StandaloneRender, EveryPictureShowsTheWholeObject) {
     bool pov37;
   };
   std::vector<Job> jobs;
-  const std::vector<std::vector<std::string>> languages = {{}};
+  const std::vector<std::vector<std::string>> languages = {{}, {"--pov37"}};
   for (const std::vector<std::string>& language : languages) {
     for (const RenderCase& c : render_cases()) {
       Job job{c.name, "", !language.empty()};
@@ -201,21 +185,17 @@ TEST(StandaloneRender, EveryPictureShowsTheWholeObject) {
     jobs.push_back(job);
   }
 
-  std::string list;  // one folder a line
-  for (const Job& job : jobs) list += job.dir + "\n";
-  write_file(root.file("jobs"), list);
-  // Each render spends most of its time starting up, so eight run at a time.
-  const std::string script =
-      "xargs -P 8 -I{} sh -c 'cd \"{}\" && povray +Iscene.pov +Opicture.ppm +FP +W" +
-      std::to_string(kWidth) + " +H" + std::to_string(kHeight) +
-      " -D -A > log 2>&1; echo $? > status' < jobs";
-  ASSERT_EQ(testing::run_process("/bin/sh", {"-c", script}, root.path()).exit_code, 0);
+  std::vector<std::string> dirs;
+  for (const Job& job : jobs) dirs.push_back(job.dir);
+  testing::render_in(root, dirs,
+                     "+Iscene.pov +Opicture.ppm +FP +W" + std::to_string(kWidth) + " +H" +
+                         std::to_string(kHeight) + " -A");
 
   for (const Job& job : jobs) {
     const std::string log = read_file(job.dir + "/log");
     EXPECT_EQ(std::atoi(read_file(job.dir + "/status").c_str()), 0) << job.name << "\n" << log;
     if (job.pov37) {
-      EXPECT_EQ(warning_lines(log), "") << job.name;
+      EXPECT_TRUE(testing::warnings_in(log).empty()) << job.name << "\n" << log;
     }
     Picture picture;
     ASSERT_TRUE(read_ppm(read_file(job.dir + "/picture.ppm"), picture)) << job.name << "\n" << log;

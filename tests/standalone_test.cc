@@ -17,33 +17,33 @@ namespace {
 using testing::text_of;
 
 // The three numbers "x, y, z" after `label`.
-Point3 point_after(const std::string& text, const std::string& label) {
+Vec3 point_after(const std::string& text, const std::string& label) {
   const size_t at = text.find(label);
   EXPECT_NE(at, std::string::npos) << label;
   if (at == std::string::npos) return {};
   const char* p = text.c_str() + at + label.size();
   char* end = nullptr;
-  Point3 v;
+  Vec3 v;
   v.x = std::strtod(p, &end);
   v.y = std::strtod(end + 1, &end);  // past the comma
   v.z = std::strtod(end + 1, &end);
   return v;
 }
 
-Point3 minus(const Point3& a, const Point3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-double dot(const Point3& a, const Point3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Point3 unit(const Point3& a) {
+Vec3 minus(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+double dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vec3 unit(const Vec3& a) {
   const double n = std::sqrt(dot(a, a));
   return {a.x / n, a.y / n, a.z / n};
 }
-Point3 cross(const Point3& a, const Point3& b) {
+Vec3 cross(const Vec3& a, const Vec3& b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
 // The camera of a tail as POV-Ray builds it from location and look_at, with its
 // default picture plane: 1.33 wide and 1 high at distance 1, sky y.
 struct SeenCamera {
-  Point3 location, forward, right, up;
+  Vec3 location, forward, right, up;
 
   explicit SeenCamera(const std::string& tail) {
     location = point_after(tail, "location <");
@@ -54,8 +54,8 @@ struct SeenCamera {
 
   // How far from the picture's centre `p` shows, as a share of the half width or
   // half height, whichever is more; infinity behind the camera.
-  double reach(const Point3& p) const {
-    const Point3 d = minus(p, location);
+  double reach(const Vec3& p) const {
+    const Vec3 d = minus(p, location);
     const double depth = dot(d, forward);
     if (depth <= 0) return INFINITY;
     return std::max(std::fabs(dot(d, right) / depth) / 0.665, std::fabs(dot(d, up) / depth) / 0.5);
@@ -66,7 +66,7 @@ struct SeenCamera {
     double most = 0;
     for (double x : {e.min_x, e.max_x})
       for (double y : {e.min_y, e.max_y})
-        for (double z : {e.min_z, e.max_z}) most = std::max(most, reach(Point3{x, y, z}));
+        for (double z : {e.min_z, e.max_z}) most = std::max(most, reach(Vec3{x, y, z}));
     return most;
   }
 };
@@ -115,8 +115,8 @@ TEST(StandaloneFraming, CameraNumbersCarryTheDigitsTheSceneNeedsAtAnyPrecision) 
   for (int precision : {0, 2, 9}) {
     for (const SceneExtents& e : {tiny, huge}) {
       const StandaloneView v = frame_extents(e, precision);
-      const Point3 written = point_after(tail_for(e, precision), "location <");
-      const Point3 off = minus(written, v.location);
+      const Vec3 written = point_after(tail_for(e, precision), "location <");
+      const Vec3 off = minus(written, v.location);
       EXPECT_LE(std::sqrt(dot(off, off)), 1e-4 * v.radius) << "precision " << precision;
     }
   }

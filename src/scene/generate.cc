@@ -191,8 +191,8 @@ void Pass::run() {
   group_ = sphere_extents(first_);
   scene_extents_ = group_;
 
-  text_->banner();
   if (s_.standalone) write_standalone_head(scene_, s_);
+  text_->banner();
   if (!s_.no_declarations && !s_.bounds_only) text_->declarations();
   if (s_.standalone) write_standalone_names(scene_, s_);
   text_->open(first_, has_blank_lines_);

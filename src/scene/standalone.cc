@@ -19,16 +19,16 @@ constexpr double kFill = 0.9;
 // The camera stands at least this many times the extents' half-diagonal away.
 constexpr double kMinDistance = 1.2;
 // From the centre towards the camera: in front, a little above, to the right.
-constexpr Point3 kToCamera = {1.0, 1.0, -2.0};
+constexpr Vec3 kToCamera = {1.0, 1.0, -2.0};
 
-Point3 add(const Point3& a, const Point3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Point3 times(const Point3& a, double k) { return {a.x * k, a.y * k, a.z * k}; }
-Point3 cross(const Point3& a, const Point3& b) {
+Vec3 add(const Vec3& a, const Vec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Vec3 times(const Vec3& a, double k) { return {a.x * k, a.y * k, a.z * k}; }
+Vec3 cross(const Vec3& a, const Vec3& b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-double dot(const Point3& a, const Point3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Point3 unit(const Point3& a) { return times(a, 1.0 / std::sqrt(dot(a, a))); }
-bool finite(const Point3& a) {
+double dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vec3 unit(const Vec3& a) { return times(a, 1.0 / std::sqrt(dot(a, a))); }
+bool finite(const Vec3& a) {
   return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z);
 }
 
@@ -56,7 +56,7 @@ void write_view_number(OutStream& out, double v, int decimals) {
   out.commit(n);
 }
 
-void write_point(OutStream& out, const Point3& p, int decimals) {
+void write_point(OutStream& out, const Vec3& p, int decimals) {
   out.put('<');
   write_view_number(out, p.x, decimals);
   out.write(", ");
@@ -107,23 +107,23 @@ void write_list(OutStream& out, const std::string_view* items, size_t count) {
 }  // namespace
 
 StandaloneView frame_extents(const SceneExtents& e, int precision) {
-  Point3 centre = {(e.max_x + e.min_x) / 2, (e.max_y + e.min_y) / 2, (e.max_z + e.min_z) / 2};
+  Vec3 centre = {(e.max_x + e.min_x) / 2, (e.max_y + e.min_y) / 2, (e.max_z + e.min_z) / 2};
   // Rounded to the run's decimals, a dot's centre and radius each move by up to half
   // a unit of the last decimal, so its surface by up to one unit on every axis. Far
   // out, a box of no size still needs room for a camera that doubles can place.
   const double far = std::max({1.0, std::fabs(centre.x), std::fabs(centre.y), std::fabs(centre.z)});
   const double reach = std::max(std::pow(10.0, -precision), 1e-9 * far);
-  Point3 half = {std::fabs(e.max_x - e.min_x) / 2 + reach, std::fabs(e.max_y - e.min_y) / 2 + reach,
-                 std::fabs(e.max_z - e.min_z) / 2 + reach};
+  Vec3 half = {std::fabs(e.max_x - e.min_x) / 2 + reach, std::fabs(e.max_y - e.min_y) / 2 + reach,
+               std::fabs(e.max_z - e.min_z) / 2 + reach};
   if (!finite(centre) || !finite(half)) {  // nothing POV-Ray could show anyway
     centre = {};
     half = {1, 1, 1};
   }
-  const Point3 toward = unit(kToCamera);
+  const Vec3 toward = unit(kToCamera);
   // The camera's own axes; POV-Ray's space is left-handed with y up.
-  const Point3 forward = times(toward, -1);
-  const Point3 right = unit(cross({0, 1, 0}, forward));
-  const Point3 up = cross(forward, right);
+  const Vec3 forward = times(toward, -1);
+  const Vec3 right = unit(cross({0, 1, 0}, forward));
+  const Vec3 up = cross(forward, right);
   StandaloneView v;
   v.radius = std::sqrt(dot(half, half));
   // Outside the box's sphere, so that every corner lies in front of the camera.
@@ -131,8 +131,8 @@ StandaloneView frame_extents(const SceneExtents& e, int precision) {
   // A corner q (from the centre) shows at (q.right, q.up) / (distance + q.forward)
   // on the picture plane, whose half width is 0.665 and half height 0.5.
   for (int corner = 0; corner < 8; ++corner) {
-    const Point3 q = {corner & 1 ? half.x : -half.x, corner & 2 ? half.y : -half.y,
-                      corner & 4 ? half.z : -half.z};
+    const Vec3 q = {corner & 1 ? half.x : -half.x, corner & 2 ? half.y : -half.y,
+                    corner & 4 ? half.z : -half.z};
     const double depth = dot(q, forward);
     distance = std::max(distance, std::fabs(dot(q, right)) / (kHalfWidth * kFill) - depth);
     distance = std::max(distance, std::fabs(dot(q, up)) / (kHalfHeight * kFill) - depth);
@@ -184,8 +184,12 @@ void write_standalone_tail(OutStream& out, const RunSettings& s, const SceneExte
   const StandaloneView v = frame_extents(e, s.precision);
   const int decimals = view_decimals(v.radius);
   const bool pov37 = s.format == FORMAT_POV37;
+  // The classic text mostly ends on an empty line, the 3.7 text on its last line.
+  if (pov37) out.put('\n');
   out.write("// The picture: the whole object at 4:3, a key light and a fill light.\n");
-  if (pov37) out.write("global_settings { assumed_gamma 1.0 }\n");
+  // Linear light makes the finish's ambient 0.2 a bright floor; a dimmer one keeps
+  // the shading that shows the tube round.
+  if (pov37) out.write("global_settings { assumed_gamma 1.0 ambient_light 0.3 }\n");
   out.write("camera {\n   location ");
   write_point(out, v.location, decimals);
   out.write("\n   look_at  ");

@@ -10,18 +10,12 @@
 
 namespace zerb {
 
-struct Point3 {
-  double x = 0.0;
-  double y = 0.0;
-  double z = 0.0;
-};
-
 // Where the camera and the two lights of the picture stand.
 struct StandaloneView {
-  Point3 location;    // the camera
-  Point3 look_at;     // the centre of the extents
-  Point3 key_light;   // above the camera and to its left
-  Point3 fill_light;  // to the camera's right, weaker
+  Vec3 location{};    // the camera
+  Vec3 look_at{};     // the centre of the extents
+  Vec3 key_light{};   // above the camera and to its left
+  Vec3 fill_light{};  // to the camera's right, weaker
   double radius = 0;  // half-diagonal of the framed box
 };
 
@@ -31,7 +25,8 @@ struct StandaloneView {
 // margin.
 StandaloneView frame_extents(const SceneExtents& e, int precision);
 
-// After the file banner: the povray command line and the language version.
+// The file's first lines, before the comment box: the povray command line, and
+// the language version, which comes before any declaration.
 void write_standalone_head(OutStream& out, const RunSettings& s);
 
 // After the declarations: the texture that /t names, declared with the default look,
