@@ -128,8 +128,9 @@ TEST(StandaloneFraming, ANonFiniteOrZeroSizedSceneStillGetsAWorkingCamera) {
     const std::string tail = tail_for(e, 9);
     EXPECT_EQ(tail.find("nan"), std::string::npos) << tail;
     EXPECT_EQ(tail.find("inf"), std::string::npos) << tail;
-    const SeenCamera camera(tail);
-    EXPECT_TRUE(std::isfinite(camera.forward.x)) << tail;  // location differs from look_at
+    // POV-Ray refuses a camera within 1e-5 of the point it looks at.
+    const Vec3 off = minus(point_after(tail, "look_at  <"), point_after(tail, "location <"));
+    EXPECT_GE(std::sqrt(dot(off, off)), 1e-4) << tail;
   }
 }
 

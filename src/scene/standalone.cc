@@ -18,6 +18,8 @@ constexpr double kHalfHeight = 0.5;
 constexpr double kFill = 0.9;
 // The camera stands at least this many times the extents' half-diagonal away.
 constexpr double kMinDistance = 1.2;
+// No side of the framed box is shorter than twice this.
+constexpr double kSmallestHalf = 1e-4;
 // From the centre towards the camera: in front, a little above, to the right.
 constexpr Vec3 kToCamera = {1.0, 1.0, -2.0};
 
@@ -109,12 +111,15 @@ void write_list(OutStream& out, const std::string_view* items, size_t count) {
 StandaloneView frame_extents(const SceneExtents& e, int precision) {
   Vec3 centre = {(e.max_x + e.min_x) / 2, (e.max_y + e.min_y) / 2, (e.max_z + e.min_z) / 2};
   // Rounded to the run's decimals, a dot's centre and radius each move by up to half
-  // a unit of the last decimal, so its surface by up to one unit on every axis. Far
-  // out, a box of no size still needs room for a camera that doubles can place.
+  // a unit of the last decimal, so its surface by up to one unit on every axis.
+  const double reach = std::pow(10.0, -precision);
+  // POV-Ray refuses a camera within 1e-5 of the point it looks at, and far out the
+  // doubles cannot place one much nearer than a billionth of the distance.
   const double far = std::max({1.0, std::fabs(centre.x), std::fabs(centre.y), std::fabs(centre.z)});
-  const double reach = std::max(std::pow(10.0, -precision), 1e-9 * far);
-  Vec3 half = {std::fabs(e.max_x - e.min_x) / 2 + reach, std::fabs(e.max_y - e.min_y) / 2 + reach,
-               std::fabs(e.max_z - e.min_z) / 2 + reach};
+  const double smallest = std::max(kSmallestHalf, 1e-9 * far);
+  Vec3 half = {std::max(std::fabs(e.max_x - e.min_x) / 2 + reach, smallest),
+               std::max(std::fabs(e.max_y - e.min_y) / 2 + reach, smallest),
+               std::max(std::fabs(e.max_z - e.min_z) / 2 + reach, smallest)};
   if (!finite(centre) || !finite(half)) {  // nothing POV-Ray could show anyway
     centre = {};
     half = {1, 1, 1};
