@@ -12,15 +12,23 @@
 #include "cases_util.h"
 #include "connector_util.h"
 #include "process_util.h"
+#include "render_util.h"
 
 namespace zerb {
 namespace {
 
 using testing::file_exists;
+using testing::povray_missing;
 using testing::read_file;
+using testing::render_in;
 using testing::SceneCase;
 using testing::TempDir;
+using testing::warnings_in;
 using testing::write_file;
+
+// A picture small enough to check only that the scene renders.
+const std::string kSmallPicture = " +Orender.png +FN +W32 +H24 -A";
+const std::string kRenderPov = "+Irender.pov" + kSmallPicture;
 
 // The including scene: the case's object under a camera and a light. Scenes written
 // without declarations get them here, and a texture name of the case's own gets a
@@ -41,32 +49,18 @@ std::string render_scene(const SceneCase& c) {
   return text;
 }
 
+// A standalone scene brings its own camera and is not for including: the
+// standalone render test reads it as it is.
+bool standalone(const SceneCase& c) { return testing::case_has_option(c, "-standalone"); }
+
 bool renders(const SceneCase& c) {
   if (!testing::case_is_povray(c) || testing::case_has_option(c, "bo")) return false;
+  if (standalone(c)) return false;
   if (std::atoi(read_file(c.dir + "/exit_code").c_str()) != 0) return false;
   if (!file_exists(c.dir + "/scene.expected")) return false;
   const std::string name = testing::case_option_value(c, 'n', "YourThing");
   return read_file(c.dir + "/scene.expected").find("#declare " + name + " =") !=
          std::string::npos;
-}
-
-bool povray_missing(const TempDir& root) {
-  return testing::run_process("/bin/sh", {"-c", "command -v povray"}, root.path()).exit_code !=
-         0;
-}
-
-// Renders `input` in each of `dirs`; each leaves its messages in `log` and its exit
-// status in `status`. A render spends most of its time starting up, so eight run
-// at a time.
-void render_in(const TempDir& root, const std::vector<std::string>& dirs,
-               const std::string& input) {
-  std::string jobs;  // one line per folder
-  for (const std::string& dir : dirs) jobs += dir + "\n";
-  write_file(root.file("jobs"), jobs);
-  const std::string script = "xargs -P 8 -I{} sh -c 'cd \"{}\" && povray +I" + input +
-                             " +Orender.png +FN +W32 +H24 -D -A > log 2>&1; echo $? > status' "
-                             "< jobs";
-  ASSERT_EQ(testing::run_process("/bin/sh", {"-c", script}, root.path()).exit_code, 0);
 }
 
 // The render in `dir` ended well and without a parse error; returns its log.
@@ -96,7 +90,7 @@ TEST(Render, EveryPovRaySceneParsesAndRenders) {
     dirs.push_back(dir);
   }
   ASSERT_FALSE(rendered.empty());
-  render_in(root, dirs, "render.pov");
+  render_in(root, dirs, kRenderPov);
   for (const SceneCase& c : rendered) expect_rendered(c.name, root.file(c.name));
 }
 
@@ -127,20 +121,6 @@ std::string pov37_render_scene(const SceneCase& c) {
   return text;
 }
 
-// The lines of a POV-Ray log that hold a warning; its list of settings names the
-// warning stream, which is none.
-std::vector<std::string> warnings_in(const std::string& log) {
-  std::vector<std::string> found;
-  std::istringstream lines(log);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.find("Warning") != std::string::npos &&
-        line.find("Warning Stream") == std::string::npos) {
-      found.push_back(line);
-    }
-  }
-  return found;
-}
-
 // Included into a 3.7 scene, every 3.7 case parses and renders without a warning.
 // Read on its own it parses, and
 // POV-Ray says only what it says of any include file read alone: nothing to draw,
@@ -154,7 +134,8 @@ TEST(Render, EveryPov37SceneParsesWithoutWarning) {
   std::vector<SceneCase> rendered, alone;
   std::vector<std::string> dirs, alone_dirs;
   for (const SceneCase& c : testing::load_scene_cases()) {
-    if (!testing::case_is_pov37(c) || !file_exists(c.dir + "/scene.expected")) continue;
+    if (!testing::case_is_pov37(c) || standalone(c)) continue;
+    if (!file_exists(c.dir + "/scene.expected")) continue;
     if (std::atoi(read_file(c.dir + "/exit_code").c_str()) != 0) continue;
     const std::string dir = root.file(c.name);
     std::filesystem::create_directory(dir);
@@ -176,12 +157,12 @@ TEST(Render, EveryPov37SceneParsesWithoutWarning) {
   }
   ASSERT_FALSE(rendered.empty());
   ASSERT_FALSE(alone.empty());
-  render_in(root, dirs, "render.pov");
+  render_in(root, dirs, kRenderPov);
   for (const SceneCase& c : rendered) {
     const std::string log = expect_rendered(c.name, root.file(c.name));
     EXPECT_TRUE(warnings_in(log).empty()) << c.name << "\n" << log;
   }
-  render_in(root, alone_dirs, "scene.pov");
+  render_in(root, alone_dirs, "+Iscene.pov" + kSmallPicture);
   for (const SceneCase& c : alone) {
     const std::string dir = root.file(c.name) + "/alone";
     const std::string log = read_file(dir + "/log");

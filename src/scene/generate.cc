@@ -10,6 +10,7 @@
 #include "input/check_input.h"
 #include "input/scanner.h"
 #include "scene/language.h"
+#include "scene/standalone.h"
 #include "writers/bounds.h"
 #include "writers/small_writers.h"
 
@@ -53,7 +54,7 @@ class Pass {
  public:
   Pass(RunContext& ctx, LineReader& reader, int64_t line_size, OutStream& scene)
       : ctx_(ctx), s_(ctx.settings), console_(*ctx.console), reader_(reader),
-        line_size_(line_size), text_(choose_language(ctx, scene)) {}
+        line_size_(line_size), scene_(scene), text_(choose_language(ctx, scene)) {}
 
   void run();
 
@@ -75,6 +76,7 @@ class Pass {
   OutStream& console_;
   LineReader& reader_;
   const int64_t line_size_;
+  OutStream& scene_;  // the standalone pieces go around the language's text
   const std::unique_ptr<SceneText> text_;
   StepProgress progress_;  // the console line of each step
 
@@ -196,8 +198,10 @@ void Pass::run() {
   group_ = sphere_extents(first_);
   scene_extents_ = group_;
 
+  if (s_.standalone) write_standalone_head(scene_, s_);
   text_->banner();
   if (!s_.no_declarations && !s_.bounds_only) text_->declarations();
+  if (s_.standalone) write_standalone_names(scene_, s_);
   text_->open(first_, has_blank_lines_);
   if (!s_.quiet) {
     console_.put('\r');
@@ -229,6 +233,7 @@ void Pass::run() {
   }
   text_->close(group_, scene_extents_, has_blank_lines_);
   ctx_.collapse = text_->collapse();
+  if (s_.standalone) write_standalone_tail(scene_, s_, scene_extents_);
 }
 
 }  // namespace
