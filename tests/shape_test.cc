@@ -36,7 +36,8 @@ struct Language {
   bool absolute_radii;  // draws a dot of negative radius as one of its absolute value
 };
 
-// The classic text keeps the specified cones of a negative radius.
+// Dots of negative radius are compared only in the languages that draw them at their
+// absolute value.
 const Language kLanguages[] = {
     {"classic", {}, "#version 1.0\n", "#version 3.7;\n", false},
 };
@@ -82,15 +83,6 @@ const ShapeCase kCases[] = {
     {"negative_radii", "0 0 0 -0.5\n2 0 0 -0.5\n3 1 0 -0.9\n5 1 1 0.4\n6 2 0 -0.4\n", {}},
 };
 
-bool has_negative_radius(const std::vector<std::vector<Dot>>& chains) {
-  for (const std::vector<Dot>& chain : chains) {
-    for (const Dot& d : chain) {
-      if (d.r < 0) return true;
-    }
-  }
-  return false;
-}
-
 // The dots of a dot file by chain: one chain, or one for each stretch between blank
 // lines under /m; a closed chain ends with its first dot again.
 std::vector<std::vector<Dot>> chains_of(const ShapeCase& c) {
@@ -115,6 +107,15 @@ std::vector<std::vector<Dot>> chains_of(const ShapeCase& c) {
     chains.front().push_back(first);
   }
   return chains;
+}
+
+bool has_negative_radius(const std::vector<std::vector<Dot>>& chains) {
+  for (const std::vector<Dot>& chain : chains) {
+    for (const Dot& d : chain) {
+      if (d.r < 0) return true;
+    }
+  }
+  return false;
 }
 
 std::string number_text(double v) {
