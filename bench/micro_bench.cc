@@ -4,12 +4,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <memory>
 #include <random>
 #include <vector>
 
 #include "connectors/connector.h"
 #include "connectors/geometry.h"
 #include "run/settings.h"
+#include "scene/language.h"
 #include "writers/number.h"
 #include "writers/out_stream.h"
 
@@ -64,13 +66,16 @@ void BM_write_step_connector(benchmark::State& state) {
   s.format = static_cast<zerb::OutputFormat>(state.range(0));
   const bool mixed = state.range(1) != 0;
   const std::vector<zerb::DotPoint> dots = chain(1024, mixed);
-  std::vector<zerb::ConnectorGeometry> steps(dots.size());
-  for (size_t i = 1; i < dots.size(); ++i) steps[i] = zerb::measure_step(dots[i - 1], dots[i]);
+  std::vector<zerb::StepShape> steps(dots.size());
+  for (size_t i = 1; i < dots.size(); ++i) steps[i] = zerb::shape_step(dots[i - 1], dots[i], false);
   NullSink sink;
   zerb::OutStream out(sink.fd);
+  zerb::RunContext ctx;
+  ctx.settings = s;
+  const std::unique_ptr<zerb::SceneText> text = zerb::choose_language(ctx, out);
   size_t i = 1;
   for (auto _ : state) {
-    zerb::write_step_connector(out, s, dots[i - 1], dots[i], steps[i]);
+    text->connector(dots[i - 1], dots[i], steps[i], false);
     if (++i == dots.size()) i = 1;
   }
   state.SetItemsProcessed(state.iterations());

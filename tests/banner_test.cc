@@ -1,30 +1,20 @@
-// Tests of the scene file banner and the declarations.
-#include "writers/banner.h"
-
+// Tests of each language's comment box and declarations.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "connector_util.h"
+
 namespace zerb {
 namespace {
 
 std::string banner_of(OutputFormat format) {
-  std::string s;
-  {
-    OutStream out(&s);
-    write_file_banner(out, format);
-  }
-  return s;
+  return language_text(settings_for(format), [](SceneText& t) { t.banner(); });
 }
 
 std::string declarations_of(OutputFormat format) {
-  std::string s;
-  {
-    OutStream out(&s);
-    write_declarations(out, format);
-  }
-  return s;
+  return language_text(settings_for(format), [](SceneText& t) { t.declarations(); });
 }
 
 std::vector<std::string> lines_of(const std::string& text) {

@@ -1,9 +1,12 @@
-// Tests of the bounding block and the extents summary.
+// Tests of the POV-Ray bounding block and of the extents summary in each language.
 #include "writers/bounds.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "connector_util.h"
+#include "scene/povray_text.h"
 
 namespace zerb {
 namespace {
@@ -34,12 +37,17 @@ std::string bounds_text(const BoundsCase& c) {
   s.pre_texture_transforms = c.flags.pre_texture_transforms;
   s.bounds = c.flags.bounds;
   s.bounds_only = c.flags.bounds_only;
-  std::string text;
-  {
-    OutStream out(&text);
-    write_bounds(out, s, c.nest_level, c.extents, c.fudge_percent);
+  if (s.format == FORMAT_POVRAY) {
+    std::string text;
+    {
+      OutStream out(&text);
+      write_povray_bounds(out, s, c.nest_level, c.extents, c.fudge_percent);
+    }
+    return text;
   }
-  return text;
+  // The other languages have no bounds of their own, only the summary that ends
+  // the scene.
+  return language_text(s, [&](SceneText& t) { t.close(c.extents, c.extents, false); });
 }
 
 // x from -1 to 3, y from 0 to 2, z from -2 to 2: centre 1 1 0, half extents 2 1 2,

@@ -62,8 +62,10 @@ bool case_has_option(const SceneCase& c, const std::string& name) {
 bool case_is_povray(const SceneCase& c) {
   return std::none_of(c.args.begin(), c.args.end(), [](const std::string& a) {
     const std::string o = option_of(a);
-    return o == "v" || o.rfind("pr", 0) == 0;
+    return o == "v" || o.rfind("pr", 0) == 0 || o == "-pov37";
   });
 }
+
+bool case_is_pov37(const SceneCase& c) { return case_has_option(c, "-pov37"); }
 
 }  // namespace zerb::testing

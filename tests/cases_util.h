@@ -30,8 +30,10 @@ std::vector<std::string> case_command(const SceneCase& c);
 std::string case_option_value(const SceneCase& c, char letter, const std::string& fallback);
 // True when the case has the option `name` (lower case, without prefix: "v", "bo").
 bool case_has_option(const SceneCase& c, const std::string& name);
-// True unless the case selects Vivid or PolyRay.
+// True unless the case selects Vivid, PolyRay or POV-Ray 3.7.
 bool case_is_povray(const SceneCase& c);
+// True when the case selects POV-Ray 3.7 (--pov37).
+bool case_is_pov37(const SceneCase& c);
 
 }  // namespace zerb::testing
 

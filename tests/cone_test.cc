@@ -17,7 +17,7 @@ namespace zerb {
 namespace {
 
 std::string cone_text(const RunSettings& s, const DotPoint& prev, const DotPoint& cur) {
-  return connector_text(write_cone_connector, s, prev, cur);
+  return connector_text(s, prev, cur);
 }
 
 struct QuantityCase {
@@ -96,7 +96,7 @@ TEST(ConeConnector, Examples) {
       {"widening, vivid", vivid, origin1, {10, 0, 0, 2},
        "cone   { base -0.1 0 0 base_radius 0.994987 apex 9.8 0 0 apex_radius 1.989975 }\n"},
       {"widening, polyray type 2", poly2, origin1, {10, 0, 0, 2},
-       "object { cone   < -0.1 0 0 >, 0.994987, < 9.8 0 0 >, 1.989975 }\n"},
+       "   object { cone   < -0.1 0 0 >, 0.994987, < 9.8 0 0 >, 1.989975 }\n"},
       {"heading -90", pov, {1, 2, 3, 2}, {1, 2, 13, 1},
        kConeHead + kNarrowing + "         rotate    < 0 -90 0 >\n         translate < 1 2 3 >\n" +
            kTextureTail},
@@ -107,12 +107,12 @@ TEST(ConeConnector, Examples) {
       {"elevation 90", pov, origin2, {0, 10, 0, 1},
        kConeHead + kNarrowing + "         rotate    < 0 0 90 >\n" + kTextureTail},
       {"elevation 53, polyray type 2", poly2, origin1, {6, 8, 0, 2},
-       "object { cone   < -0.06 -0.08 0 >, 0.994987, < 5.88 7.84 0 >, 1.989975 }\n"},
+       "   object { cone   < -0.06 -0.08 0 >, 0.994987, < 5.88 7.84 0 >, 1.989975 }\n"},
       // The turn by a little more than 180 degrees leaves negative residues in z.
       {"heading -180, vivid", vivid, origin2, {-10, 0, 0, 1},
        "cone   { base -0.2 -0 0 base_radius 1.989975 apex -10.1 -0 0 apex_radius 0.994987 }\n"},
       {"heading -180, polyray", poly2, origin2, {-10, 0, 0, 1},
-       "object { cone   < -0.2 0 -0 >, 1.989975, < -10.1 0 -0 >, 0.994987 }\n"},
+       "   object { cone   < -0.2 0 -0 >, 1.989975, < -10.1 0 -0 >, 0.994987 }\n"},
       {"heading -180", pov, origin2, {-10, 0, 0, 1},
        kConeHead + kNarrowing + "         rotate    < 0 -180 0 >\n" + kTextureTail},
       {"pre-texture transforms", settings_for(FORMAT_POVRAY, 1, true), origin2, {10, 0, 0, 1},
@@ -121,7 +121,7 @@ TEST(ConeConnector, Examples) {
        {10, 0, 0, 1},
        "cone   { base 0.2 0 0 base_radius 1.989975 apex 10.1 0 0 apex_radius 0.994987 }\n"},
       {"pre-texture transforms, polyray", settings_for(FORMAT_POLYRAY, 2, true), origin2,
-       {10, 0, 0, 1}, "object { cone   < 0.2 0 0 >, 1.989975, < 10.1 0 0 >, 0.994987 }\n"},
+       {10, 0, 0, 1}, "   object { cone   < 0.2 0 0 >, 1.989975, < 10.1 0 0 >, 0.994987 }\n"},
   };
   for (const ConnectorCase& c : cases) {
     EXPECT_EQ(cone_text(c.settings, c.prev, c.cur), c.text) << c.name;
@@ -311,7 +311,8 @@ std::pair<Circle, Circle> circles_of_primitive(const std::string& text, OutputFo
                     "cone { base %lf %lf %lf base_radius %lf apex %lf %lf %lf apex_radius %lf",
                     &b.x, &b.z, &b.y, &rb, &a.x, &a.z, &a.y, &ra);
   } else {
-    n = std::sscanf(text.c_str(), "object { cone < %lf %lf %lf >, %lf, < %lf %lf %lf >, %lf",
+    // A type 2 union may put its operator first.
+    n = std::sscanf(text.c_str(), " object { cone < %lf %lf %lf >, %lf, < %lf %lf %lf >, %lf",
                     &b.x, &b.y, &b.z, &rb, &a.x, &a.y, &a.z, &ra);
   }
   EXPECT_EQ(n, 8) << text;

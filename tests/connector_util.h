@@ -1,18 +1,18 @@
-// Helpers for the connector tests: settings of a language, a step's captured text.
+// Helpers for the scene text tests: settings of a language, what its unit writes.
 #ifndef ZERB_TESTS_CONNECTOR_UTIL_H_
 #define ZERB_TESTS_CONNECTOR_UTIL_H_
 
+#include <functional>
 #include <string>
 
-#include "connectors/geometry.h"
+#include "connectors/connector.h"
 #include "input/dot.h"
+#include "run/run_context.h"
 #include "run/settings.h"
+#include "scene/language.h"
 #include "writers/out_stream.h"
 
 namespace zerb {
-
-using ConnectorWriter = void (*)(OutStream&, const RunSettings&, const DotPoint&,
-                                 const DotPoint&, const ConnectorGeometry&);
 
 // Precision 6, texture ZERB_Texture, no pre-texture transforms unless given.
 inline RunSettings settings_for(OutputFormat format, int polyray_type = 1,
@@ -25,16 +25,26 @@ inline RunSettings settings_for(OutputFormat format, int polyray_type = 1,
   return s;
 }
 
-// Measures the step from prev to cur and returns what `write` makes of it.
-inline std::string connector_text(ConnectorWriter write, const RunSettings& s,
-                                  const DotPoint& prev, const DotPoint& cur) {
-  const ConnectorGeometry g = measure_step(prev, cur);
+// What the language of `s` writes when `write` calls it.
+inline std::string language_text(const RunSettings& s,
+                                 const std::function<void(SceneText&)>& write) {
+  RunContext ctx;
+  ctx.settings = s;
   std::string text;
   {
     OutStream out(&text);
-    write(out, s, prev, cur, g);
+    write(*choose_language(ctx, out));
   }
   return text;
+}
+
+// The connector of the step from prev to cur as the generation pass has it written.
+inline std::string connector_text(const RunSettings& s, const DotPoint& prev,
+                                  const DotPoint& cur) {
+  return language_text(s, [&](SceneText& t) {
+    const StepShape step = shape_step(prev, cur, s.cylinders_only);
+    if (step.kind != CONNECTOR_NONE) t.connector(prev, cur, step, false);
+  });
 }
 
 // One worked step: its settings, its two dots and the text of its connector.

@@ -1,15 +1,17 @@
 // Renders every POV-Ray scene of the whole-scene cases in POV-Ray 3.7, which reads
-// this older scene syntax under "#version 1.0", and fails on any parse error.
+// the older scene syntax under "#version 1.0", and fails on any parse error; the
+// scenes in the language of 3.7 must parse without a single warning.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cases_util.h"
+#include "connector_util.h"
 #include "process_util.h"
-#include "writers/banner.h"
 
 namespace zerb {
 namespace {
@@ -26,8 +28,7 @@ using testing::write_file;
 std::string render_scene(const SceneCase& c) {
   std::string text = "#version 1.0\n";
   if (testing::case_has_option(c, "d")) {
-    OutStream out(&text);
-    write_declarations(out, FORMAT_POVRAY);
+    text += language_text(settings_for(FORMAT_POVRAY), [](SceneText& t) { t.declarations(); });
   }
   const std::string texture = testing::case_option_value(c, 't', "ZERB_Texture");
   if (texture != "ZERB_Texture") {
@@ -49,15 +50,42 @@ bool renders(const SceneCase& c) {
          std::string::npos;
 }
 
+bool povray_missing(const TempDir& root) {
+  return testing::run_process("/bin/sh", {"-c", "command -v povray"}, root.path()).exit_code !=
+         0;
+}
+
+// Renders `input` in each of `dirs`; each leaves its messages in `log` and its exit
+// status in `status`. A render spends most of its time starting up, so eight run
+// at a time.
+void render_in(const TempDir& root, const std::vector<std::string>& dirs,
+               const std::string& input) {
+  std::string jobs;  // one line per folder
+  for (const std::string& dir : dirs) jobs += dir + "\n";
+  write_file(root.file("jobs"), jobs);
+  const std::string script = "xargs -P 8 -I{} sh -c 'cd \"{}\" && povray +I" + input +
+                             " +Orender.png +FN +W32 +H24 -D -A > log 2>&1; echo $? > status' "
+                             "< jobs";
+  ASSERT_EQ(testing::run_process("/bin/sh", {"-c", script}, root.path()).exit_code, 0);
+}
+
+// The render in `dir` ended well and without a parse error; returns its log.
+std::string expect_rendered(const std::string& name, const std::string& dir) {
+  const std::string log = read_file(dir + "/log");
+  EXPECT_EQ(std::atoi(read_file(dir + "/status").c_str()), 0) << name << "\n" << log;
+  EXPECT_EQ(log.find("Parse Error"), std::string::npos) << name << "\n" << log;
+  EXPECT_TRUE(file_exists(dir + "/render.png")) << name;
+  return log;
+}
+
 TEST(Render, EveryPovRaySceneParsesAndRenders) {
   TempDir root;
-  if (testing::run_process("/bin/sh", {"-c", "command -v povray"}, root.path()).exit_code !=
-      0) {
+  if (povray_missing(root)) {
     GTEST_SKIP() << "povray is not installed: the POV-Ray scenes were not rendered "
                     "(apt-get install povray; CI installs it)";
   }
   std::vector<SceneCase> rendered;
-  std::string jobs;  // one line per case: its folder
+  std::vector<std::string> dirs;
   for (const SceneCase& c : testing::load_scene_cases()) {
     if (!renders(c)) continue;
     const std::string dir = root.file(c.name);
@@ -65,21 +93,113 @@ TEST(Render, EveryPovRaySceneParsesAndRenders) {
     write_file(dir + "/scene", read_file(c.dir + "/scene.expected"));
     write_file(dir + "/render.pov", render_scene(c));
     rendered.push_back(c);
-    jobs += dir + "\n";
+    dirs.push_back(dir);
   }
   ASSERT_FALSE(rendered.empty());
-  write_file(root.file("jobs"), jobs);
-  // A render spends most of its time starting up, so eight run at a time; each leaves its messages and exit status in its folder.
-  const std::string script =
-      "xargs -P 8 -I{} sh -c 'cd \"{}\" && povray +Irender.pov +Orender.png +FN +W32 +H24 "
-      "-D -A > log 2>&1; echo $? > status' < jobs";
-  ASSERT_EQ(testing::run_process("/bin/sh", {"-c", script}, root.path()).exit_code, 0);
-  for (const SceneCase& c : rendered) {
+  render_in(root, dirs, "render.pov");
+  for (const SceneCase& c : rendered) expect_rendered(c.name, root.file(c.name));
+}
+
+// A 3.7 scene that includes the case's file and places its object. What a case
+// leaves to the user (/d, /t) is declared here first; a bounds-only file declares
+// nothing, so the scene draws a plane of its own.
+std::string pov37_render_scene(const SceneCase& c) {
+  std::string text =
+      "#version 3.7;\n"
+      "global_settings { assumed_gamma 1.0 }\n";
+  if (testing::case_has_option(c, "d")) {
+    RunSettings s = settings_for(FORMAT_POV37);
+    s.pre_texture_transforms = testing::case_has_option(c, "sc");
+    text += language_text(s, [](SceneText& t) { t.declarations(); });
+  }
+  const std::string texture = testing::case_option_value(c, 't', "ZERB_Texture");
+  if (texture != "ZERB_Texture") {
+    text += "#declare " + texture + " = texture { pigment { color rgb <0.8, 0.3, 0.2> } }\n";
+  }
+  text += "camera { location <0, 0, -40> look_at <0, 0, 0> }\n";
+  text += "light_source { <30, 30, -30> color rgb <1, 1, 1> }\n";
+  text += "#include \"scene\"\n";
+  if (testing::case_has_option(c, "bo")) {
+    text += "plane { y, -10 pigment { color rgb <1, 1, 1> } }\n";
+  } else {
+    text += "object { " + testing::case_option_value(c, 'n', "YourThing") + " }\n";
+  }
+  return text;
+}
+
+// The lines of a POV-Ray log that hold a warning; its list of settings names the
+// warning stream, which is none.
+std::vector<std::string> warnings_in(const std::string& log) {
+  std::vector<std::string> found;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("Warning") != std::string::npos &&
+        line.find("Warning Stream") == std::string::npos) {
+      found.push_back(line);
+    }
+  }
+  return found;
+}
+
+// Included into a 3.7 scene, every 3.7 case parses and renders without a warning.
+// Read on its own it parses, and
+// POV-Ray says only what it says of any include file read alone: nothing to draw,
+// no gamma given, and a declaration before the file's #version, which saves the
+// including scene's version.
+TEST(Render, EveryPov37SceneParsesWithoutWarning) {
+  TempDir root;
+  if (povray_missing(root)) {
+    GTEST_SKIP() << "povray is not installed: the POV-Ray 3.7 scenes were not rendered";
+  }
+  std::vector<SceneCase> rendered, alone;
+  std::vector<std::string> dirs, alone_dirs;
+  for (const SceneCase& c : testing::load_scene_cases()) {
+    if (!testing::case_is_pov37(c) || !file_exists(c.dir + "/scene.expected")) continue;
+    if (std::atoi(read_file(c.dir + "/exit_code").c_str()) != 0) continue;
     const std::string dir = root.file(c.name);
+    std::filesystem::create_directory(dir);
+    write_file(dir + "/scene", read_file(c.dir + "/scene.expected"));
+    write_file(dir + "/render.pov", pov37_render_scene(c));
+    rendered.push_back(c);
+    dirs.push_back(dir);
+    // Read alone: only where the file names nothing left to the user, and holds
+    // more than the comment of bounds_only.
+    if (testing::case_has_option(c, "d") || testing::case_has_option(c, "t") ||
+        testing::case_has_option(c, "bo")) {
+      continue;
+    }
+    const std::string alone_dir = dir + "/alone";
+    std::filesystem::create_directory(alone_dir);
+    write_file(alone_dir + "/scene.pov", read_file(c.dir + "/scene.expected"));
+    alone.push_back(c);
+    alone_dirs.push_back(alone_dir);
+  }
+  ASSERT_FALSE(rendered.empty());
+  ASSERT_FALSE(alone.empty());
+  render_in(root, dirs, "render.pov");
+  for (const SceneCase& c : rendered) {
+    const std::string log = expect_rendered(c.name, root.file(c.name));
+    EXPECT_TRUE(warnings_in(log).empty()) << c.name << "\n" << log;
+  }
+  render_in(root, alone_dirs, "scene.pov");
+  for (const SceneCase& c : alone) {
+    const std::string dir = root.file(c.name) + "/alone";
     const std::string log = read_file(dir + "/log");
     EXPECT_EQ(std::atoi(read_file(dir + "/status").c_str()), 0) << c.name << "\n" << log;
-    EXPECT_EQ(log.find("Parse Error"), std::string::npos) << c.name << "\n" << log;
-    EXPECT_TRUE(file_exists(dir + "/render.png")) << c.name;
+    for (const std::string& w : warnings_in(log)) {
+      const bool expected = w.find("No objects in scene") != std::string::npos ||
+                            w.find("declarations preceding the first #version") !=
+                                std::string::npos;
+      EXPECT_TRUE(expected) << c.name << ": " << w << "\n" << log;
+    }
+    // The only error-like line is the note on the gamma an including scene sets.
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find("Error") == std::string::npos) continue;
+      EXPECT_NE(line.find("Possible Parse Error: assumed_gamma not specified"),
+                std::string::npos)
+          << c.name << ": " << line << "\n" << log;
+    }
   }
 }
 

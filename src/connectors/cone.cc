@@ -5,9 +5,6 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "connectors/cylinder.h"
-#include "writers/small_writers.h"
-
 namespace zerb {
 
 namespace {
@@ -49,67 +46,6 @@ struct FrameTurn {
   double cos_e = 1, sin_e = 0, cos_h = 1, sin_h = 0;
 };
 
-void write_povray_cone(OutStream& out, const RunSettings& s, const DotPoint& prev,
-                       const ConnectorGeometry& g, const TangentCone& c) {
-  const int p = s.precision;
-  out.write("      object {\n");
-  out.write("         quadric { Connector_2 }\n");
-  out.write("         clipped_by {\n");
-  write_indent_12(out);
-  write_plane(out, p, 1.0, 0.0, 0.0, c.big_ring_radius);
-  write_indent_12(out);
-  write_plane_inverse(out, p, 1.0, 0.0, 0.0, c.small_ring_radius);
-  out.write("         }\n");
-  // The frame's end at prev: the big circle when narrowing, the small one otherwise.
-  const double ring = c.narrowing ? c.big_ring_radius : c.small_ring_radius;
-  const double offset = c.narrowing ? c.big_offset : c.small_offset;
-  if (-ring != 0.0) {
-    write_indent_9(out);
-    write_translate(out, p, -ring, 0.0, 0.0);
-  }
-  if (c.axial_scale != 1.0) {
-    write_indent_9(out);
-    write_scale(out, p, c.axial_scale, 1.0, 1.0);
-  }
-  if (offset != 0.0) {
-    write_indent_9(out);
-    write_translate(out, p, -offset, 0.0, 0.0);
-  }
-  if (c.narrowing) {
-    write_indent_9(out);
-    write_rotate(out, p, 0.0, 180.0, 0.0);
-  }
-  write_povray_placement_and_close(out, s, prev, g);
-}
-
-void write_end_circles(OutStream& out, const RunSettings& s, const DotPoint& prev,
-                       const ConnectorGeometry& g, const TangentCone& c) {
-  const double o1 = std::fabs(c.big_offset);
-  const double o2 = std::fabs(c.small_offset);
-  const double f = std::fabs(c.frustum_length);
-  // The base is always on prev's side and carries prev's circle.
-  DotPoint base, apex;
-  if (c.narrowing) {
-    base = {o1, 0.0, 0.0, c.big_ring_radius};
-    apex = {f + o1, 0.0, 0.0, c.small_ring_radius};
-  } else {
-    base = {-o2, 0.0, 0.0, c.small_ring_radius};
-    apex = {f - o2, 0.0, 0.0, c.big_ring_radius};
-  }
-  const FrameTurn turn(g);
-  turn.apply(base);
-  turn.apply(apex);
-  // Skipped at the origin, where adding zeros would turn -0 residues into 0.
-  if (prev.x != 0.0 || prev.y != 0.0 || prev.z != 0.0) {
-    for (DotPoint* q : {&base, &apex}) {
-      q->x += prev.x;
-      q->y += prev.y;
-      q->z += prev.z;
-    }
-  }
-  write_cone_primitive(out, s, "object { cone   ", base, apex);
-}
-
 }  // namespace
 
 TangentCone tangent_cone(const DotPoint& prev, const DotPoint& cur, double length) {
@@ -140,24 +76,31 @@ TangentCone tangent_cone(const DotPoint& prev, const DotPoint& cur, double lengt
   return c;
 }
 
-void write_cone_connector(OutStream& out, const RunSettings& s, const DotPoint& prev,
-                          const DotPoint& cur, const ConnectorGeometry& g) {
-  const TangentCone c = tangent_cone(prev, cur, g.length);
-  if (c.degenerate) {
-    write_cylinder_text(out, s, prev, cur, g, c.small_radius);
-    return;
+ConeEnds cone_end_circles(const DotPoint& prev, const ConnectorGeometry& g,
+                          const TangentCone& c) {
+  const double o1 = std::fabs(c.big_offset);
+  const double o2 = std::fabs(c.small_offset);
+  const double f = std::fabs(c.frustum_length);
+  ConeEnds e;
+  if (c.narrowing) {
+    e.base = {o1, 0.0, 0.0, c.big_ring_radius};
+    e.apex = {f + o1, 0.0, 0.0, c.small_ring_radius};
+  } else {
+    e.base = {-o2, 0.0, 0.0, c.small_ring_radius};
+    e.apex = {f - o2, 0.0, 0.0, c.big_ring_radius};
   }
-  switch (s.format) {
-    case FORMAT_POV37:  // written by its own unit
-      break;
-    case FORMAT_POVRAY:
-      write_povray_cone(out, s, prev, g, c);
-      break;
-    case FORMAT_VIVID:
-    case FORMAT_POLYRAY:
-      write_end_circles(out, s, prev, g, c);
-      break;
+  const FrameTurn turn(g);
+  turn.apply(e.base);
+  turn.apply(e.apex);
+  // Skipped at the origin, where adding zeros would turn -0 residues into 0.
+  if (prev.x != 0.0 || prev.y != 0.0 || prev.z != 0.0) {
+    for (DotPoint* q : {&e.base, &e.apex}) {
+      q->x += prev.x;
+      q->y += prev.y;
+      q->z += prev.z;
+    }
   }
+  return e;
 }
 
 }  // namespace zerb

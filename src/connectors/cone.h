@@ -4,8 +4,6 @@
 
 #include "connectors/geometry.h"
 #include "input/dot.h"
-#include "run/settings.h"
-#include "writers/out_stream.h"
 
 namespace zerb {
 
@@ -29,11 +27,14 @@ struct TangentCone {
 
 TangentCone tangent_cone(const DotPoint& prev, const DotPoint& cur, double length);
 
-// The piece of the cone between the two touching circles; a step that has no
-// tangent cone is drawn as a cylinder of the smaller radius (which lies inside
-// the larger sphere).
-void write_cone_connector(OutStream& out, const RunSettings& s, const DotPoint& prev,
-                          const DotPoint& cur, const ConnectorGeometry& g);
+// The two circles where the cone touches the spheres, centres in the scene and
+// radii, found by turning the connector's frame as the POV-Ray text turns it.
+// The base always lies on prev's side.
+struct ConeEnds {
+  DotPoint base, apex;
+};
+ConeEnds cone_end_circles(const DotPoint& prev, const ConnectorGeometry& g,
+                          const TangentCone& c);
 
 }  // namespace zerb
 

@@ -1,19 +1,19 @@
 // Chooses the connector of a step.
 #include "connectors/connector.h"
 
-#include "connectors/cone.h"
-#include "connectors/cylinder.h"
-
 namespace zerb {
 
-void write_step_connector(OutStream& out, const RunSettings& s, const DotPoint& prev,
-                          const DotPoint& cur, const ConnectorGeometry& g) {
-  if (!step_has_connector(g)) return;
-  if (s.cylinders_only || prev.radius == cur.radius) {
-    write_cylinder_connector(out, s, prev, cur, g);
+StepShape shape_step(const DotPoint& prev, const DotPoint& cur, bool cylinders_only) {
+  StepShape st;
+  st.g = measure_step(prev, cur);
+  if (!step_has_connector(st.g)) return st;
+  if (cylinders_only || prev.radius == cur.radius) {
+    st.kind = CONNECTOR_CYLINDER;
   } else {
-    write_cone_connector(out, s, prev, cur, g);
+    st.kind = CONNECTOR_CONE;
+    st.cone = tangent_cone(prev, cur, st.g.length);
   }
+  return st;
 }
 
 }  // namespace zerb

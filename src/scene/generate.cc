@@ -2,14 +2,13 @@
 // chain breaks found by looking ahead, the closing connector, summary and closing.
 #include "scene/generate.h"
 
+#include <memory>
 #include <string_view>
 
 #include "connectors/connector.h"
-#include "connectors/geometry.h"
+#include "input/char_class.h"
 #include "input/scanner.h"
-#include "scene/framing.h"
-#include "scene/spheres.h"
-#include "writers/banner.h"
+#include "scene/language.h"
 #include "writers/bounds.h"
 #include "writers/small_writers.h"
 
@@ -51,7 +50,7 @@ class Pass {
  public:
   Pass(RunContext& ctx, LineReader& reader, int64_t line_size, OutStream& scene)
       : ctx_(ctx), s_(ctx.settings), console_(*ctx.console), reader_(reader),
-        line_size_(line_size), scene_(scene) {}
+        line_size_(line_size), text_(choose_language(ctx, scene)) {}
 
   void run();
 
@@ -66,19 +65,18 @@ class Pass {
   bool break_step();
   void end_step();
   void closing_connector();
-  void connector(const ConnectorGeometry& g, bool closing);
+  void connector(bool closing);
 
   RunContext& ctx_;
   const RunSettings& s_;
   OutStream& console_;
   LineReader& reader_;
   const int64_t line_size_;
-  OutStream& scene_;
+  const std::unique_ptr<SceneText> text_;
 
   DotPoint prev_, cur_, first_;
   SceneExtents group_, scene_extents_;
   bool has_blank_lines_ = false;
-  bool connector_written_ = false;
   // Where a look-ahead last found a dot line: every line from where it started up
   // to this offset was blank or comment, so a look-ahead starting in between finds
   // the same dot line without reading again. A run of blank lines stays linear.
@@ -127,30 +125,30 @@ bool Pass::dot_line_follows() {
   }
 }
 
-void Pass::connector(const ConnectorGeometry& g, bool closing) {
-  if (s_.bounds_only || s_.spheres_only || !step_has_connector(g)) return;
-  write_connector_prefix(scene_, s_, ctx_.dot_counter, closing, !connector_written_);
-  write_step_connector(scene_, s_, prev_, cur_, g);
-  connector_written_ = true;
+// The step from prev_ to cur_.
+void Pass::connector(bool closing) {
+  if (s_.bounds_only || s_.spheres_only) return;
+  const StepShape step = shape_step(prev_, cur_, s_.cylinders_only);
+  if (step.kind != CONNECTOR_NONE) text_->connector(prev_, cur_, step, closing);
 }
 
 void Pass::dot_step() {
   grow_by_dot(group_, cur_);
   grow_by_extents(scene_extents_, group_);
-  const ConnectorGeometry g = measure_step(prev_, cur_);
-  connector(g, false);
-  if (!s_.bounds_only && !s_.connectors_only) write_dot_sphere(scene_, s_, cur_);
+  connector(false);
+  if (!s_.bounds_only && !s_.connectors_only) text_->sphere(cur_);
 }
 
 bool Pass::break_step() {
-  write_group_close(scene_, s_, group_);
+  text_->close_group(group_);
   if (s_.multiple_composites) {
     LineKind kind = LINE_BLANK;
     do {
       if (!next_line(kind, cur_)) return false;
     } while (kind != LINE_DOT);
   }
-  write_group_open(scene_, s_, cur_);
+  text_->open_group();
+  if (s_.multiple_composites && !s_.bounds_only && !s_.connectors_only) text_->sphere(cur_);
   group_ = sphere_extents(cur_);
   grow_by_extents(scene_extents_, group_);
   return true;
@@ -171,12 +169,11 @@ void Pass::closing_connector() {
   cur_ = first_;
   grow_by_dot(group_, cur_);
   grow_by_extents(scene_extents_, group_);
-  const ConnectorGeometry g = measure_step(prev_, cur_);
   if (!s_.quiet) {
     print_connect_progress(console_, ctx_.dot_counter);
     ++ctx_.dot_counter;
   }
-  connector(g, true);
+  connector(true);
 }
 
 void Pass::run() {
@@ -192,9 +189,9 @@ void Pass::run() {
   group_ = sphere_extents(first_);
   scene_extents_ = group_;
 
-  write_file_banner(scene_, s_.format);
-  if (!s_.no_declarations && !s_.bounds_only) write_declarations(scene_, s_.format);
-  write_scene_opening(scene_, s_, first_, has_blank_lines_);
+  text_->banner();
+  if (!s_.no_declarations && !s_.bounds_only) text_->declarations();
+  text_->open(first_, has_blank_lines_);
   if (!s_.quiet) {
     console_.put('\r');
     console_.blanks(79);
@@ -223,7 +220,7 @@ void Pass::run() {
     console_.integer(ctx_.dot_counter);
     console_.write(s_.bounds_only ? " bounds written.\n" : " dots connected.\n");
   }
-  write_scene_closing(scene_, s_, group_, scene_extents_, has_blank_lines_);
+  text_->close(group_, scene_extents_, has_blank_lines_);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
-// The bounding block of a POV-Ray group and the extents summary of any scene.
+// The extents of a scene or group, the bound shapes derived from them, and the
+// extents summary comment.
 #ifndef ZERB_WRITERS_BOUNDS_H_
 #define ZERB_WRITERS_BOUNDS_H_
 
-#include "run/settings.h"
+#include <string_view>
+
 #include "writers/out_stream.h"
 
 namespace zerb {
@@ -17,10 +19,24 @@ struct SceneExtents {
   double min_z = 0.0;
 };
 
-// Writes, from the run's settings `s`, the POV-Ray bounding block at `nest_level`
-// (0 or 1) enlarged by `fudge_percent`, then the extents summary when asked.
-void write_bounds(OutStream& out, const RunSettings& s, int nest_level,
-                  const SceneExtents& e, double fudge_percent);
+struct Vec3 {
+  double x, y, z;
+};
+
+// A box and a sphere around the extents, enlarged by a fudge percentage.
+struct BoundShape {
+  Vec3 center;   // centre of the extents
+  Vec3 box_min;  // enlarged box corners
+  Vec3 box_max;
+  double radius; // enlarged half-diagonal
+};
+
+BoundShape bound_shape(const SceneExtents& e, double fudge_percent);
+
+// The comment block that lists the extents, as handed in, and their centre, under
+// `title` (one whole line).
+void write_extents_summary(OutStream& out, std::string_view title, const SceneExtents& e,
+                           int precision);
 
 }  // namespace zerb
 

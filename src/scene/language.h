@@ -1,0 +1,57 @@
+// The text of one scene language, behind the one interface the generation pass
+// writes through, and the choice of the language for a run.
+#ifndef ZERB_SCENE_LANGUAGE_H_
+#define ZERB_SCENE_LANGUAGE_H_
+
+#include <memory>
+
+#include "connectors/connector.h"
+#include "input/dot.h"
+#include "run/run_context.h"
+#include "writers/bounds.h"
+#include "writers/out_stream.h"
+
+namespace zerb {
+
+// The pass decides what is drawn (which spheres, which connectors, where groups
+// break); a language decides how it is written. Calls come in the pass's order:
+// banner, declarations, open, then spheres, connectors and group breaks, then close.
+class SceneText {
+ public:
+  virtual ~SceneText() = default;
+
+  // The comment box that names the program.
+  virtual void banner() = 0;
+  // What the rest of the text names: textures, unit shapes, transform values.
+  virtual void declarations() = 0;
+  // The scene's frame and first group, and the sphere of `first` unless the run
+  // writes connectors only. `has_blank_lines`: the file has a blank line after
+  // its first dot. Writes nothing under bounds_only.
+  virtual void open(const DotPoint& first, bool has_blank_lines) = 0;
+  // The sphere of a dot after the first.
+  virtual void sphere(const DotPoint& d) = 0;
+  // The connector of the step from prev to cur, shaped by shape_step (never of
+  // kind none); `closing` marks the step back to the first dot.
+  virtual void connector(const DotPoint& prev, const DotPoint& cur, const StepShape& step,
+                         bool closing) = 0;
+  // At a chain break: ends the group bounded by `group`, then starts the next.
+  virtual void close_group(const SceneExtents& group) = 0;
+  virtual void open_group() = 0;
+  // Ends the last group and the scene.
+  virtual void close(const SceneExtents& group, const SceneExtents& scene,
+                     bool has_blank_lines) = 0;
+};
+
+// The languages; each writes to `out` with the settings of `ctx`, both of which
+// outlive it.
+std::unique_ptr<SceneText> make_povray_text(const RunContext& ctx, OutStream& out);
+std::unique_ptr<SceneText> make_vivid_text(const RunContext& ctx, OutStream& out);
+std::unique_ptr<SceneText> make_polyray_text(const RunContext& ctx, OutStream& out);
+std::unique_ptr<SceneText> make_pov37_text(const RunContext& ctx, OutStream& out);
+
+// The language of the run's complete settings.
+std::unique_ptr<SceneText> choose_language(const RunContext& ctx, OutStream& out);
+
+}  // namespace zerb
+
+#endif  // ZERB_SCENE_LANGUAGE_H_

@@ -1,0 +1,147 @@
+// PolyRay text: the comment box with its note for old versions, the texture and
+// transform declarations, spheres and cones, and the type 2 union with its "+"
+// operators.
+#include "scene/polyray_text.h"
+
+#include <string_view>
+
+#include "scene/language.h"
+#include "writers/banner.h"
+#include "writers/small_writers.h"
+
+namespace zerb {
+
+namespace {
+
+constexpr std::string_view kNote =
+    "// If you are using a version of PolyRay prior to 1.4, you will need to          \n"
+    "// delete these comment lines and remove all references to YourTranform.         \n";
+static_assert(kNote.size() == 2 * 82);
+
+constexpr std::string_view kDeclarations =
+    "define ZERB_Texture\n"
+    "   texture {\n"
+    "      surface {\n"
+    "         color <0.556863, 0.419608, 0.137255>\n"
+    "         ambient   0.0\n"
+    "         diffuse   0.6\n"
+    "         specular  1.0\n"
+    "         microfacet Phong 3\n"
+    "      }\n"
+    "   }\n"
+    "\n"
+    "define ZERB_Transform\n"
+    "   transform { translate <0, 0, 0> }\n"
+    "\n";
+
+class PolyRayText final : public SceneText {
+ public:
+  PolyRayText(const RunContext& ctx, OutStream& out)
+      : ctx_(ctx), s_(ctx.settings), out_(out), in_union_(s_.polyray_type == 2) {}
+
+  void banner() override {
+    out_.write(kLineRule);
+    out_.write(kLineTitle);
+    out_.write(kLineRule);
+    out_.write("\n");
+    out_.write(kNote);
+    out_.write(kLineRule);
+    out_.put('\n');
+  }
+
+  void declarations() override { out_.write(kDeclarations); }
+
+  void open(const DotPoint& first, bool /*has_blank_lines*/) override {
+    if (s_.bounds_only) return;
+    if (in_union_) out_.write("object {\n");
+    if (s_.connectors_only) return;
+    if (in_union_) out_.write("   ");
+    sphere_text(first);
+  }
+
+  void sphere(const DotPoint& d) override {
+    if (in_union_) out_.write("+  ");
+    sphere_text(d);
+  }
+
+  void connector(const DotPoint& prev, const DotPoint& cur, const StepShape& step,
+                 bool closing) override {
+    write_connector_prefix(out_, s_, ctx_.dot_counter, closing, !connector_written_);
+    connector_written_ = true;
+    // Between equal radii, and where no tangent cone exists, the cone runs from
+    // centre to centre with the dots' own radii.
+    if (step.kind == CONNECTOR_CYLINDER || step.cone.degenerate) {
+      cone("object { cone ", prev, cur);
+      return;
+    }
+    const ConeEnds e = cone_end_circles(prev, step.g, step.cone);
+    cone("object { cone   ", e.base, e.apex);
+  }
+
+  void close_group(const SceneExtents& /*group*/) override {}
+  void open_group() override {}
+
+  void close(const SceneExtents& /*group*/, const SceneExtents& scene,
+             bool /*has_blank_lines*/) override {
+    if (in_union_ && !s_.bounds_only) {
+      out_.write("   ZERB_Texture\n");
+      out_.write("   ZERB_Transform\n");
+      out_.write("}\n");
+    }
+    if (s_.bounds || s_.bounds_only || s_.sphere_bounds) {
+      write_extents_summary(out_, "   // ZERB Extents:\n", scene, s_.precision);
+    }
+  }
+
+ private:
+  void sphere_text(const DotPoint& d) {
+    out_.write("object { sphere ");
+    write_vector(out_, s_.precision, d.x, d.y, d.z);
+    out_.write(", ");
+    write_scalar(out_, s_.precision, d.radius);
+    if (!in_union_) out_.write(" ZERB_Texture ZERB_Transform");
+    out_.write(" }\n");
+  }
+
+  // The cone primitive from the base circle to the apex circle (centres and radii).
+  void cone(std::string_view opening, const DotPoint& base, const DotPoint& apex) {
+    const int p = s_.precision;
+    out_.write(opening);
+    write_vector(out_, p, base.x, base.y, base.z);
+    out_.write(", ");
+    write_scalar(out_, p, base.radius);
+    out_.write(", ");
+    write_vector(out_, p, apex.x, apex.y, apex.z);
+    out_.write(", ");
+    write_scalar(out_, p, apex.radius);
+    if (!in_union_) {
+      out_.put(' ');
+      out_.write(s_.texture_name);
+      out_.write(" ZERB_Transform ");
+    }
+    out_.write(" }\n");
+  }
+
+  const RunContext& ctx_;
+  const RunSettings& s_;
+  OutStream& out_;
+  const bool in_union_;             // output type 2: one union of every object
+  bool connector_written_ = false;  // a connector stands in the scene already
+};
+
+}  // namespace
+
+void write_connector_prefix(OutStream& out, const RunSettings& s, int64_t dot_counter,
+                            bool closing, bool first_connector) {
+  if (s.format != FORMAT_POLYRAY || s.polyray_type != 2) return;
+  // Without spheres the union starts with a connector, whatever the count says.
+  bool join = closing || dot_counter > 1;
+  if (s.connectors_only && first_connector) join = false;
+  out.write(join ? "+  " : "   ");
+}
+
+std::unique_ptr<SceneText> make_polyray_text(const RunContext& ctx, OutStream& out) {
+  return std::make_unique<PolyRayText>(ctx, out);
+}
+
+}  // namespace zerb

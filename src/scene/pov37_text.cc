@@ -1,0 +1,280 @@
+// POV-Ray 3.7 text: one declared union of native spheres, cylinders and cones with
+// comma vectors and the texture given once, under the language version it needs,
+// giving the including scene its own version back at the end. Nothing here is
+// bounded by hand: POV-Ray bounds native primitives itself, and faster.
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "scene/language.h"
+#include "writers/banner.h"
+#include "writers/number.h"
+
+namespace zerb {
+
+namespace {
+
+constexpr std::string_view kVersionSet =
+    "#declare ZERB_Version = version;\n"
+    "#version 3.7;\n"
+    "\n";
+constexpr std::string_view kVersionBack =
+    "#version ZERB_Version;\n"
+    "#undef ZERB_Version\n";
+
+constexpr std::string_view kTexture =
+    "#declare ZERB_Texture =\n"
+    "   texture {\n"
+    "      pigment { color rgb <0.556863, 0.419608, 0.137255> }\n"
+    "      finish { ambient 0.2 diffuse 0.7 }\n"
+    "   }\n"
+    "\n";
+constexpr std::string_view kTransformValues =
+    "#declare transx1 = 0;\n"
+    "#declare transy1 = 0;\n"
+    "#declare transz1 = 0;\n"
+    "\n"
+    "#declare transx2 = 0;\n"
+    "#declare transy2 = 0;\n"
+    "#declare transz2 = 0;\n"
+    "\n"
+    "#declare scalex1 = 1;\n"
+    "#declare scaley1 = 1;\n"
+    "#declare scalez1 = 1;\n"
+    "\n";
+constexpr std::string_view kTransforms =
+    "   translate <transx1, transy1, transz1>\n"
+    "   scale <scalex1, scaley1, scalez1>\n"
+    "   translate <transx2, transy2, transz2>\n";
+
+// Fixed text around the numbers of one item, at most.
+constexpr size_t kItemTextRoom = 64;
+
+// Formats one item straight into the stream's buffer. The item stands only once
+// kept: what POV-Ray would refuse or draw as nothing is judged on the text as
+// written, after rounding.
+class ItemText {
+ public:
+  ItemText(OutStream& out, size_t numbers)
+      : out_(out), start_(out.reserve(kItemTextRoom + numbers * kNumberTextMax)), at_(start_) {}
+  ItemText(const ItemText&) = delete;
+  ItemText& operator=(const ItemText&) = delete;
+
+  void text(std::string_view s) {
+    std::memcpy(at_, s.data(), s.size());
+    at_ += s.size();
+  }
+  // "<x, y, z>"; returns where it starts.
+  const char* vector(double x, double y, double z, int p) {
+    const char* begin = at_;
+    *at_++ = '<';
+    number(x, p);
+    text(", ");
+    number(y, p);
+    text(", ");
+    number(z, p);
+    *at_++ = '>';
+    return begin;
+  }
+  // Returns where it starts.
+  const char* number(double v, int p) {
+    const char* begin = at_;
+    at_ += format_number(at_, v, p);
+    return begin;
+  }
+  const char* at() const { return at_; }
+  void keep() { out_.commit(static_cast<size_t>(at_ - start_)); }
+
+ private:
+  OutStream& out_;
+  char* const start_;
+  char* at_;
+};
+
+bool same_text(const char* a, const char* a_end, const char* b, const char* b_end) {
+  return a_end - a == b_end - b && std::memcmp(a, b, static_cast<size_t>(a_end - a)) == 0;
+}
+
+bool is_zero_text(const char* begin, const char* end) {
+  return end - begin == 1 && *begin == '0';
+}
+
+class Pov37Text final : public SceneText {
+ public:
+  Pov37Text(const RunContext& ctx, OutStream& out)
+      : s_(ctx.settings), out_(out), first_out_(&first_items_) {}
+
+  void banner() override {
+    out_.write(kBlockRule);
+    out_.write(kBlockTitle);
+    out_.write(kBlockRule);
+    out_.put('\n');
+    // Under bounds_only the file is one comment and needs no version.
+    if (!s_.bounds_only) out_.write(kVersionSet);
+  }
+
+  void declarations() override {
+    out_.write(kTexture);
+    if (s_.pre_texture_transforms) out_.write(kTransformValues);
+  }
+
+  void open(const DotPoint& first, bool /*has_blank_lines*/) override {
+    first_ = first;
+    if (s_.bounds_only) return;
+    if (!s_.connectors_only) sphere(first);
+  }
+
+  void sphere(const DotPoint& d) override {
+    const int p = s_.precision;
+    ItemText t(target(), 4);
+    t.text("   sphere { ");
+    t.vector(d.x, d.y, d.z, p);
+    t.text(", ");
+    const char* r = t.number(std::fabs(d.radius), p);
+    if (is_zero_text(r, t.at())) return;
+    t.text(" }\n");
+    t.keep();
+    kept();
+  }
+
+  void connector(const DotPoint& prev, const DotPoint& cur, const StepShape& step,
+                 bool /*closing*/) override {
+    if (prev.radius < 0.0 || cur.radius < 0.0) {
+      // Drawn as the spheres of |r|, whose step may have another shape.
+      DotPoint a = prev, b = cur;
+      a.radius = std::fabs(a.radius);
+      b.radius = std::fabs(b.radius);
+      connector_of(a, b, shape_step(a, b, s_.cylinders_only));
+      return;
+    }
+    connector_of(prev, cur, step);
+  }
+
+  void close_group(const SceneExtents& /*group*/) override {}
+  void open_group() override {}
+
+  void close(const SceneExtents& /*group*/, const SceneExtents& scene,
+             bool /*has_blank_lines*/) override {
+    if (!s_.bounds_only) {
+      if (items_ < 2) {
+        // A union needs two items: one stands alone, and with none an empty
+        // sphere keeps the object declared.
+        object_head("object");
+        if (items_ == 0) {
+          ItemText t(out_, 3);
+          t.text("   sphere { ");
+          t.vector(first_.x, first_.y, first_.z, s_.precision);
+          t.text(", 0 }\n");
+          t.keep();
+        } else {
+          write_waiting();
+        }
+      }
+      if (s_.pre_texture_transforms) out_.write(kTransforms);
+      out_.write("   texture { ");
+      out_.write(s_.texture_name);
+      out_.write(" }\n}\n\n");
+    }
+    if (s_.bounds || s_.bounds_only) {
+      write_extents_summary(out_, "   // ZERB Extents:\n", scene, s_.precision);
+    }
+    if (!s_.bounds_only) {
+      if (s_.bounds) out_.put('\n');
+      out_.write(kVersionBack);
+    }
+  }
+
+ private:
+  // The first two items wait until it is known whether the object is a union.
+  OutStream& target() { return items_ < 2 ? first_out_ : out_; }
+
+  void kept() {
+    if (items_ == 2 || ++items_ != 2) return;
+    object_head("union");
+    write_waiting();
+  }
+
+  void write_waiting() {
+    first_out_.flush();
+    out_.write(first_items_);
+  }
+
+  void object_head(std::string_view kind) {
+    out_.write("#declare ");
+    out_.write(s_.object_name);
+    out_.write(" = ");
+    out_.write(kind);
+    out_.write(" {\n");
+  }
+
+  void connector_of(const DotPoint& prev, const DotPoint& cur, const StepShape& step) {
+    if (step.kind == CONNECTOR_CYLINDER) {
+      end_to_end("   cylinder { ", prev, std::fabs(prev.radius), cur, -1.0);
+      return;
+    }
+    const TangentCone& c = step.cone;
+    // One sphere holds the other: it covers the step.
+    if (c.degenerate) return;
+    // The two circles where the cone touches the spheres, along the step.
+    const double l = step.g.length;
+    const double ux = step.g.dx / l, uy = step.g.dy / l, uz = step.g.dz / l;
+    DotPoint base, apex;
+    if (c.narrowing) {
+      base = {prev.x + ux * c.big_offset, prev.y + uy * c.big_offset,
+              prev.z + uz * c.big_offset, c.big_ring_radius};
+      apex = {cur.x + ux * c.small_offset, cur.y + uy * c.small_offset,
+              cur.z + uz * c.small_offset, c.small_ring_radius};
+    } else {
+      base = {prev.x - ux * c.small_offset, prev.y - uy * c.small_offset,
+              prev.z - uz * c.small_offset, c.small_ring_radius};
+      apex = {cur.x - ux * c.big_offset, cur.y - uy * c.big_offset,
+              cur.z - uz * c.big_offset, c.big_ring_radius};
+    }
+    end_to_end("   cone { ", base, base.radius, apex, apex.radius);
+  }
+
+  // A cylinder (`end_radius` below 0) or a cone from one end to the other; none
+  // where the ends are written alike or the radius is written as 0.
+  void end_to_end(std::string_view head, const DotPoint& a, double a_radius,
+                  const DotPoint& b, double end_radius) {
+    const int p = s_.precision;
+    const bool cone = end_radius >= 0.0;
+    ItemText t(target(), 8);
+    t.text(head);
+    const char* a_begin = t.vector(a.x, a.y, a.z, p);
+    const char* a_end = t.at();
+    t.text(", ");
+    const char* ra = nullptr;
+    const char* ra_end = nullptr;
+    if (cone) {
+      ra = t.number(a_radius, p);
+      ra_end = t.at();
+      t.text(", ");
+    }
+    const char* b_begin = t.vector(b.x, b.y, b.z, p);
+    if (same_text(a_begin, a_end, b_begin, t.at())) return;
+    t.text(", ");
+    const char* rb = t.number(cone ? end_radius : a_radius, p);
+    if (is_zero_text(rb, t.at()) && (!cone || is_zero_text(ra, ra_end))) return;
+    t.text(" open }\n");
+    t.keep();
+    kept();
+  }
+
+  const RunSettings& s_;
+  OutStream& out_;
+  DotPoint first_;
+  int items_ = 0;               // items kept so far, counted up to 2
+  std::string first_items_;     // the first items' text while they wait
+  OutStream first_out_;         // writes into first_items_
+};
+
+}  // namespace
+
+std::unique_ptr<SceneText> make_pov37_text(const RunContext& ctx, OutStream& out) {
+  return std::make_unique<Pov37Text>(ctx, out);
+}
+
+}  // namespace zerb

@@ -1,0 +1,317 @@
+// POV-Ray 1.0 text: the declared object of composites (unions under spheres_only),
+// quadric `Dot` or primitive spheres, the unit cylinder `Connector_1` and the
+// clipped cone `Connector_2` placed on each step, and bounded_by blocks.
+#include "scene/povray_text.h"
+
+#include <cstddef>
+#include <string_view>
+
+#include "scene/language.h"
+#include "writers/banner.h"
+#include "writers/number.h"
+#include "writers/small_writers.h"
+
+namespace zerb {
+
+namespace {
+
+constexpr std::string_view kDeclarations =
+    "#declare ZERB_Texture =\n"
+    "    texture {\n"
+    "       color red 0.556863 green 0.419608 blue 0.137255\n"
+    "       ambient 0.2\n"
+    "       diffuse 0.7\n"
+    "    }\n"
+    "\n"
+    "#declare Dot =\n"
+    "    quadric {\n"
+    "       < 1.0  1.0  1.0>\n"
+    "       < 0.0  0.0  0.0>\n"
+    "       < 0.0  0.0  0.0>\n"
+    "        -1.0\n"
+    "    }\n"
+    "\n"
+    "#declare Connector_1 = \n"
+    "   object {\n"
+    "      quadric {\n"
+    "         < 0.0  1.0  1.0>\n"
+    "         < 0.0  0.0  0.0>\n"
+    "         < 0.0  0.0  0.0>\n"
+    "          -1.0\n"
+    "      }\n"
+    "      clipped_by {\n"
+    "         plane { < 1.0  0.0  0.0> 1.0 }\n"
+    "         plane { <-1.0  0.0  0.0> 0.0 }\n"
+    "      }\n"
+    "   }\n"
+    "\n"
+    "#declare Connector_2 =\n"
+    "   quadric {\n"
+    "      < 1.0 -1.0  1.0>\n"
+    "      < 0.0  0.0  0.0>\n"
+    "      < 0.0  0.0  0.0>\n"
+    "        0.0\n"
+    "      rotate < 0.0  0.0  90.0>\n"
+    "   }\n"
+    "\n"
+    "#declare transx1 = 0\n"
+    "#declare transy1 = 0\n"
+    "#declare transz1 = 0\n"
+    "\n"
+    "#declare transx2 = 0\n"
+    "#declare transy2 = 0\n"
+    "#declare transz2 = 0\n"
+    "\n"
+    "#declare scalex1 = 1\n"
+    "#declare scaley1 = 1\n"
+    "#declare scalez1 = 1\n"
+    "\n"
+    // One hyphen short of the banner's rules.
+    "/*----------------------------------------------------------------------------*/\n"
+    "\n";
+
+void write_box_of(OutStream& out, int precision, const BoundShape& b) {
+  write_box(out, precision, b.box_min.x, b.box_min.y, b.box_min.z, b.box_max.x,
+            b.box_max.y, b.box_max.z);
+}
+
+// `indent` is that of the bounded_by line: 3 at nest level 0, 6 at level 1.
+void write_bounding_block(OutStream& out, const RunSettings& s, size_t indent,
+                          const BoundShape& b) {
+  const int p = s.precision;
+  const bool single_line =
+      !s.pre_texture_transforms && (!s.sphere_bounds || s.sphere_primitives);
+  if (single_line) {
+    out.blanks(indent);
+    out.write("bounded_by { ");
+    if (s.sphere_bounds) {
+      out.write("sphere { ");
+      write_vector(out, p, b.center.x, b.center.y, b.center.z);
+      out.put(' ');
+      write_number(out, b.radius, p);
+      out.write(" } }\n");
+    } else {
+      write_box_of(out, p, b);
+      out.write(" }\n");
+    }
+    return;
+  }
+
+  const size_t inner = indent + 3;
+  out.blanks(indent);
+  out.write("bounded_by {\n");
+  if (!s.sphere_bounds) {
+    out.blanks(inner);
+    write_box_of(out, p, b);
+    out.put('\n');
+  } else if (s.sphere_primitives) {
+    out.blanks(inner);
+    write_sphere(out, p, b.center.x, b.center.y, b.center.z, b.radius);
+  } else {
+    out.blanks(inner);
+    out.write("quadric {\n");
+    out.blanks(inner + 3);
+    out.write("Dot\n");
+    out.blanks(inner + 3);
+    write_scale(out, p, b.radius, b.radius, b.radius);
+    out.blanks(inner + 3);
+    write_translate(out, p, b.center.x, b.center.y, b.center.z);
+    out.blanks(inner);
+    out.write("}\n");
+  }
+  if (s.pre_texture_transforms) write_pre_texture_transforms(out, inner);
+  out.blanks(indent);
+  out.write("}\n");
+}
+
+
+// POV-Ray draws a shape scaled by 0 at unit size, so a dot of radius 0 gets no
+// sphere at all; its extents still count.
+bool sphere_shown(const DotPoint& d) { return d.radius != 0.0; }
+
+class PovRayText final : public SceneText {
+ public:
+  PovRayText(const RunContext& ctx, OutStream& out) : s_(ctx.settings), out_(out) {}
+
+  void banner() override {
+    out_.write(kBlockRule);
+    out_.write(kBlockTitle);
+    out_.write(kBlockRule);
+    out_.put('\n');
+  }
+
+  void declarations() override { out_.write(kDeclarations); }
+
+  void open(const DotPoint& first, bool has_blank_lines) override {
+    if (s_.bounds_only) return;
+    out_.write("#declare ");
+    out_.write(s_.object_name);
+    out_.write(has_blank_lines ? " = composite {\n" : " = \n");
+    group_start();
+    if (!s_.connectors_only) sphere(first);
+  }
+
+  void sphere(const DotPoint& d) override {
+    if (!sphere_shown(d)) return;
+    // Under spheres_only the bodies share the union's texture, given when it closes.
+    if (!s_.spheres_only) out_.write("      object {\n");
+    sphere_body(d);
+    if (!s_.spheres_only) {
+      write_texture_and_close(out_, s_.pre_texture_transforms, s_.texture_name);
+    }
+  }
+
+  void connector(const DotPoint& prev, const DotPoint& /*cur*/, const StepShape& step,
+                 bool /*closing*/) override {
+    if (step.kind == CONNECTOR_CYLINDER) {
+      cylinder(prev, step.g, prev.radius);
+    } else if (step.cone.degenerate) {
+      // No tangent cone: a cylinder of the smaller radius, inside the larger sphere.
+      cylinder(prev, step.g, step.cone.small_radius);
+    } else {
+      cone(prev, step.g, step.cone);
+    }
+  }
+
+  void close_group(const SceneExtents& group) override { group_end(group, false); }
+
+  void open_group() override {
+    if (!s_.bounds_only) group_start();
+  }
+
+  void close(const SceneExtents& group, const SceneExtents& scene,
+             bool has_blank_lines) override {
+    group_end(group, true);
+    if (has_blank_lines) {
+      write_povray_bounds(out_, s_, 0, scene, s_.fudge_percent);
+      if (!s_.bounds_only) out_.write("}\n");
+    }
+  }
+
+ private:
+  void group_start() {
+    if (s_.spheres_only) {
+      out_.write("   object {\n");
+      out_.write("      union {\n");
+    } else {
+      out_.write("   composite {\n");
+    }
+  }
+
+  // The union's texture, the group's bounds, its brace. The union's texture tail
+  // differs between a chain break and the end of the scene.
+  void group_end(const SceneExtents& group, bool at_scene_end) {
+    if (s_.spheres_only && !s_.bounds_only) {
+      out_.write("      }\n");
+      if (at_scene_end) {
+        write_texture_9_6(out_, s_.pre_texture_transforms, s_.texture_name);
+      } else {
+        write_texture_6(out_, s_.pre_texture_transforms, s_.texture_name);
+      }
+    }
+    write_povray_bounds(out_, s_, 1, group, s_.fudge_percent);
+    if (!s_.bounds_only) out_.write("   }\n\n");
+  }
+
+  // At indent 9: a primitive under /s, or the scaled and moved quadric `Dot`.
+  void sphere_body(const DotPoint& d) {
+    const int p = s_.precision;
+    if (s_.sphere_primitives) {
+      write_indent_9(out_);
+      write_sphere(out_, p, d.x, d.y, d.z, d.radius);
+      return;
+    }
+    out_.write("         quadric {\n");
+    out_.write("            Dot\n");
+    if (d.radius != 1.0) {
+      write_indent_12(out_);
+      write_scale(out_, p, d.radius, d.radius, d.radius);
+    }
+    if (d.x != 0.0 || d.y != 0.0 || d.z != 0.0) {
+      write_indent_12(out_);
+      write_translate(out_, p, d.x, d.y, d.z);
+    }
+    out_.write("         }\n");
+  }
+
+  void cylinder(const DotPoint& prev, const ConnectorGeometry& g, double radius) {
+    // A zero radius would scale the unit shape by 0, which POV-Ray reads as 1:
+    // better no cylinder than one of radius 1.
+    if (radius == 0.0) return;
+    out_.write("      object {\n");
+    out_.write("         Connector_1\n");
+    if (g.length != 1.0 || radius != 1.0) {
+      write_indent_9(out_);
+      write_scale(out_, s_.precision, g.length, radius, radius);
+    }
+    placement_and_close(prev, g);
+  }
+
+  void cone(const DotPoint& prev, const ConnectorGeometry& g, const TangentCone& c) {
+    const int p = s_.precision;
+    out_.write("      object {\n");
+    out_.write("         quadric { Connector_2 }\n");
+    out_.write("         clipped_by {\n");
+    write_indent_12(out_);
+    write_plane(out_, p, 1.0, 0.0, 0.0, c.big_ring_radius);
+    write_indent_12(out_);
+    write_plane_inverse(out_, p, 1.0, 0.0, 0.0, c.small_ring_radius);
+    out_.write("         }\n");
+    // The frame's end at prev: the big circle when narrowing, the small one otherwise.
+    const double ring = c.narrowing ? c.big_ring_radius : c.small_ring_radius;
+    const double offset = c.narrowing ? c.big_offset : c.small_offset;
+    if (-ring != 0.0) {
+      write_indent_9(out_);
+      write_translate(out_, p, -ring, 0.0, 0.0);
+    }
+    if (c.axial_scale != 1.0) {
+      write_indent_9(out_);
+      write_scale(out_, p, c.axial_scale, 1.0, 1.0);
+    }
+    if (offset != 0.0) {
+      write_indent_9(out_);
+      write_translate(out_, p, -offset, 0.0, 0.0);
+    }
+    if (c.narrowing) {
+      write_indent_9(out_);
+      write_rotate(out_, p, 0.0, 180.0, 0.0);
+    }
+    placement_and_close(prev, g);
+  }
+
+  // Turns a connector lying along +X from the origin onto the step and moves it to
+  // prev, then the texture tail that closes the object.
+  void placement_and_close(const DotPoint& prev, const ConnectorGeometry& g) {
+    const int p = s_.precision;
+    if (g.elevation != 0.0) {
+      write_indent_9(out_);
+      write_rotate(out_, p, 0.0, 0.0, g.elevation);
+    }
+    if (g.heading != 0.0) {
+      write_indent_9(out_);
+      write_rotate(out_, p, 0.0, g.heading, 0.0);
+    }
+    if (prev.x != 0.0 || prev.y != 0.0 || prev.z != 0.0) {
+      write_indent_9(out_);
+      write_translate(out_, p, prev.x, prev.y, prev.z);
+    }
+    write_texture_and_close(out_, s_.pre_texture_transforms, s_.texture_name);
+  }
+
+  const RunSettings& s_;
+  OutStream& out_;
+};
+
+}  // namespace
+
+void write_povray_bounds(OutStream& out, const RunSettings& s, int nest_level,
+                         const SceneExtents& e, double fudge_percent) {
+  write_bounding_block(out, s, nest_level == 0 ? 3 : 6, bound_shape(e, fudge_percent));
+  if (s.bounds) write_extents_summary(out, "   // Bounding Summary:\n", e, s.precision);
+}
+
+std::unique_ptr<SceneText> make_povray_text(const RunContext& ctx, OutStream& out) {
+  return std::make_unique<PovRayText>(ctx, out);
+}
+
+}  // namespace zerb
