@@ -40,6 +40,7 @@ struct Language {
 // absolute value.
 const Language kLanguages[] = {
     {"classic", {}, "#version 1.0\n", "#version 3.7;\n", false},
+    {"pov37", {"--pov37"}, "", "", true},
 };
 
 struct ShapeCase {
