@@ -62,7 +62,7 @@ report() {
   verdict=$(awk -v v="$2" -v op="$op" -v b="$4" \
     'BEGIN { ok = (op == "<=") ? (v <= b) : (v >= b); print ok ? "PASS" : "FAIL" }')
   if [ "$SMOKE" = 1 ] && [ "$op" != "$3" ]; then
-    verdict="($verdict, not judged)"
+    verdict="not judged"
   elif [ "$verdict" = FAIL ]; then
     MISSED=1
   fi
@@ -127,7 +127,7 @@ helix_scenes() {
   } > "sweep_$n.pov"
 }
 
-warnings() { grep -c Warning "$1.log" || true; }
+warnings() { grep -v "Warning Stream" "$1.log" | grep -c Warning || true; }
 
 echo "== tracing the tapering helix in POV-Ray 3.7 (${SIZE[*]}, one thread, +A0.3; median of $TRACE_REPEAT)"
 helix_scenes "$SMALL"
