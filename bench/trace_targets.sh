@@ -139,12 +139,12 @@ measure_pov37_large() { trace "pov37_$LARGE.pov"; }
 measure_sweep_large() { trace "sweep_$LARGE.pov"; }
 race "$TRACE_REPEAT" pov37_small classic_small sweep_small pov37_large
 race 1 sweep_large
-printf '  %-28s %10s %10s\n' "" "$SMALL dots" "$LARGE dots"
-printf '  %-28s %9ss %9ss  %s warnings\n' "--pov37" "${MEDIAN[pov37_small]}" \
+printf '  %-28s %11s %11s\n' "" "$SMALL dots" "$LARGE dots"
+printf '  %-28s %10ss %10ss  %s warnings\n' "--pov37" "${MEDIAN[pov37_small]}" \
   "${MEDIAN[pov37_large]}" "$(warnings "pov37_$SMALL.pov")"
-printf '  %-28s %9ss %10s  %s warnings\n' "classic text" "${MEDIAN[classic_small]}" "" \
+printf '  %-28s %10ss %11s  %s warnings\n' "classic text" "${MEDIAN[classic_small]}" "" \
   "$(warnings "classic_$SMALL.pov")"
-printf '  %-28s %9ss %9ss\n' "sphere_sweep" "${MEDIAN[sweep_small]}" "${MEDIAN[sweep_large]}"
+printf '  %-28s %10ss %10ss\n' "sphere_sweep" "${MEDIAN[sweep_small]}" "${MEDIAN[sweep_large]}"
 
 echo "== converting $DOTS dots (/qt; median of $REPEAT)"
 "$GEN" "$DOTS" --radii mixed --comment-every 1000 > dots.zrb
