@@ -391,6 +391,12 @@ TEST(DriverStderr, LowPrecisionWarning) {
                      "rounded; use /3 or more\n"},
       {{"/2", "/c1"}, "zerb: warning: at precision 2, 1 sphere collapses when rounded; "
                       "use /3 or more\n"},
+      // The 3.7 text leaves out what rounds to nothing, and says so.
+      {{"/2", "--pov37"}, "zerb: warning: at precision 2, 1 sphere collapses when rounded; "
+                          "use /3 or more\n"},
+      {{"/0", "--pov37"}, "zerb: warning: at precision 0, 2 spheres collapse when rounded; "
+                          "use /3 or more\n"},
+      {{"/3", "--pov37"}, ""},
       {{"/3"}, ""},
       {{"/6"}, ""},
       {{}, ""},

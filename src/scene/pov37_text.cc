@@ -24,10 +24,12 @@ constexpr std::string_view kVersionBack =
     "#version ZERB_Version;\n"
     "#undef ZERB_Version\n";
 
+// The classic texture's colour in the linear light of an assumed_gamma 1.0 scene,
+// so that it looks the same there; srgb would need the gamma set before it.
 constexpr std::string_view kTexture =
     "#declare ZERB_Texture =\n"
     "   texture {\n"
-    "      pigment { color rgb <0.556863, 0.419608, 0.137255> }\n"
+    "      pigment { color rgb <0.270498, 0.147027, 0.016807> }\n"
     "      finish { ambient 0.2 diffuse 0.7 }\n"
     "   }\n"
     "\n";
@@ -133,7 +135,10 @@ class Pov37Text final : public SceneText {
     t.vector(d.x, d.y, d.z, p);
     t.text(", ");
     const char* r = t.number(std::fabs(d.radius), p);
-    if (is_zero_text(r, t.at())) return;
+    if (is_zero_text(r, t.at())) {
+      if (d.radius != 0.0) collapse_.count_sizes(collapse_.spheres, p, d.radius);
+      return;
+    }
     t.text(" }\n");
     t.keep();
     kept();
@@ -253,7 +258,18 @@ class Pov37Text final : public SceneText {
     if (same_text(a_begin, a_end, b_begin, t.at())) return;
     t.text(", ");
     const char* rb = t.number(cone ? end_radius : a_radius, p);
-    if (is_zero_text(rb, t.at()) && (!cone || is_zero_text(ra, ra_end))) return;
+    if (is_zero_text(rb, t.at()) && (!cone || is_zero_text(ra, ra_end))) {
+      // Lost to the rounding, unless the connector had no size to begin with.
+      const double rb_value = cone ? end_radius : a_radius;
+      const double ra_value = cone ? a_radius : 0.0;
+      if (rb_value != 0.0 || ra_value != 0.0) {
+        collapse_.count(collapse_.connectors, p, [&](int q) {
+          return (rb_value == 0.0 || rounds_to_zero(rb_value, q)) &&
+                 (ra_value == 0.0 || rounds_to_zero(ra_value, q));
+        });
+      }
+      return;
+    }
     t.text(" open }\n");
     t.keep();
     kept();
