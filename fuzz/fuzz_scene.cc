@@ -62,6 +62,8 @@ RunSettings settings_from(uint8_t a, uint8_t b) {
   static constexpr double kFudges[4] = {0.0, 10.0, 100.0, 25536.0};
   s.precision = kPrecisions[(b >> 4) & 3];
   s.fudge_percent = kFudges[(b >> 6) & 3];
+  // The 3.7 text has no fudge: the classic text's largest fudge stands for it.
+  if (s.format == zerb::FORMAT_POVRAY && (b >> 6) == 3) s.format = zerb::FORMAT_POV37;
   return s;
 }
 
@@ -249,6 +251,22 @@ struct Counted {
   long long plain_items = 0;
 };
 
+// A 3.7 item: POV-Ray refuses a cone or cylinder whose two ends are written alike,
+// and a union of fewer than two items draws a warning.
+void count_pov37_item(std::string_view t, Counted& c) {
+  // A sphere of radius 0 keeps an object with no item declared; it draws nothing.
+  if (starts_with(t, "sphere { <") && !t.ends_with(", 0 }")) ++c.spheres;
+  if (starts_with(t, "#declare ") && t.ends_with(" = union {")) c.plain_items = -1;
+  if (!starts_with(t, "cylinder { <") && !starts_with(t, "cone { <")) return;
+  ++c.connectors;
+  const size_t a = t.find('<'), a_end = t.find('>', a);
+  const size_t b = t.find('<', a_end), b_end = t.find('>', b);
+  if (b_end == std::string_view::npos) finding("a connector without two end points", 0, 1);
+  if (t.substr(a, a_end - a) == t.substr(b, b_end - b)) {
+    finding("a connector whose ends are written alike", 0, 1);
+  }
+}
+
 Counted count_scene(const RunSettings& s, std::string_view scene) {
   Counted c;
   long long depth = 0;        // braces open in the whole scene
@@ -264,6 +282,10 @@ Counted count_scene(const RunSettings& s, std::string_view scene) {
       if (depth < 0) finding("a closing brace with none open", 0, depth);
     }
     std::string_view t = trimmed(line);
+    if (s.format == zerb::FORMAT_POV37) {
+      count_pov37_item(t, c);
+      continue;
+    }
     if (s.format == zerb::FORMAT_POVRAY) {
       // The bounding block's shapes are neither dots nor connectors.
       if (bound_depth > 0 || starts_with(t, "bounded_by {")) {
@@ -404,6 +426,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   check_no_nan_or_inf(scene);
   const Counted c = count_scene(settings, scene);
+  if (settings.format == zerb::FORMAT_POV37) {
+    // Items are left out by their written numbers, which the model does not know.
+    if (c.plain_items == -1 && c.spheres + c.connectors < 2) {
+      finding("a union of fewer than two items", 2, c.spheres + c.connectors);
+    }
+    if (c.spheres > e.spheres) finding("more spheres than dots", e.spheres, c.spheres);
+    expect_eq("dot counter", e.dot_counter, ctx.dot_counter);
+    return 0;
+  }
   expect_eq("spheres", e.spheres, c.spheres);
   expect_eq("connectors", e.connectors, c.connectors);
   expect_eq("dot counter", e.dot_counter, ctx.dot_counter);
