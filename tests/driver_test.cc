@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "process_util.h"
-#include "stream_util.h"
+#include "stdio_util.h"
 
 namespace zerb {
 namespace {
@@ -337,13 +337,7 @@ TEST(Driver, ConsoleInAFileReadsAsInAPipe) {
   }
 }
 
-}  // namespace
-}  // namespace zerb
 
-#include "stdio_util.h"
-
-namespace zerb {
-namespace {
 
 // Standard error carries one compiler-form diagnostic per faulty line; standard
 // output is what it was, and is flushed before each, so that in one stream each

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "process_util.h"
-#include "stream_util.h"
+#include "stdio_util.h"
 
 namespace zerb {
 namespace {

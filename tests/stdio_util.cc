@@ -45,11 +45,12 @@ StdioResult run_zerb_stdio(const StdioRun& run) {
     }
     if (chdir(run.dir.c_str()) != 0) _exit(126);
     for (const std::string& e : run.env) putenv(const_cast<char*>(e.c_str()));
+    signal(SIGPIPE, SIG_DFL);  // as a shell would start it, whatever the test process ignores
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(ZERB_BINARY));
+    argv.push_back(const_cast<char*>(run.program.c_str()));
     for (const std::string& a : run.args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    execv(ZERB_BINARY, argv.data());
+    execv(run.program.c_str(), argv.data());
     _exit(127);
   }
   close(out[1]);
@@ -97,6 +98,15 @@ StdioResult run_zerb_stdio(const StdioRun& run) {
   result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   result.peak_kb = usage.ru_maxrss;
   return result;
+}
+
+ShellResult run_shell(const std::string& script, const std::string& dir) {
+  StdioRun run;
+  run.program = "/bin/bash";
+  run.args = {"-c", script};
+  run.dir = dir;
+  run.env = {std::string("ZERB=") + ZERB_BINARY};
+  return run_zerb_stdio(run);
 }
 
 }  // namespace zerb::testing

@@ -1,5 +1,6 @@
-// Runs the zerb binary with chosen standard input and environment, keeping standard
-// output and standard error apart and measuring the process's peak memory.
+// Runs the zerb binary (or a shell around it) with chosen standard input and
+// environment, keeping standard output and standard error apart and measuring the
+// process's peak memory.
 #ifndef ZERB_TESTS_STDIO_UTIL_H_
 #define ZERB_TESTS_STDIO_UTIL_H_
 
@@ -10,6 +11,7 @@
 namespace zerb::testing {
 
 struct StdioRun {
+  std::string program = ZERB_BINARY;
   std::vector<std::string> args;
   std::string dir;                 // run in this folder
   std::string stdin_path;          // standard input from this file, if given
@@ -25,6 +27,12 @@ struct StdioResult {
 };
 
 StdioResult run_zerb_stdio(const StdioRun& run);
+
+using ShellResult = StdioResult;
+
+// Runs `script` with bash in `dir`, standard input from /dev/null and $ZERB the
+// binary under test.
+ShellResult run_shell(const std::string& script, const std::string& dir);
 
 // Writes all of `text` to `fd`; false when the reader went away.
 bool write_text(int fd, const std::string& text);
