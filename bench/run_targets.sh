@@ -42,16 +42,8 @@ WORK="$(mktemp -d "${TMPDIR:-/tmp}/zerb-bench.XXXXXX")"
 trap 'rm -rf "$WORK"' EXIT
 cd "$WORK"
 
-MISSED=0
-# report NAME VALUE OP BOUND DETAILS: one figure, with PASS or FAIL against its bound.
-report() {
-  local verdict
-  verdict=$(awk -v v="$2" -v op="$3" -v b="$4" \
-    'BEGIN { ok = (op == "<=") ? (v <= b) : (op == "<") ? (v < b) : (v >= b); print ok ? "PASS" : "FAIL" }')
-  [ "$verdict" = PASS ] || MISSED=1
-  printf '%-34s %8s  (bound %s %s)  %s  %s\n' "$1" "$2" "$3" "$4" "$verdict" "$5"
-}
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+# shellcheck source=bench/bench_lib.sh
+source "$ROOT/bench/bench_lib.sh"
 seconds() { awk -v ns="$1" 'BEGIN { printf "%.3f s", ns / 1e9 }'; }
 
 # Wall time in nanoseconds of one run of run_NAME, between prep_NAME and post_NAME
@@ -67,30 +59,6 @@ time_once() {
   t1=$(date +%s%N)
   if declare -F "post_$1" >/dev/null; then "post_$1"; fi
   echo $((t1 - t0))
-}
-
-# Each named command is run REPEAT times, the commands taking turns so that a slow
-# moment of the machine hits them alike, in the given order and in reverse order
-# by turns: a run right after one that wrote a gigabyte is slower (on a virtual
-# disk), so each command also gets rounds after another neighbour. BEST[name] is
-# the median run: on a shared machine the fastest run is luck as much as speed.
-declare -A BEST
-race() {
-  local round name t i
-  local names=("$@")
-  declare -A times
-  for name in "${names[@]}"; do times[$name]=""; done
-  for ((round = 0; round < REPEAT; round++)); do
-    for ((i = 0; i < ${#names[@]}; i++)); do
-      if ((round % 2 == 0)); then name=${names[$i]}; else name=${names[$((${#names[@]} - 1 - i))]}; fi
-      t=$(time_once "$name")
-      [ -z "${BENCH_VERBOSE:-}" ] || echo "    $name $((t / 1000000)) ms"
-      times[$name]+="$t "
-    done
-  done
-  for name in "${names[@]}"; do
-    BEST[$name]=$(printf '%s\n' ${times[$name]} | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
-  done
 }
 
 # Peak resident memory of the command in kB.
@@ -149,10 +117,10 @@ echo "== timing (median of $REPEAT, runs taking turns)"
 run_mixed1  # the scene files that cp copies
 run_equal1
 # shellcheck disable=SC2086
-race mixed1 breaks1 mixed2 progress1 null1 nullprogress1 cp1 equal1 cpequal1 $PINNED
+race "$REPEAT" time_once mixed1 breaks1 mixed2 progress1 null1 nullprogress1 cp1 equal1 cpequal1 $PINNED
 [ ! -e scene_differs ] || { echo "the scene differs with and without /qt or on two cores"; exit 1; }
 for name in mixed1 breaks1 mixed2 progress1 null1 nullprogress1 cp1 equal1 cpequal1 $PINNED; do
-  printf '  %-10s %s\n' "$name" "$(seconds "${BEST[$name]}")"
+  printf '  %-10s %s\n' "$name" "$(seconds "${MEDIAN[$name]}")"
 done
 
 echo "== peak memory"
@@ -186,41 +154,41 @@ light_source { <20, 30, -25> color rgb <1, 1, 1> }'
   prep_render_zerb() { rm -f zerb_helix.pov.png; }
   prep_render_sweep() { rm -f sweep_helix.pov.png; }
   run_render_sweep() { render sweep_helix.pov; }
-  race render_zerb render_sweep
+  race "$REPEAT" time_once render_zerb render_sweep
   [ -s zerb_helix.pov.png ] && [ -s sweep_helix.pov.png ] || { echo "a render failed"; exit 1; }
-  printf '  %-12s %s\n' "spheres+cones" "$(seconds "${BEST[render_zerb]}")" \
-    "sphere_sweep" "$(seconds "${BEST[render_sweep]}")"
-  RENDER_RATIO=$(ratio "${BEST[render_sweep]}" "${BEST[render_zerb]}")
+  printf '  %-12s %s\n' "spheres+cones" "$(seconds "${MEDIAN[render_zerb]}")" \
+    "sphere_sweep" "$(seconds "${MEDIAN[render_sweep]}")"
+  RENDER_RATIO=$(ratio "${MEDIAN[render_sweep]}" "${MEDIAN[render_zerb]}")
 fi
 
 echo
 echo "== targets ($N1 dots base; zerb runs POV-Ray, cones, /qt unless said)"
-report "breaks every 10th dot / none" "$(ratio "${BEST[breaks1]}" "${BEST[mixed1]}")" "<=" 1.3 \
-  "$(seconds "${BEST[breaks1]}") / $(seconds "${BEST[mixed1]}")"
-report "$N2 dots / $N1 dots" "$(ratio "${BEST[mixed2]}" "${BEST[mixed1]}")" "<=" 2.2 \
-  "$(seconds "${BEST[mixed2]}") / $(seconds "${BEST[mixed1]}")"
+report "breaks every 10th dot / none" "$(ratio "${MEDIAN[breaks1]}" "${MEDIAN[mixed1]}")" "<=" 1.3 \
+  "$(seconds "${MEDIAN[breaks1]}") / $(seconds "${MEDIAN[mixed1]}")"
+report "$N2 dots / $N1 dots" "$(ratio "${MEDIAN[mixed2]}" "${MEDIAN[mixed1]}")" "<=" 2.2 \
+  "$(seconds "${MEDIAN[mixed2]}") / $(seconds "${MEDIAN[mixed1]}")"
 report "peak RSS MB, $N1 dots" "$(awk -v k="$KB1" 'BEGIN { printf "%.1f", k / 1024 }')" "<" 16 ""
 report "peak RSS MB, $N4 dots" "$(awk -v k="$KB4" 'BEGIN { printf "%.1f", k / 1024 }')" "<" 16 ""
-report "run / cp of its scene" "$(ratio "${BEST[mixed1]}" "${BEST[cp1]}")" "<=" 1.3 \
-  "$(seconds "${BEST[mixed1]}") / $(seconds "${BEST[cp1]}"), scene $(($(stat -c %s mixed1.pov) / 1048576)) MB"
+report "run / cp of its scene" "$(ratio "${MEDIAN[mixed1]}" "${MEDIAN[cp1]}")" "<=" 1.3 \
+  "$(seconds "${MEDIAN[mixed1]}") / $(seconds "${MEDIAN[cp1]}"), scene $(($(stat -c %s mixed1.pov) / 1048576)) MB"
 if [ -n "$PINNED" ]; then
-  report "run / cp, both on 2 cores" "$(ratio "${BEST[pinned1]}" "${BEST[pinnedcp1]}")" "<=" 1.5 \
-    "$(seconds "${BEST[pinned1]}") / $(seconds "${BEST[pinnedcp1]}"), taskset -c 0,1"
+  report "run / cp, both on 2 cores" "$(ratio "${MEDIAN[pinned1]}" "${MEDIAN[pinnedcp1]}")" "<=" 1.5 \
+    "$(seconds "${MEDIAN[pinned1]}") / $(seconds "${MEDIAN[pinnedcp1]}"), taskset -c 0,1"
 fi
-report "progress to file / /qt" "$(ratio "${BEST[progress1]}" "${BEST[mixed1]}")" "<=" 1.3 \
-  "$(seconds "${BEST[progress1]}") / $(seconds "${BEST[mixed1]}")"
-report "progress / /qt, all to /dev/null" "$(ratio "${BEST[nullprogress1]}" "${BEST[null1]}")" "<=" 1.1 \
-  "$(seconds "${BEST[nullprogress1]}") / $(seconds "${BEST[null1]}")"
+report "progress to file / /qt" "$(ratio "${MEDIAN[progress1]}" "${MEDIAN[mixed1]}")" "<=" 1.3 \
+  "$(seconds "${MEDIAN[progress1]}") / $(seconds "${MEDIAN[mixed1]}")"
+report "progress / /qt, all to /dev/null" "$(ratio "${MEDIAN[nullprogress1]}" "${MEDIAN[null1]}")" "<=" 1.1 \
+  "$(seconds "${MEDIAN[nullprogress1]}") / $(seconds "${MEDIAN[null1]}")"
 report "snprintf+strip / write_number" "$NUMBER_RATIO" ">=" 3 \
   "$VALUES doubles at each precision 0-9, identical text; slowest precision $SLOWEST_PRECISION"
 echo "not bounded:"
-printf '%-34s %8s  %s\n' "run into /dev/null / cp" "$(ratio "${BEST[null1]}" "${BEST[cp1]}")" \
-  "$(seconds "${BEST[null1]}") / $(seconds "${BEST[cp1]}"), the text alone"
-printf '%-34s %8s  %s\n' "equal radii (cylinders) / cp" "$(ratio "${BEST[equal1]}" "${BEST[cpequal1]}")" \
-  "$(seconds "${BEST[equal1]}") / $(seconds "${BEST[cpequal1]}")"
+printf '%-40s %8s  %s\n' "run into /dev/null / cp" "$(ratio "${MEDIAN[null1]}" "${MEDIAN[cp1]}")" \
+  "$(seconds "${MEDIAN[null1]}") / $(seconds "${MEDIAN[cp1]}"), the text alone"
+printf '%-40s %8s  %s\n' "equal radii (cylinders) / cp" "$(ratio "${MEDIAN[equal1]}" "${MEDIAN[cpequal1]}")" \
+  "$(seconds "${MEDIAN[equal1]}") / $(seconds "${MEDIAN[cpequal1]}")"
 if [ -n "$RENDER_RATIO" ]; then
-  printf '%-34s %8s  %s\n' "render sphere_sweep / zerb scene" "$RENDER_RATIO" \
-    "$(seconds "${BEST[render_sweep]}") / $(seconds "${BEST[render_zerb]}")"
+  printf '%-40s %8s  %s\n' "render sphere_sweep / zerb scene" "$RENDER_RATIO" \
+    "$(seconds "${MEDIAN[render_sweep]}") / $(seconds "${MEDIAN[render_zerb]}")"
 fi
 
 if [ "$SMOKE" = 1 ]; then exit 0; fi

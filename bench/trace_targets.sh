@@ -54,43 +54,10 @@ WORK="$(mktemp -d "${TMPDIR:-/tmp}/zerb-trace.XXXXXX")"
 trap 'rm -rf "$WORK"' EXIT
 cd "$WORK"
 
-MISSED=0
-# report NAME VALUE OP BOUND DETAILS: one figure with its bound, PASS or FAIL; under
-# --smoke a timed figure (OP prefixed with t) is shown but not judged.
-report() {
-  local op=${3#t} verdict
-  verdict=$(awk -v v="$2" -v op="$op" -v b="$4" \
-    'BEGIN { ok = (op == "<=") ? (v <= b) : (v >= b); print ok ? "PASS" : "FAIL" }')
-  if [ "$SMOKE" = 1 ] && [ "$op" != "$3" ]; then
-    verdict="not judged"
-  elif [ "$verdict" = FAIL ]; then
-    MISSED=1
-  fi
-  printf '%-40s %8s  (bound %s %s)  %s  %s\n' "$1" "$2" "$op" "$4" "$verdict" "$5"
-}
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-
-# race R NAME...: runs each measure_NAME R times, the commands taking turns (in the
-# given order and in reverse order by turns) so that a slow moment of the machine hits
-# them alike; MEDIAN[NAME] is the median of what measure_NAME printed.
-declare -A MEDIAN
-race() {
-  local round i name repeat=$1
-  shift
-  local names=("$@")
-  declare -A runs
-  for ((round = 0; round < repeat; round++)); do
-    for ((i = 0; i < ${#names[@]}; i++)); do
-      if ((round % 2 == 0)); then name=${names[$i]}; else name=${names[$((${#names[@]} - 1 - i))]}; fi
-      runs[$name]+=" $("measure_$name")"
-    done
-  done
-  for name in "${names[@]}"; do
-    # shellcheck disable=SC2086 # the runs are a list of numbers
-    MEDIAN[$name]=$(median ${runs[$name]})
-  done
-}
+TIMED_NOT_JUDGED=$SMOKE
+# shellcheck source=bench/bench_lib.sh
+source "$ROOT/bench/bench_lib.sh"
+measure() { "measure_$1"; }
 
 # The trace time in seconds that POV-Ray reports for a scene, rendered on one thread
 # without writing the picture; its messages stay in SCENE.log.
@@ -137,8 +104,8 @@ measure_classic_small() { trace "classic_$SMALL.pov"; }
 measure_sweep_small() { trace "sweep_$SMALL.pov"; }
 measure_pov37_large() { trace "pov37_$LARGE.pov"; }
 measure_sweep_large() { trace "sweep_$LARGE.pov"; }
-race "$TRACE_REPEAT" pov37_small classic_small sweep_small pov37_large
-race 1 sweep_large
+race "$TRACE_REPEAT" measure pov37_small classic_small sweep_small pov37_large
+race 1 measure sweep_large
 printf '  %-28s %11s %11s\n' "" "$SMALL dots" "$LARGE dots"
 printf '  %-28s %10ss %10ss  %s warnings\n' "--pov37" "${MEDIAN[pov37_small]}" \
   "${MEDIAN[pov37_large]}" "$(warnings "pov37_$SMALL.pov")"
@@ -161,7 +128,7 @@ convert() {
 }
 measure_convert_pov37() { convert pov37 --pov37; }
 measure_convert_classic() { convert classic; }
-race "$REPEAT" convert_pov37 convert_classic
+race "$REPEAT" measure convert_pov37 convert_classic
 BYTES_POV37=$(stat -c %s pov37.pov)
 BYTES_CLASSIC=$(stat -c %s classic.pov)
 per_dot() { awk -v a="$1" -v n="$DOTS" 'BEGIN { printf "%.1f", a / n }'; }
