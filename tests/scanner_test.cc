@@ -10,6 +10,7 @@
 #include <string>
 
 #include "alloc_count_util.h"
+#include "input/check_input.h"
 
 namespace zerb {
 namespace {
@@ -135,6 +136,37 @@ TEST(Scanner, AllocatesNothing) {
     scan_dot_line("  \n", dot);
   }
   EXPECT_EQ(testing::allocation_count(), before);
+}
+
+// A usual line is one the generation pass need not check again: every such line
+// must pass the checks, and the usual form must be common.
+TEST(Scanner, UsualLinesPassTheChecks) {
+  using namespace std::string_literals;  // so that a NUL byte stays in its line
+  const std::pair<std::string, bool> cases[] = {
+      {"1 2 3 4\n", true},       {"-1.5 .25 3. 0\r\n", true}, {"\t1 2 3 4  \t\n", true},
+      {"1 2 3 4", true},          {"1 2 3 4 5\n", false},      {"1 2 3 4 x\n", false},
+      {"1 2 3\n", false},        {"1.2.3 0 0 1\n", false},    {"1 2 3 4\0\n"s, false},
+      {"1e5 0 0 1\n", false},    {"--1 0 0 1\n", false},      {"1234567890123456 0 0 1\n", false},
+  };
+  for (const auto& [line, usual] : cases) {
+    DotPoint dot;
+    bool got = !usual;
+    scan_dot_line(line, dot, &got);
+    EXPECT_EQ(got, usual) << line;
+  }
+  std::mt19937 rng(11);
+  const char kAlphabet[] = "0123456789.-  \t;x+e";
+  for (int i = 0; i < 100000; ++i) {
+    std::string line;
+    const int n = int(rng() % 24);
+    for (int k = 0; k < n; ++k) line += kAlphabet[rng() % (sizeof kAlphabet - 1)];
+    line += '\n';
+    DotPoint dot;
+    bool usual = false;
+    if (scan_dot_line(line, dot, &usual) == LINE_DOT && usual) {
+      ASSERT_TRUE(dot_line_passes(line)) << line;
+    }
+  }
 }
 
 }  // namespace

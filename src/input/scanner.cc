@@ -100,7 +100,7 @@ void split_values(std::string_view line, size_t first, std::string_view (&values
 
 }  // namespace
 
-LineKind scan_dot_line(std::string_view line, DotPoint& dot) {
+LineKind scan_dot_line(std::string_view line, DotPoint& dot, bool* usual) {
   size_t first = 0;
   while (first < line.size() && is_white(line[first])) ++first;
   if (first == line.size()) return LINE_BLANK;
@@ -119,8 +119,13 @@ LineKind scan_dot_line(std::string_view line, DotPoint& dot) {
   }
   if (all_plain) {
     dot = DotPoint{plain[0], plain[1], plain[2], plain[3]};
+    if (usual != nullptr) {
+      while (p < end && is_white(*p)) ++p;
+      *usual = p == end;
+    }
     return LINE_DOT;
   }
+  if (usual != nullptr) *usual = false;
   std::string_view values[4];
   split_values(line, first, values);
   dot.x = token_value(values[0]);

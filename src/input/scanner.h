@@ -12,7 +12,9 @@ namespace zerb {
 // Classifies `line` (the text of one read, line feed included). For a dot line
 // fills `dot` from its first four values, each converted as atof converts it
 // (empty ones give 0); otherwise leaves `dot` as it was.
-LineKind scan_dot_line(std::string_view line, DotPoint& dot);
+// `usual`, when given, is set true for a dot line of four plain decimals and
+// nothing after them but white space: a line every check but the repeat passes.
+LineKind scan_dot_line(std::string_view line, DotPoint& dot, bool* usual = nullptr);
 
 }  // namespace zerb
 

@@ -94,12 +94,14 @@ bool Pass::next_line(LineKind& kind, DotPoint& dot) {
   std::string_view line;
   const uint64_t start = reader_.tell();
   if (!reader_.read_line(line_size_, line)) return false;
-  kind = scan_dot_line(line, dot);
+  bool usual = false;
+  kind = scan_dot_line(line, dot, &usual);
   // A dot file changed since the checks may hold anything: nothing unchecked and
-  // nothing that is not a number reaches the scene.
-  if (kind == LINE_DOT && (!dot_line_passes(line) || !std::isfinite(dot.x) ||
-                           !std::isfinite(dot.y) || !std::isfinite(dot.z) ||
-                           !std::isfinite(dot.radius))) {
+  // nothing that is not a number reaches the scene. A usual line passes the checks
+  // and holds short decimals, which are finite.
+  if (kind == LINE_DOT && !usual &&
+      (!dot_line_passes(line) || !std::isfinite(dot.x) || !std::isfinite(dot.y) ||
+       !std::isfinite(dot.z) || !std::isfinite(dot.radius))) {
     throw InputChanged{start};
   }
   return true;
