@@ -18,6 +18,18 @@ bool povray_missing(const TempDir& root);
 void render_in(const TempDir& root, const std::vector<std::string>& dirs,
                const std::string& arguments);
 
+// A picture read from a binary PPM (P6, as +FP writes it): three samples a pixel,
+// row by row, each from 0 to `maxval`.
+struct Ppm {
+  int width = 0;
+  int height = 0;
+  int maxval = 0;
+  std::vector<int> samples;
+};
+
+// False unless `bytes` is a whole P6 file.
+bool read_ppm(const std::string& bytes, Ppm& picture);
+
 // The lines of a POV-Ray log that hold a warning; its list of settings names the
 // warning stream, which is none.
 std::vector<std::string> warnings_in(const std::string& log);

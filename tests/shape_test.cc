@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "process_util.h"
+#include "render_util.h"
 
 namespace zerb {
 namespace {
@@ -219,54 +219,19 @@ const char* const kHeader =
     "global_settings { assumed_gamma 1.0 }\n"
     "#declare Flat = texture { pigment { color rgb 1 } finish { ambient 1 diffuse 0 } }\n";
 
-// A binary PPM picture (P6), reduced to lit and dark pixels.
+// A picture reduced to lit and dark pixels.
 struct Silhouette {
-  int width = 0, height = 0;
   std::vector<bool> lit;
 };
 
-// Skips white space and comments, then reads a decimal number of the header.
-bool read_header_number(const std::string& data, size_t& at, int& value) {
-  for (;;) {
-    while (at < data.size() && std::isspace(static_cast<unsigned char>(data[at]))) ++at;
-    if (at >= data.size() || data[at] != '#') break;
-    while (at < data.size() && data[at] != '\n') ++at;
-  }
-  if (at >= data.size() || !std::isdigit(static_cast<unsigned char>(data[at]))) return false;
-  value = 0;
-  while (at < data.size() && std::isdigit(static_cast<unsigned char>(data[at]))) {
-    value = value * 10 + (data[at++] - '0');
-  }
-  return true;
-}
-
 bool read_ppm(const std::string& path, Silhouette& out) {
-  const std::string data = read_file(path);
-  size_t at = 2;
-  int maxval = 0;
-  if (!data.starts_with("P6") || !read_header_number(data, at, out.width) ||
-      !read_header_number(data, at, out.height) || !read_header_number(data, at, maxval) ||
-      maxval < 1 || maxval > 65535) {
-    return false;
-  }
-  ++at;  // the one white space character before the samples
-  const size_t sample = maxval < 256 ? 1 : 2;
-  const size_t pixels = static_cast<size_t>(out.width) * static_cast<size_t>(out.height);
-  if (data.size() - at != pixels * 3 * sample) return false;
-  out.lit.assign(pixels, false);
-  for (size_t p = 0; p < pixels; ++p) {
-    for (size_t channel = 0; channel < 3; ++channel) {
-      const size_t i = at + (p * 3 + channel) * sample;
-      int v = static_cast<unsigned char>(data[i]);
-      if (sample == 2) v = v * 256 + static_cast<unsigned char>(data[i + 1]);
-      if (2 * v > maxval) out.lit[p] = true;
-    }
+  testing::Ppm picture;
+  if (!testing::read_ppm(read_file(path), picture)) return false;
+  out.lit.assign(picture.samples.size() / 3, false);
+  for (size_t i = 0; i < picture.samples.size(); ++i) {
+    if (2 * picture.samples[i] > picture.maxval) out.lit[i / 3] = true;
   }
   return true;
-}
-
-bool povray_installed(const std::string& dir) {
-  return testing::run_process("/bin/sh", {"-c", "command -v povray"}, dir).exit_code == 0;
 }
 
 // One render of a case in a language; the sweep of a case is rendered once.
@@ -278,7 +243,7 @@ struct Render {
 
 TEST(Shape, ScenesMatchPovRaysOwnSphereSweep) {
   TempDir root;
-  if (!povray_installed(root.path())) {
+  if (testing::povray_missing(root)) {
     GTEST_SKIP() << "povray is not installed: the shapes were not compared "
                     "(apt-get install povray; CI installs it)";
   }

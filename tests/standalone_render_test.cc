@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -35,32 +34,12 @@ struct Picture {
 
 // False unless `bytes` is a whole P6 file.
 bool read_ppm(const std::string& bytes, Picture& p) {
-  size_t at = 2;
-  int header[3] = {0, 0, 0};  // width, height, largest value
-  if (bytes.compare(0, 2, "P6") != 0) return false;
-  for (int& field : header) {
-    for (;;) {  // white space and comment lines
-      while (at < bytes.size() && std::isspace(static_cast<unsigned char>(bytes[at]))) ++at;
-      if (at >= bytes.size() || bytes[at] != '#') break;
-      while (at < bytes.size() && bytes[at] != '\n') ++at;
-    }
-    if (at >= bytes.size() || !std::isdigit(static_cast<unsigned char>(bytes[at]))) return false;
-    while (at < bytes.size() && std::isdigit(static_cast<unsigned char>(bytes[at])))
-      field = field * 10 + (bytes[at++] - '0');
-  }
-  ++at;  // the one white space before the samples
-  p.width = header[0];
-  p.height = header[1];
-  const size_t bytes_per_value = header[2] > 255 ? 2 : 1;
-  const size_t values = static_cast<size_t>(p.width) * p.height * 3;
-  if (bytes.size() < at + values * bytes_per_value) return false;
-  p.rgb.resize(values);
-  for (size_t i = 0; i < values; ++i) {
-    const auto byte = [&](size_t k) { return static_cast<unsigned char>(bytes[at + k]); };
-    const size_t k = i * bytes_per_value;
-    const int v = bytes_per_value == 2 ? byte(k) * 256 + byte(k + 1) : byte(k);
-    p.rgb[i] = v * 255 / header[2];  // on 0 to 255
-  }
+  testing::Ppm ppm;
+  if (!testing::read_ppm(bytes, ppm)) return false;
+  p.width = ppm.width;
+  p.height = ppm.height;
+  p.rgb.resize(ppm.samples.size());
+  for (size_t i = 0; i < ppm.samples.size(); ++i) p.rgb[i] = ppm.samples[i] * 255 / ppm.maxval;
   return true;
 }
 

@@ -1,6 +1,7 @@
 // The one place that writes to standard error.
 #include "run/diagnostics.h"
 
+#include "input/char_class.h"
 #include "run/shown_name.h"
 
 namespace zerb {
@@ -73,8 +74,7 @@ void diagnose_line(const RunContext& ctx, std::string_view file, uint64_t line,
     // A control byte of the dot file could drive the terminal: one '?' in its
     // place keeps the caret under its column.
     for (char c : excerpt) {
-      const bool control = (static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7f;
-      err->put(control ? '?' : c);
+      err->put(is_control(c) && c != '\t' ? '?' : c);
     }
   } else {
     err->write(excerpt);

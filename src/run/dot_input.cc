@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "writers/block_writer.h"  // write_fully
+
 namespace zerb {
 
 namespace {
@@ -39,17 +41,6 @@ int unnamed_file(const std::string& folder) {
   return fd;
 }
 
-bool write_all(int fd, const char* p, size_t n) {
-  while (n > 0) {
-    const ssize_t w = write(fd, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
-  return true;
-}
-
 }  // namespace
 
 int open_dot_file(const std::string& name) {
@@ -78,15 +69,16 @@ int readable_twice(int fd, CopyFault& fault, int& error, std::string& folder) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       fault = CopyFault::kRead;
+      error = errno;
     } else if (n == 0) {
       if (lseek(copy, 0, SEEK_SET) == 0) return copy;
       fault = CopyFault::kTemporary;
-    } else if (write_all(copy, block.get(), static_cast<size_t>(n))) {
-      continue;
+      error = errno;
     } else {
+      error = write_fully(copy, block.get(), static_cast<size_t>(n));
+      if (error == 0) continue;
       fault = CopyFault::kTemporary;
     }
-    error = errno;
     close(copy);
     return -1;
   }

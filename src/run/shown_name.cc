@@ -1,6 +1,8 @@
 // Control bytes escaped for a terminal, kept as they are for files and pipes.
 #include "run/shown_name.h"
 
+#include "input/char_class.h"
+
 namespace zerb {
 
 void write_shown(OutStream& out, std::string_view text, bool on_terminal) {
@@ -10,8 +12,8 @@ void write_shown(OutStream& out, std::string_view text, bool on_terminal) {
   }
   static constexpr char kHex[] = "0123456789abcdef";
   for (char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c < 0x20 || c == 0x7f) {
+    if (is_control(ch)) {
+      const auto c = static_cast<unsigned char>(ch);
       const char escaped[4] = {'\\', 'x', kHex[c >> 4], kHex[c & 15]};
       out.write(std::string_view(escaped, sizeof escaped));
     } else {

@@ -92,7 +92,6 @@ class Pass {
 
 bool Pass::next_line(LineKind& kind, DotPoint& dot) {
   std::string_view line;
-  const uint64_t start = reader_.tell();
   if (!reader_.read_line(line_size_, line)) return false;
   bool usual = false;
   kind = scan_dot_line(line, dot, &usual);
@@ -102,7 +101,7 @@ bool Pass::next_line(LineKind& kind, DotPoint& dot) {
   if (kind == LINE_DOT && !usual &&
       (!dot_line_passes(line) || !std::isfinite(dot.x) || !std::isfinite(dot.y) ||
        !std::isfinite(dot.z) || !std::isfinite(dot.radius))) {
-    throw InputChanged{start};
+    throw InputChanged{reader_.last_start()};
   }
   return true;
 }

@@ -10,7 +10,7 @@
 
 #include "scene/language.h"
 #include "writers/banner.h"
-#include "writers/number.h"
+#include "writers/text_cursor.h"
 
 namespace zerb {
 
@@ -54,45 +54,25 @@ constexpr std::string_view kTransforms =
 // Fixed text around the numbers of one item, at most.
 constexpr size_t kItemTextRoom = 64;
 
-// Formats one item straight into the stream's buffer. The item stands only once
+// One item, formatted straight into the stream's buffer. The item stands only once
 // kept: what POV-Ray would refuse or draw as nothing is judged on the text as
 // written, after rounding.
-class ItemText {
+class ItemText : public TextCursor {
  public:
-  ItemText(OutStream& out, size_t numbers)
-      : out_(out), start_(out.reserve(kItemTextRoom + numbers * kNumberTextMax)), at_(start_) {}
-  ItemText(const ItemText&) = delete;
-  ItemText& operator=(const ItemText&) = delete;
+  ItemText(OutStream& out, size_t numbers) : TextCursor(out, kItemTextRoom, numbers) {}
 
-  void text(std::string_view s) {
-    std::memcpy(at_, s.data(), s.size());
-    at_ += s.size();
-  }
   // "<x, y, z>"; returns where it starts.
   const char* vector(double x, double y, double z, int p) {
-    const char* begin = at_;
-    *at_++ = '<';
+    const char* begin = at();
+    put('<');
     number(x, p);
     text(", ");
     number(y, p);
     text(", ");
     number(z, p);
-    *at_++ = '>';
+    put('>');
     return begin;
   }
-  // Returns where it starts.
-  const char* number(double v, int p) {
-    const char* begin = at_;
-    at_ += format_number(at_, v, p);
-    return begin;
-  }
-  const char* at() const { return at_; }
-  void keep() { out_.commit(static_cast<size_t>(at_ - start_)); }
-
- private:
-  OutStream& out_;
-  char* const start_;
-  char* at_;
 };
 
 bool same_text(const char* a, const char* a_end, const char* b, const char* b_end) {

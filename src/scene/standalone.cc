@@ -7,6 +7,8 @@
 #include <cmath>
 #include <string_view>
 
+#include "input/char_class.h"
+
 namespace zerb {
 
 namespace {
@@ -67,8 +69,6 @@ void write_point(OutStream& out, const Vec3& p, int decimals) {
   write_view_number(out, p.z, decimals);
   out.put('>');
 }
-
-bool is_control(char c) { return static_cast<unsigned char>(c) < 32 || c == 127; }
 
 // User text inside a line comment: a line end would end the comment.
 void write_comment_text(OutStream& out, std::string_view text) {

@@ -91,10 +91,7 @@ void BlockWriter::run() {
     lock.unlock();
     if (!failed()) {
       const int error = write_fully(fd_, block.data.get(), block.len);
-      if (error != 0) {
-        error_ = error;
-        failed_.store(true, std::memory_order_release);
-      }
+      if (error != 0) error_.store(error, std::memory_order_release);
     }
     lock.lock();
     writing_ = false;

@@ -41,9 +41,9 @@ class BlockWriter {
   // Waits until everything handed over has been written (or given up on).
   void wait_idle();
   // True once a write has failed; blocks handed over after that are dropped.
-  bool failed() const { return failed_.load(std::memory_order_acquire); }
-  // The system's error number of the failed write; read once failed() is true.
-  int error() const { return failed() ? error_ : 0; }
+  bool failed() const { return error() != 0; }
+  // The system's error number of the failed write, or 0.
+  int error() const { return error_.load(std::memory_order_acquire); }
 
  private:
   static constexpr size_t kSlots = kSpareBlocks + 1;
@@ -61,8 +61,7 @@ class BlockWriter {
   size_t spare_count_ = 0;
   bool writing_ = false;          // the thread holds a block outside the queue
   bool stopping_ = false;
-  std::atomic<bool> failed_{false};
-  int error_ = 0;                 // set before failed_, published by it
+  std::atomic<int> error_{0};     // of the write that failed
   std::thread thread_;            // last: starts once the rest is in place
 };
 

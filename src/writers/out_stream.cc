@@ -48,9 +48,8 @@ void OutStream::pass_on() {
     // Claimed back a store at a time, each costs the formatting a stall; one sweep
     // claims them all at once.
     std::memset(buf_.get(), 0, cap_);
-  } else if (!failed_) {
+  } else if (error_ == 0) {
     error_ = write_fully(fd_, buf_.get(), len_);
-    failed_ = error_ != 0;
   }
   len_ = 0;
 }
@@ -60,10 +59,10 @@ void OutStream::flush() {
   if (writer_ != nullptr) writer_->wait_idle();
 }
 
-bool OutStream::failed() const { return failed_ || (writer_ != nullptr && writer_->failed()); }
+bool OutStream::failed() const { return error() != 0; }
 
 int OutStream::error() const {
-  if (failed_) return error_;
+  if (error_ != 0) return error_;
   return writer_ != nullptr ? writer_->error() : 0;
 }
 

@@ -93,8 +93,7 @@ class OutStream {
   size_t cap_;
   int fd_ = -1;
   std::string* target_ = nullptr;
-  bool failed_ = false;                  // a write of our own has failed
-  int error_ = 0;                        // its error number
+  int error_ = 0;                        // of the first write of our own that failed
   bool may_overlap_ = false;             // the fd is a regular file
   std::unique_ptr<BlockWriter> writer_;  // the writing thread, once started
 };

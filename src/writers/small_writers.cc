@@ -5,45 +5,16 @@
 #include <cstring>
 
 #include "writers/number.h"
+#include "writers/text_cursor.h"
 
 namespace zerb {
 
 namespace {
 
-// Writers of a few numbers format them straight into the stream's buffer through a
-// cursor of their own and commit once: far fewer loads and stores of the stream's
-// fill level than a write per piece.
-class Cursor {
- public:
-  // Room for `text_bytes` of fixed text and `numbers` numbers.
-  Cursor(OutStream& out, size_t text_bytes, size_t numbers)
-      : out_(out), start_(out.reserve(text_bytes + numbers * kNumberTextMax)), at_(start_) {}
-  Cursor(const Cursor&) = delete;
-  Cursor& operator=(const Cursor&) = delete;
-  ~Cursor() { out_.commit(static_cast<size_t>(at_ - start_)); }
-
-  void text(std::string_view s) {
-    std::memcpy(at_, s.data(), s.size());
-    at_ += s.size();
-  }
-  void blanks(size_t n) {
-    std::memset(at_, ' ', n);
-    at_ += n;
-  }
-  void number(double v, int precision) { at_ += format_number(at_, v, precision); }
-  // x y z, single blanks between.
-  void xyz(int precision, double x, double y, double z) {
-    number(x, precision);
-    *at_++ = ' ';
-    number(y, precision);
-    *at_++ = ' ';
-    number(z, precision);
-  }
-
- private:
-  OutStream& out_;
-  char* const start_;
-  char* at_;
+// Writers of a few numbers format them through a cursor of their own, kept whole.
+struct Cursor : TextCursor {
+  using TextCursor::TextCursor;
+  ~Cursor() { keep(); }
 };
 
 // The longest fixed text one of the writers below puts around its numbers.
