@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
-#include <unistd.h>  // read, pread, lseek
+#include <unistd.h>  // pread, lseek
 
 #include "input/char_class.h"
 #include "input/dot.h"
@@ -42,7 +42,9 @@ bool LineReader::fill(size_t want) {
     grow(std::min(std::max(want, capacity_ * 2), std::max(max_held_, want)));
   }
   for (;;) {
-    ssize_t n = ::read(fd_, storage_.get() + len_, capacity_ - len_);
+    // At an offset of its own: two readers may share the descriptor.
+    ssize_t n = ::pread(fd_, storage_.get() + len_, capacity_ - len_,
+                        static_cast<off_t>(window_start_ + len_));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) throw InputReadError{errno};
     if (n == 0) {
@@ -237,6 +239,8 @@ void LineReader::seek(uint64_t offset) {
     pos_ = static_cast<size_t>(offset - window_start_);
     return;
   }
+  // The reads go by offset; this finds a descriptor that cannot go there now,
+  // as the read would.
   if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) throw InputReadError{errno};
   window_start_ = offset;
   len_ = 0;

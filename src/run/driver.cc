@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <new>
 #include <string>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include "input/check_input.h"
 #include "input/line_reader.h"
 #include "run/diagnostics.h"
+#include "run/early_generation.h"
 #include "run/input_watch.h"
 #include "run/dot_input.h"
 #include "run/options.h"
@@ -110,14 +112,23 @@ void run(RunContext& ctx, const std::vector<std::string_view>& args, SceneFile& 
   try {
     int64_t line_size = reader.measure_longest_line();
     reader.reserve(line_size);  // the line buffer, before any pass reads
+    // A scene on standard output is seen as it is written: it waits for the checks.
+    std::unique_ptr<EarlyGeneration> early;
+    if (!scene_on_stdout) {
+      early = std::make_unique<EarlyGeneration>(ctx, copy.fd, line_size, scene.stream());
+    }
     check_input_file(ctx, reader, line_size);
     if (changed_since(dot_file.fd, checked)) throw InputChanged{InputChanged::kNoLine};
     if (!s.quiet) {
       console.write("\n     Generating output file: ");
       write_shown(console, s.output_name, ctx.console_on_terminal);
     }
-    line_size = reader.measure_longest_line();
-    generate_scene(ctx, reader, line_size, scene.stream());
+    if (early != nullptr && early->started()) {
+      early->finish(ctx);
+    } else {
+      line_size = reader.measure_longest_line();
+      generate_scene(ctx, reader, line_size, scene.stream());
+    }
   } catch (const InputChanged& changed) {
     // Part way through a pass's text, so on a line of its own.
     report_changed(ctx, dot_file.fd, changed.offset, "\n");

@@ -2,6 +2,8 @@
 #ifndef ZERB_RUN_RUN_CONTEXT_H_
 #define ZERB_RUN_RUN_CONTEXT_H_
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -11,12 +13,22 @@
 
 namespace zerb {
 
+// How the generation pass may share out the formatting of its shapes.
+struct ShapePlan {
+  int helpers = -1;            // threads beside the pass's own; -1: as the cores allow
+  size_t chunk_shapes = 2048;  // shapes formatted as one piece
+};
+
 struct RunContext {
   RunSettings settings;
   OutStream* console = nullptr;  // standard output: messages, progress
   OutStream* errors = nullptr;   // standard error: diagnostics; none in some tests
   int64_t dot_counter = 1;       // steps so far plus one, shown in the progress text
   Collapse collapse;             // shapes the run's precision destroys
+  ShapePlan shape_plan;
+  // Set while the generation pass runs beside the checks: once true, the pass
+  // ends by throwing GenerationStopped.
+  const std::atomic<bool>* stop_generation = nullptr;
   bool console_on_terminal = false;  // names shown on it with control bytes escaped
   bool errors_on_terminal = false;   // the same for the error stream
 };
@@ -33,6 +45,9 @@ struct RunExit {
 struct InputReadError {
   int error = 0;  // the system's errno, 0 when not known
 };
+
+// Thrown by a generation pass told to stop.
+struct GenerationStopped {};
 
 // Thrown when the dot file is no longer the file that passed the checks.
 struct InputChanged {

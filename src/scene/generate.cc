@@ -10,6 +10,7 @@
 #include "input/check_input.h"
 #include "input/scanner.h"
 #include "scene/language.h"
+#include "scene/shape_writer.h"
 #include "scene/standalone.h"
 #include "writers/bounds.h"
 #include "writers/small_writers.h"
@@ -54,11 +55,14 @@ class Pass {
  public:
   Pass(RunContext& ctx, LineReader& reader, int64_t line_size, OutStream& scene)
       : ctx_(ctx), s_(ctx.settings), console_(*ctx.console), reader_(reader),
-        line_size_(line_size), scene_(scene), text_(choose_language(ctx, scene)) {}
+        line_size_(line_size), scene_(scene), text_(choose_language(ctx, scene)),
+        shapes_(ctx, *text_, scene) {}
 
   void run();
 
  private:
+  // Throws GenerationStopped once the run has told the pass to stop.
+  void stop_if_told() const;
   // Reads and classifies the next line into `dot`; false at the end of the file.
   bool next_line(LineKind& kind, DotPoint& dot);
   bool find_first_dot();
@@ -78,6 +82,7 @@ class Pass {
   const int64_t line_size_;
   OutStream& scene_;  // the standalone pieces go around the language's text
   const std::unique_ptr<SceneText> text_;
+  ShapeWriter shapes_;  // the spheres, connectors and group breaks go through it
   StepProgress progress_;  // the console line of each step
 
   DotPoint prev_, cur_, first_;
@@ -90,7 +95,14 @@ class Pass {
   uint64_t known_dot_line_ = 0;
 };
 
+void Pass::stop_if_told() const {
+  if (ctx_.stop_generation != nullptr && ctx_.stop_generation->load(std::memory_order_relaxed)) {
+    throw GenerationStopped{};
+  }
+}
+
 bool Pass::next_line(LineKind& kind, DotPoint& dot) {
+  stop_if_told();
   std::string_view line;
   if (!reader_.read_line(line_size_, line)) return false;
   bool usual = false;
@@ -117,6 +129,7 @@ bool Pass::find_first_dot() {
 void Pass::prescan_for_blank_lines() {
   std::string_view line;
   while (reader_.read_line(line_size_, line)) {
+    stop_if_told();
     if (is_blank(line)) has_blank_lines_ = true;
   }
 }
@@ -143,26 +156,26 @@ bool Pass::dot_line_follows() {
 // The step from prev_ to cur_.
 void Pass::connector(bool closing) {
   if (s_.bounds_only || s_.spheres_only) return;
-  write_step(*text_, prev_, cur_, s_.cylinders_only, closing);
+  shapes_.step(prev_, cur_, closing);
 }
 
 void Pass::dot_step() {
   grow_by_dot(group_, cur_);
   grow_by_extents(scene_extents_, group_);
   connector(false);
-  if (!s_.bounds_only && !s_.connectors_only) text_->sphere(cur_);
+  if (!s_.bounds_only && !s_.connectors_only) shapes_.sphere(cur_);
 }
 
 bool Pass::break_step() {
-  text_->close_group(group_);
+  shapes_.close_group(group_);
   if (s_.multiple_composites) {
     LineKind kind = LINE_BLANK;
     do {
       if (!next_line(kind, cur_)) return false;
     } while (kind != LINE_DOT);
   }
-  text_->open_group();
-  if (s_.multiple_composites && !s_.bounds_only && !s_.connectors_only) text_->sphere(cur_);
+  shapes_.open_group();
+  if (s_.multiple_composites && !s_.bounds_only && !s_.connectors_only) shapes_.sphere(cur_);
   group_ = sphere_extents(cur_);
   grow_by_extents(scene_extents_, group_);
   return true;
@@ -232,8 +245,9 @@ void Pass::run() {
     console_.integer(ctx_.dot_counter);
     console_.write(s_.bounds_only ? " bounds written.\n" : " dots connected.\n");
   }
+  shapes_.finish();
   text_->close(group_, scene_extents_, has_blank_lines_);
-  ctx_.collapse = text_->collapse();
+  ctx_.collapse = shapes_.collapse();
   if (s_.standalone) write_standalone_tail(scene_, s_, scene_extents_);
 }
 

@@ -46,6 +46,13 @@ class SceneText {
   virtual void close(const SceneExtents& group, const SceneExtents& scene,
                      bool has_blank_lines) = 0;
 
+  // A copy that writes the shapes that follow, with the settings of `ctx`, to
+  // `out` as this one would; nullptr while this one's text still depends on the
+  // shapes it writes. Spheres, connectors and group breaks can then be written by
+  // copies side by side, each its own part of the scene, around this one's open
+  // and close.
+  virtual std::unique_ptr<SceneText> fork(const RunContext& ctx, OutStream& out) const = 0;
+
   // The shapes written so far that their rounded numbers destroy.
   const Collapse& collapse() const { return collapse_; }
 

@@ -86,6 +86,15 @@ class PolyRayText final : public SceneText {
   void close_group(const SceneExtents& /*group*/) override {}
   void open_group() override {}
 
+  // A connector's "+" depends on the step count and, without spheres, on whether
+  // one was written before: once past both, the text stands alone.
+  std::unique_ptr<SceneText> fork(const RunContext& ctx, OutStream& out) const override {
+    if (ctx.dot_counter <= 1 || (s_.connectors_only && !connector_written_)) return nullptr;
+    auto copy = std::make_unique<PolyRayText>(ctx, out);
+    copy->connector_written_ = connector_written_;
+    return copy;
+  }
+
   void close(const SceneExtents& /*group*/, const SceneExtents& scene,
              bool /*has_blank_lines*/) override {
     if (in_union_ && !s_.bounds_only) {

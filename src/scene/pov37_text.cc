@@ -162,6 +162,14 @@ class Pov37Text final : public SceneText {
   void close_group(const SceneExtents& /*group*/) override {}
   void open_group() override {}
 
+  // Once two items have made the object a union, each item stands alone.
+  std::unique_ptr<SceneText> fork(const RunContext& ctx, OutStream& out) const override {
+    if (items_ < 2) return nullptr;
+    auto copy = std::make_unique<Pov37Text>(ctx, out);
+    copy->items_ = items_;
+    return copy;
+  }
+
   void close(const SceneExtents& /*group*/, const SceneExtents& scene,
              bool /*has_blank_lines*/) override {
     if (!s_.bounds_only) {

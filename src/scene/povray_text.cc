@@ -280,6 +280,10 @@ class PovRayText final : public SceneText {
     if (!s_.bounds_only) group_start();
   }
 
+  std::unique_ptr<SceneText> fork(const RunContext& ctx, OutStream& out) const override {
+    return std::make_unique<PovRayText>(ctx, out);
+  }
+
   void close(const SceneExtents& group, const SceneExtents& scene,
              bool has_blank_lines) override {
     group_end(group, true);

@@ -54,6 +54,10 @@ class VividText final : public SceneText {
   void close_group(const SceneExtents& /*group*/) override {}
   void open_group() override {}
 
+  std::unique_ptr<SceneText> fork(const RunContext& ctx, OutStream& out) const override {
+    return std::make_unique<VividText>(ctx, out);
+  }
+
   void close(const SceneExtents& /*group*/, const SceneExtents& scene,
              bool /*has_blank_lines*/) override {
     if (s_.bounds || s_.bounds_only || s_.sphere_bounds) {

@@ -2,26 +2,11 @@
 #include "writers/block_writer.h"
 
 #include <cerrno>
-#include <csignal>
-#include <pthread.h>
 #include <unistd.h>  // write
 
+#include "writers/worker_thread.h"
+
 namespace zerb {
-
-namespace {
-
-// Signals the writer thread leaves to the thread that runs the conversion, so
-// that an interrupt handler runs where it always has. Those raised by the
-// thread's own writes (a closed pipe, a file grown past its limit) or faults
-// stay open to it: they must act on the write that caused them.
-sigset_t signals_left_to_others() {
-  sigset_t set;
-  sigfillset(&set);
-  for (int sig : {SIGPIPE, SIGXFSZ, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigdelset(&set, sig);
-  return set;
-}
-
-}  // namespace
 
 int write_fully(int fd, const char* p, size_t len) {
   while (len > 0) {
@@ -39,17 +24,7 @@ BlockWriter::BlockWriter(int fd, size_t block_size) : fd_(fd) {
   for (; spare_count_ < kSpareBlocks; ++spare_count_) {
     spares_[spare_count_] = TextBlock{std::unique_ptr<char[]>(new char[block_size]), block_size, 0};
   }
-  // The new thread takes the mask it is created under.
-  const sigset_t blocked = signals_left_to_others();
-  sigset_t old;
-  pthread_sigmask(SIG_BLOCK, &blocked, &old);
-  try {
-    thread_ = std::thread([this] { run(); });
-  } catch (...) {
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    throw;
-  }
-  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  thread_ = start_worker_thread([this] { run(); });
 }
 
 BlockWriter::~BlockWriter() {

@@ -47,6 +47,12 @@ struct Collapse {
     while (q <= 9 && collapses(q)) ++q;
     if (q > needed) needed = q;
   }
+  // Takes in the counts of shapes written elsewhere.
+  void add(const Collapse& other) {
+    connectors += other.connectors;
+    spheres += other.spheres;
+    if (other.needed > needed) needed = other.needed;
+  }
   // Counts a shape into `kind` when its written size `a` or `b` rounds to 0.
   void count_sizes(int64_t& kind, int precision, double a, double b = 1.0) {
     count(kind, precision, [a, b](int q) { return rounds_to_zero(a, q) || rounds_to_zero(b, q); });

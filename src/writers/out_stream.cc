@@ -1,6 +1,7 @@
 // Buffered text sink.
 #include "writers/out_stream.h"
 
+#include <algorithm>
 #include <charconv>
 #include <sys/stat.h>
 
@@ -10,6 +11,12 @@ namespace zerb {
 
 OutStream::OutStream(std::string* target, size_t capacity)
     : buf_(new char[capacity]), cap_(capacity), target_(target) {}
+
+OutStream::OutStream(InMemory, size_t capacity)
+    : buf_(new char[capacity]), cap_(capacity), in_memory_(true) {}
+
+OutStream::OutStream(OutStream& next, std::function<void()> before_each, size_t capacity)
+    : buf_(new char[capacity]), cap_(capacity), next_(&next), before_each_(std::move(before_each)) {}
 
 OutStream::OutStream(int fd, size_t capacity)
     : buf_(new char[capacity]), cap_(capacity), fd_(fd) {
@@ -21,11 +28,19 @@ OutStream::OutStream(int fd, size_t capacity)
 }
 
 OutStream::~OutStream() {
-  flush();
+  try {
+    flush();
+  } catch (...) {
+    // A block whose wait failed is dropped, as documented.
+  }
   writer_.reset();
 }
 
 void OutStream::hand_over() {
+  if (in_memory_) {
+    grow(cap_ + 1);
+    return;
+  }
   if (writer_ == nullptr && may_overlap_) {
     try {
       writer_ = std::make_unique<BlockWriter>(fd_, cap_);
@@ -37,9 +52,14 @@ void OutStream::hand_over() {
 }
 
 void OutStream::pass_on() {
-  if (len_ == 0) return;
+  if (len_ == 0 || in_memory_) return;
   if (target_ != nullptr) {
     target_->append(buf_.get(), len_);
+  } else if (next_ != nullptr) {
+    const size_t n = len_;
+    len_ = 0;
+    before_each_();
+    next_->write(std::string_view(buf_.get(), n));
   } else if (writer_ != nullptr) {
     TextBlock empty = writer_->hand_over(TextBlock{std::move(buf_), cap_, len_});
     buf_ = std::move(empty.data);
@@ -59,6 +79,15 @@ void OutStream::flush() {
   if (writer_ != nullptr) writer_->wait_idle();
 }
 
+void OutStream::write_through(std::string_view block) {
+  flush();
+  if (target_ != nullptr) {
+    target_->append(block);
+  } else if (error() == 0) {
+    error_ = write_fully(fd_, block.data(), block.size());
+  }
+}
+
 bool OutStream::failed() const { return error() != 0; }
 
 int OutStream::error() const {
@@ -76,7 +105,19 @@ void OutStream::write_slow(std::string_view s) {
   }
 }
 
+void OutStream::grow(size_t n) {
+  const size_t cap = std::max(n, 2 * cap_);
+  std::unique_ptr<char[]> bigger(new char[cap]);
+  std::memcpy(bigger.get(), buf_.get(), len_);
+  buf_ = std::move(bigger);
+  cap_ = cap;
+}
+
 void OutStream::make_room(size_t n) {
+  if (in_memory_) {
+    grow(len_ + n);
+    return;
+  }
   hand_over();
   if (n > cap_) {
     buf_.reset(new char[n]);

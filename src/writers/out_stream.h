@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,10 +14,18 @@ namespace zerb {
 
 class BlockWriter;
 
+// Selects the stream that keeps its text in its own buffer.
+struct InMemory {};
+
 class OutStream {
  public:
   // Collects everything written into *target (flushed as it goes).
   explicit OutStream(std::string* target, size_t capacity = 1 << 16);
+  // Keeps everything written in a buffer that grows as needed, read by text().
+  OutStream(InMemory, size_t capacity);
+  // Passes its blocks on to `next` (which outlives it), each once `before_each`
+  // has returned; an exception from `before_each` drops the block.
+  OutStream(OutStream& next, std::function<void()> before_each, size_t capacity);
   // Writes to a file descriptor it does not own, in blocks of `capacity` bytes.
   // Into a regular file, once the first block is full, a thread writes each
   // block while the next one is filled.
@@ -71,6 +80,16 @@ class OutStream {
 
   // Hands everything buffered to the target and returns once it is written.
   void flush();
+  // Writes `block` after everything written before it, without copying it into
+  // the buffer. One thread at a time may write, whichever it is.
+  void write_through(std::string_view block);
+  // True when a block may come from any thread: the target is a regular file or
+  // a string, where no write raises a signal that belongs to the thread.
+  bool takes_blocks_from_any_thread() const { return may_overlap_ || target_ != nullptr; }
+
+  // The text of an in-memory stream, and starting it again empty.
+  std::string_view text() const { return {buf_.get(), len_}; }
+  void clear() { len_ = 0; }
   // True once any write to the file descriptor has failed; up to date after flush().
   bool failed() const;
   // The system's error number of the first failed write.
@@ -85,6 +104,8 @@ class OutStream {
   void write_slow(std::string_view s);
   void blanks_slow(size_t n);
   void make_room(size_t n);
+  // Makes the in-memory buffer hold at least `n` bytes, keeping its text.
+  void grow(size_t n);
 
   static constexpr size_t kBlankRun = 64;  // covers the progress text's wipes too
 
@@ -93,6 +114,9 @@ class OutStream {
   size_t cap_;
   int fd_ = -1;
   std::string* target_ = nullptr;
+  OutStream* next_ = nullptr;
+  std::function<void()> before_each_;    // of the blocks passed to next_
+  bool in_memory_ = false;               // the buffer is the target
   int error_ = 0;                        // of the first write of our own that failed
   bool may_overlap_ = false;             // the fd is a regular file
   std::unique_ptr<BlockWriter> writer_;  // the writing thread, once started

@@ -1,0 +1,213 @@
+// Shapes formatted a chunk at a time by the pass's thread and its helpers, and
+// written into the scene in the order the pass gave them.
+#include "scene/shape_writer.h"
+
+#include <algorithm>
+
+#include "writers/worker_thread.h"
+
+namespace zerb {
+
+namespace {
+
+// Beyond this the writes into the scene, one chunk at a time, set the pace.
+constexpr int kMostHelpers = 4;
+
+}  // namespace
+
+ShapeWriter::ShapeWriter(const RunContext& ctx, SceneText& text, OutStream& scene)
+    : ctx_(ctx), text_(text), scene_(scene), plan_(ctx.shape_plan) {
+  if (plan_.helpers < 0) plan_.helpers = std::min(kMostHelpers, cores_allowed() - 1);
+  plan_.chunk_shapes = std::max<size_t>(plan_.chunk_shapes, 1);
+  may_share_ = plan_.helpers > 0 && scene.takes_blocks_from_any_thread() &&
+               !ctx.settings.bounds_only;
+}
+
+ShapeWriter::~ShapeWriter() { stop(); }
+
+void ShapeWriter::stop() {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    stopping_ = true;
+  }
+  work_.notify_all();
+  for (std::thread& t : helpers_) t.join();
+  helpers_.clear();
+}
+
+void ShapeWriter::sphere(const DotPoint& d) {
+  if (parallel_) return add(kSphere, d);
+  text_.sphere(d);
+  count_serial();
+}
+
+void ShapeWriter::step(const DotPoint& prev, const DotPoint& cur, bool closing) {
+  if (parallel_) return add(closing ? kClosingStep : kStep, prev, cur);
+  write_step(text_, prev, cur, ctx_.settings.cylinders_only, closing);
+  count_serial();
+}
+
+void ShapeWriter::close_group(const SceneExtents& group) {
+  if (!parallel_) return text_.close_group(group);
+  chunks_[filling_ % chunks_.size()]->groups.push_back(group);
+  add(kCloseGroup);
+}
+
+void ShapeWriter::open_group() {
+  if (!parallel_) return text_.open_group();
+  add(kOpenGroup);
+}
+
+void ShapeWriter::add(Kind kind, const DotPoint& a, const DotPoint& b) {
+  Chunk& c = *chunks_[filling_ % chunks_.size()];
+  c.shapes.push_back(Shape{kind, a, b});
+  if (c.shapes.size() < plan_.chunk_shapes) return;
+  std::unique_lock<std::mutex> lock(mu_);
+  queue_filled(lock);
+}
+
+void ShapeWriter::count_serial() {
+  if (may_share_ && ++serial_shapes_ % plan_.chunk_shapes == 0) parallel_ = start_sharing();
+}
+
+bool ShapeWriter::start_sharing() {
+  fork_ctx_ = ctx_;
+  fork_ctx_.console = nullptr;
+  fork_ctx_.errors = nullptr;
+  // Enough chunks for every thread to format one while as many wait their turn.
+  const size_t count = 2 * (static_cast<size_t>(plan_.helpers) + 1);
+  // A little more than the text of an average chunk.
+  const size_t text_capacity = plan_.chunk_shapes * 400;
+  std::vector<std::unique_ptr<Chunk>> chunks;
+  for (size_t i = 0; i < count; ++i) {
+    auto c = std::make_unique<Chunk>(text_capacity);
+    c->writer = text_.fork(fork_ctx_, c->text);
+    if (c->writer == nullptr) return false;  // not yet: the next chunk's worth tries again
+    c->shapes.reserve(plan_.chunk_shapes);
+    chunks.push_back(std::move(c));
+  }
+  chunks_ = std::move(chunks);
+  try {
+    for (int i = 0; i < plan_.helpers; ++i) {
+      helpers_.push_back(start_worker_thread([this] { helper_loop(); }));
+    }
+  } catch (const std::system_error&) {
+    stop();
+    may_share_ = false;  // no threads to be had: on as before
+    chunks_.clear();
+    return false;
+  }
+  return true;
+}
+
+void ShapeWriter::queue_filled(std::unique_lock<std::mutex>& lock) {
+  chunks_[filling_ % chunks_.size()]->state = kQueued;
+  ++filling_;
+  work_.notify_one();
+  // The next chunk to fill is free once the one before it in its place is written.
+  help_until(lock, [this] { return filling_ - written_ < chunks_.size(); });
+  Chunk& next = *chunks_[filling_ % chunks_.size()];
+  next.state = kFilling;
+  next.shapes.clear();
+  next.groups.clear();
+}
+
+template <class Done>
+void ShapeWriter::help_until(std::unique_lock<std::mutex>& lock, Done done) {
+  for (;;) {
+    if (failure_) std::rethrow_exception(failure_);
+    if (done()) return;
+    if (!format_one(lock)) done_.wait(lock);
+  }
+}
+
+bool ShapeWriter::format_one(std::unique_lock<std::mutex>& lock) {
+  if (queued_from_ == filling_) return false;
+  Chunk& c = *chunks_[queued_from_ % chunks_.size()];
+  ++queued_from_;
+  c.state = kFormatting;
+  lock.unlock();
+  std::exception_ptr failure;
+  try {
+    format(c);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  lock.lock();
+  if (failure && !failure_) failure_ = failure;
+  formatted(c, lock);
+  return true;
+}
+
+void ShapeWriter::format(Chunk& c) {
+  SceneText& text = *c.writer;
+  const bool cylinders_only = fork_ctx_.settings.cylinders_only;
+  size_t group = 0;
+  for (const Shape& s : c.shapes) {
+    switch (s.kind) {
+      case kSphere:
+        text.sphere(s.a);
+        break;
+      case kStep:
+      case kClosingStep:
+        write_step(text, s.a, s.b, cylinders_only, s.kind == kClosingStep);
+        break;
+      case kCloseGroup:
+        text.close_group(c.groups[group++]);
+        break;
+      case kOpenGroup:
+        text.open_group();
+        break;
+    }
+  }
+}
+
+void ShapeWriter::formatted(Chunk& c, std::unique_lock<std::mutex>& lock) {
+  c.state = kFormatted;
+  if (writing_) return;  // the thread writing takes this one too when its turn comes
+  writing_ = true;
+  while (!failure_ && written_ < filling_) {
+    Chunk& next = *chunks_[written_ % chunks_.size()];
+    if (next.state != kFormatted) break;
+    lock.unlock();
+    scene_.write_through(next.text.text());
+    next.text.clear();
+    lock.lock();
+    ++written_;
+    done_.notify_all();
+  }
+  writing_ = false;
+  if (failure_) done_.notify_all();
+}
+
+void ShapeWriter::helper_loop() {
+  std::unique_lock<std::mutex> lock(mu_);
+  for (;;) {
+    work_.wait(lock, [this] { return stopping_ || queued_from_ < filling_; });
+    if (stopping_) return;
+    format_one(lock);
+  }
+}
+
+void ShapeWriter::finish() {
+  if (!parallel_) return;
+  {
+    std::unique_lock<std::mutex> lock(mu_);
+    Chunk& last = *chunks_[filling_ % chunks_.size()];
+    if (!last.shapes.empty()) {
+      last.state = kQueued;
+      ++filling_;
+      work_.notify_one();
+    }
+    help_until(lock, [this] { return written_ == filling_; });
+  }
+  stop();
+}
+
+Collapse ShapeWriter::collapse() const {
+  Collapse total = text_.collapse();
+  for (const auto& c : chunks_) total.add(c->writer->collapse());
+  return total;
+}
+
+}  // namespace zerb
