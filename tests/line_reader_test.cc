@@ -129,6 +129,28 @@ TEST(LineReader, MeasuredSizeReadsEveryLineWhole) {
                                       std::string(9000, '8')}));
 }
 
+// The checks and the generation read one descriptor at once, each at its own place.
+TEST(LineReader, ReadersSharingADescriptorKeepTheirOwnPlaces) {
+  std::string text;
+  for (int i = 0; i < 500; ++i) text += std::to_string(i) + " 0 0 1\n";
+  DotFile file(text);
+  LineReader first(file.fd(), 64), second(file.fd(), 64);
+  std::vector<std::string> lines;
+  std::vector<uint64_t> starts;
+  std::string_view line;
+  while (first.read_line(100, line)) {
+    lines.emplace_back(line);
+    starts.push_back(first.last_start());
+    // The second one goes back to the line half way, wherever the first one is.
+    const size_t back = lines.size() / 2;
+    second.seek(starts[back]);
+    ASSERT_TRUE(second.read_line(100, line));
+    ASSERT_EQ(line, lines[back]);
+  }
+  EXPECT_EQ(lines.size(), 500u);
+  EXPECT_EQ(lines.back(), "499 0 0 1\n");
+}
+
 TEST(LineReader, MeasurementLeavesTheReaderRewound) {
   DotFile file("first\nsecond\n");
   LineReader reader(file.fd(), 4);

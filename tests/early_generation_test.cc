@@ -1,0 +1,138 @@
+// Tests of the generation pass run beside the checks: its console text waits
+// for them, its scene and counts are those of the pass run in turn, it stops
+// when told, and a failure reaches the run after the text written before it.
+#include "run/early_generation.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "input/line_reader.h"
+#include "process_util.h"
+#include "scene/generate.h"
+
+namespace zerb {
+namespace {
+
+using testing::TempDir;
+using testing::write_file;
+
+class DotFile {
+ public:
+  explicit DotFile(const std::string& text) {
+    write_file(dir_.file("dots"), text);
+    fd_ = open(dir_.file("dots").c_str(), O_RDONLY);
+  }
+  ~DotFile() { close(fd_); }
+  int fd() const { return fd_; }
+
+ private:
+  TempDir dir_;
+  int fd_ = -1;
+};
+
+std::string chain(int dots, int bad_line = 0) {
+  std::string text;
+  for (int i = 1; i <= dots; ++i) {
+    text +=
+        i == bad_line ? "1 2 x 3\n" : std::to_string(i) + " 0 " + std::to_string(i % 7) + " 1\n";
+  }
+  return text;
+}
+
+struct Outcome {
+  std::string scene, console;
+  int64_t dot_counter = 0;
+  uint64_t changed_at = 0;  // the offset of InputChanged, or 0
+};
+
+RunSettings settings(bool quiet) {
+  RunSettings s;
+  s.quiet = quiet;
+  return s;
+}
+
+// The pass in turn, as a single core runs it.
+Outcome in_turn(const std::string& dots, const RunSettings& s) {
+  Outcome o;
+  OutStream console(&o.console), scene(&o.scene);
+  RunContext ctx;
+  ctx.settings = s;
+  ctx.console = &console;
+  LineReader reader(dots);
+  try {
+    generate_scene(ctx, reader, reader.measure_longest_line(), scene);
+  } catch (const InputChanged& e) {
+    o.changed_at = e.offset;
+  }
+  o.dot_counter = ctx.dot_counter;
+  return o;
+}
+
+TEST(EarlyGeneration, ConsoleTextWaitsForTheChecks) {
+  for (bool quiet : {false, true}) {
+    for (int bad_line : {0, 1500}) {
+      const std::string dots = chain(3000, bad_line);
+      const Outcome expected = in_turn(dots, settings(quiet));
+      DotFile file(dots);
+      Outcome o;
+      OutStream console(&o.console), scene(&o.scene);
+      RunContext ctx;
+      ctx.settings = settings(quiet);
+      ctx.console = &console;
+      LineReader measure(file.fd());
+      // Blocks of a few bytes: the pass is held almost at once.
+      EarlyGeneration early(ctx, file.fd(), measure.measure_longest_line(), scene, 16);
+      ASSERT_TRUE(early.started());
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the checks' time
+      console.write("checked");
+      try {
+        early.finish(ctx);
+      } catch (const InputChanged& e) {
+        o.changed_at = e.offset;
+      }
+      console.flush();
+      scene.flush();
+      o.dot_counter = ctx.dot_counter;
+      EXPECT_EQ(o.console, "checked" + expected.console) << quiet << bad_line;
+      EXPECT_EQ(o.changed_at, expected.changed_at) << quiet << bad_line;
+      if (bad_line == 0) {
+        EXPECT_EQ(o.scene, expected.scene) << quiet;
+        EXPECT_EQ(o.dot_counter, expected.dot_counter) << quiet;
+      }
+    }
+  }
+}
+
+// Checks that fail end the pass where it is, held at its console or not, and no
+// text of it reaches the console.
+TEST(EarlyGeneration, StopsWhenTheChecksFail) {
+  const std::string dots = chain(200000);
+  DotFile file(dots);
+  for (int wait_ms : {0, 10}) {  // stopped as it starts, or part way through
+    for (bool quiet : {false, true}) {
+      std::string console_text, scene_text;
+      {
+        OutStream console(&console_text), scene(&scene_text);
+        RunContext ctx;
+        ctx.settings = settings(quiet);
+        ctx.settings.format = FORMAT_VIVID;  // short text: the scene stays small
+        ctx.console = &console;
+        LineReader measure(file.fd());
+        EarlyGeneration early(ctx, file.fd(), measure.measure_longest_line(), scene);
+        ASSERT_TRUE(early.started());
+        std::this_thread::sleep_for(std::chrono::milliseconds(wait_ms));
+      }
+      EXPECT_EQ(console_text, "") << quiet;
+      // A pass let run to its end writes 200,000 spheres and as many cones.
+      EXPECT_LT(scene_text.size(), 200000u * 60) << quiet << wait_ms;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zerb

@@ -1,0 +1,159 @@
+// Tests of the shapes shared out among threads: every language and option gives
+// the scene, console text and counts of the pass that writes them all itself,
+// at chunk edges anywhere.
+#include "scene/shape_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "scene/generate.h"
+
+namespace zerb {
+namespace {
+
+struct PassResult {
+  std::string scene;
+  std::string console;
+  int64_t dot_counter = 0;
+  Collapse collapse;
+};
+
+PassResult run_pass(const std::string& dots, const RunSettings& s, ShapePlan plan) {
+  PassResult r;
+  {
+    OutStream console(&r.console);
+    OutStream scene(&r.scene);
+    RunContext ctx;
+    ctx.settings = s;
+    ctx.console = &console;
+    ctx.shape_plan = plan;
+    LineReader reader(dots);
+    generate_scene(ctx, reader, reader.measure_longest_line(), scene);
+    r.dot_counter = ctx.dot_counter;
+    r.collapse = ctx.collapse;
+  }
+  return r;
+}
+
+// Dots of every kind a language treats apart: equal and unequal radii, radius
+// 0, negative radii, one sphere inside the next, repeated points, breaks (one
+// blank line or two), comments, and values that low precisions round away.
+std::string random_dots(std::mt19937& rng, int lines) {
+  std::uniform_real_distribution<double> step(-2.0, 2.0);
+  std::uniform_int_distribution<int> pick(0, 99);
+  const char* const radii[] = {"1", "0.5", "0", "-1", "2.5", "0.0004", "3", "1"};
+  std::string text;
+  double x = 0, y = 0, z = 0;
+  for (int i = 0; i < lines; ++i) {
+    const int u = pick(rng);
+    if (u < 6) {
+      text += "\n";
+      continue;
+    }
+    if (u < 8) {
+      text += "; a comment\n";
+      continue;
+    }
+    if (u >= 12) {  // else the same point again
+      x += step(rng);
+      y += step(rng) / 100;
+      z += step(rng) / 10000;
+    }
+    char line[96];
+    std::snprintf(line, sizeof line, "%.4f %.4f %.5f %s\n", x, y, z, radii[pick(rng) % 8]);
+    text += line;
+  }
+  return text;
+}
+
+TEST(ShapeWriter, SharedShapesWriteTheSceneOfOneThread) {
+  struct Case {
+    const char* name;
+    void (*set)(RunSettings&);
+  };
+  const Case cases[] = {
+      {"POV-Ray", [](RunSettings&) {}},
+      {"POV-Ray, new composite at each break",
+       [](RunSettings& s) { s.multiple_composites = true; }},
+      {"POV-Ray spheres only", [](RunSettings& s) { s.spheres_only = true; }},
+      {"POV-Ray cylinders, closed, bounds",
+       [](RunSettings& s) { s.cylinders_only = s.close_chain = s.bounds = true; }},
+      {"POV-Ray primitives, sphere bounds, transforms",
+       [](RunSettings& s) {
+         s.sphere_primitives = s.sphere_bounds = s.pre_texture_transforms = true;
+       }},
+      {"POV-Ray at precision 1", [](RunSettings& s) { s.precision = 1; }},
+      {"POV-Ray bounds only", [](RunSettings& s) { s.bounds_only = true; }},
+      {"Vivid", [](RunSettings& s) { s.format = FORMAT_VIVID; }},
+      {"Vivid connectors only, at precision 0",
+       [](RunSettings& s) {
+         s.format = FORMAT_VIVID;
+         s.connectors_only = true;
+         s.precision = 0;
+       }},
+      {"PolyRay", [](RunSettings& s) { s.format = FORMAT_POLYRAY; }},
+      {"PolyRay union",
+       [](RunSettings& s) {
+         s.format = FORMAT_POLYRAY;
+         s.polyray_type = 2;
+         s.close_chain = true;
+       }},
+      {"PolyRay union of connectors",
+       [](RunSettings& s) {
+         s.format = FORMAT_POLYRAY;
+         s.polyray_type = 2;
+         s.connectors_only = true;
+       }},
+      {"3.7", [](RunSettings& s) { s.format = FORMAT_POV37; }},
+      {"3.7 at precision 0, closed",
+       [](RunSettings& s) {
+         s.format = FORMAT_POV37;
+         s.precision = 0;
+         s.close_chain = true;
+       }},
+      {"3.7 connectors only, new composites",
+       [](RunSettings& s) {
+         s.format = FORMAT_POV37;
+         s.connectors_only = s.multiple_composites = true;
+       }},
+  };
+  std::mt19937 rng(20261224);
+  for (int file = 0; file < 12; ++file) {
+    const std::string dots = random_dots(rng, 1 + file * 9);
+    for (const Case& c : cases) {
+      RunSettings s;
+      c.set(s);
+      s.quiet = file % 3 == 0;
+      const PassResult alone = run_pass(dots, s, ShapePlan{0, 1});
+      for (size_t chunk : {1u, 2u, 3u, 7u}) {
+        const PassResult shared = run_pass(dots, s, ShapePlan{3, chunk});
+        const std::string where = std::string(c.name) + ", file " + std::to_string(file) +
+                                  ", chunks of " + std::to_string(chunk);
+        ASSERT_EQ(shared.scene, alone.scene) << where << "\n" << dots;
+        EXPECT_EQ(shared.console, alone.console) << where;
+        EXPECT_EQ(shared.dot_counter, alone.dot_counter) << where;
+        EXPECT_EQ(shared.collapse.connectors, alone.collapse.connectors) << where;
+        EXPECT_EQ(shared.collapse.spheres, alone.collapse.spheres) << where;
+        EXPECT_EQ(shared.collapse.needed, alone.collapse.needed) << where;
+      }
+    }
+  }
+}
+
+// A scene too large for the chunks in flight: the pass waits for its helpers'
+// writes and formats chunks itself, in any order the threads finish them.
+TEST(ShapeWriter, ManyChunksKeepTheirOrder) {
+  std::mt19937 rng(7);
+  const std::string dots = random_dots(rng, 20000);
+  RunSettings s;
+  s.quiet = true;
+  const PassResult alone = run_pass(dots, s, ShapePlan{0, 1});
+  for (int helpers : {1, 2, 5}) {
+    EXPECT_EQ(run_pass(dots, s, ShapePlan{helpers, 5}).scene, alone.scene) << helpers;
+  }
+}
+
+}  // namespace
+}  // namespace zerb
