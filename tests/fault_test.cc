@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "process_util.h"
@@ -79,16 +80,20 @@ TEST(Fault, WriteErrorComesAfterAllThePassesText) {
 
 // A regular scene file on a disk that fills up: the file size limit makes the
 // writes fail as a full disk does (with the signal ignored, write reports EFBIG).
+// The second case fills the disk well past the first blocks, where more than one
+// core formats the text.
 TEST(Fault, FullDiskKeepsTheOldScene) {
-  SceneFolder f(chain_of(3000));
-  auto r = run_process("/bin/bash",
-                       {"-c", "trap '' XFSZ; ulimit -f 32; exec \"$@\"", "bash", ZERB_BINARY,
-                        "/qt", "-i", "dots.zrb", "-o", "scene.pov"},
-                       f.dir.path());
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.output, kWriteError);
-  EXPECT_EQ(f.scene(), kOldScene);
-  EXPECT_EQ(f.entries(), kDotsAndScene);  // the partial temporary file is gone
+  for (auto [dots, limit_kb] : {std::pair{3000, "32"}, std::pair{40000, "8192"}}) {
+    SceneFolder f(chain_of(dots));
+    auto r = run_process("/bin/bash",
+                         {"-c", std::string("trap '' XFSZ; ulimit -f ") + limit_kb + "; exec \"$@\"",
+                          "bash", ZERB_BINARY, "/qt", "-i", "dots.zrb", "-o", "scene.pov"},
+                         f.dir.path());
+    EXPECT_EQ(r.exit_code, 1) << dots;
+    EXPECT_EQ(r.output, kWriteError) << dots;
+    EXPECT_EQ(f.scene(), kOldScene) << dots;
+    EXPECT_EQ(f.entries(), kDotsAndScene) << dots;  // the partial temporary file is gone
+  }
 }
 
 TEST(Fault, FailedRunsKeepTheOldScene) {
