@@ -686,6 +686,13 @@ TEST(Fault, SceneOnANamedPipeIsWrittenInPlace) {
   EXPECT_EQ(piped.output, "");
   EXPECT_EQ(text, f.scene());
   EXPECT_EQ(f.entries(), (std::vector<std::string>{"dots.zrb", "pipe", "scene.pov"}));
+
+  // Its reader sees the scene as it is written: none is written before the checks pass.
+  write_file(f.dir.file("faulty.zrb"), chain_of(20000) + "1 2 x 4\n");
+  PipePeer faulty_reader(f.dir.file("pipe"), PipePeer::READER);
+  auto faulty = run_zerb_binary({"/qt", "-i", "faulty.zrb", "-o", "pipe"}, f.dir.path());
+  EXPECT_EQ(faulty_reader.finish(), "");
+  EXPECT_EQ(faulty.exit_code, 1);
 }
 
 // A pipe cannot be read twice, which the passes need: it is read once, into a copy,

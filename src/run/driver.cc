@@ -112,9 +112,10 @@ void run(RunContext& ctx, const std::vector<std::string_view>& args, SceneFile& 
   try {
     int64_t line_size = reader.measure_longest_line();
     reader.reserve(line_size);  // the line buffer, before any pass reads
-    // A scene on standard output is seen as it is written: it waits for the checks.
+    // A scene that is read as it is written (a device, a pipe, standard output)
+    // waits for the checks.
     std::unique_ptr<EarlyGeneration> early;
-    if (!scene_on_stdout) {
+    if (scene.unseen_until_commit()) {
       early = std::make_unique<EarlyGeneration>(ctx, copy.fd, line_size, scene.stream());
     }
     check_input_file(ctx, reader, line_size);

@@ -26,6 +26,9 @@ class SceneFile {
   // Writes the scene through standard output, at its current offset.
   void open_standard_output();
   OutStream& stream() { return *out_; }
+  // True while the scene goes into a temporary file that nobody reads before
+  // commit(); false for a device, a pipe or standard output, written as it goes.
+  bool unseen_until_commit() const { return unnamed_ || named_; }
   // Flushes and closes the scene and moves it onto its name; false when any write
   // failed, in which case an existing scene file is left as it was.
   bool commit();
