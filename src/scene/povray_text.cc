@@ -131,7 +131,7 @@ bool sphere_shown(const DotPoint& d) { return d.radius != 0.0; }
 
 // At indent 9: a primitive under /s, or the scaled and moved quadric `Dot`.
 void write_sphere_body(OutStream& out, const RunSettings& s, Collapse& collapse,
-                       const DotPoint& d) {
+                       PlaceText& place, const DotPoint& d) {
   const int p = s.precision;
   if (s.sphere_primitives || d.radius != 1.0) collapse.count_sizes(collapse.spheres, p, d.radius);
   if (s.sphere_primitives) {
@@ -139,40 +139,39 @@ void write_sphere_body(OutStream& out, const RunSettings& s, Collapse& collapse,
     write_sphere(out, p, d.x, d.y, d.z, d.radius);
     return;
   }
-  out.write("         quadric {\n");
-  out.write("            Dot\n");
+  out.write(
+      "         quadric {\n"
+      "            Dot\n");
   if (d.radius != 1.0) {
     write_indent_12(out);
     write_scale(out, p, d.radius, d.radius, d.radius);
   }
   if (d.x != 0.0 || d.y != 0.0 || d.z != 0.0) {
     write_indent_12(out);
-    write_translate(out, p, d.x, d.y, d.z);
+    write_translate(out, p, d.x, d.y, d.z, place);
   }
   out.write("         }\n");
 }
 
 // Turns a connector lying along +X from the origin onto the step and moves it to
 // prev, then the texture tail that closes the object.
-void write_placement_and_close(OutStream& out, const RunSettings& s, const DotPoint& prev,
-                               const ConnectorGeometry& g) {
+void write_placement_and_close(OutStream& out, const RunSettings& s, PlaceText& place,
+                               const DotPoint& prev, const ConnectorGeometry& g) {
   const int p = s.precision;
   if (g.elevation != 0.0) {
-    write_indent_9(out);
-    write_rotate(out, p, 0.0, 0.0, g.elevation);
+    write_value_line(out, "         rotate    < 0 0 ", p, g.elevation, " >\n");
   }
   if (g.heading != 0.0) {
-    write_indent_9(out);
-    write_rotate(out, p, 0.0, g.heading, 0.0);
+    write_value_line(out, "         rotate    < 0 ", p, g.heading, " 0 >\n");
   }
   if (prev.x != 0.0 || prev.y != 0.0 || prev.z != 0.0) {
     write_indent_9(out);
-    write_translate(out, p, prev.x, prev.y, prev.z);
+    write_translate(out, p, prev.x, prev.y, prev.z, place);
   }
   write_texture_and_close(out, s.pre_texture_transforms, s.texture_name);
 }
 
-void write_cylinder(OutStream& out, const RunSettings& s, Collapse& collapse,
+void write_cylinder(OutStream& out, const RunSettings& s, Collapse& collapse, PlaceText& place,
                     const DotPoint& prev, const ConnectorGeometry& g, double radius) {
   // A zero radius would scale the unit shape by 0, which POV-Ray reads as 1:
   // better no cylinder than one of radius 1.
@@ -184,52 +183,48 @@ void write_cylinder(OutStream& out, const RunSettings& s, Collapse& collapse,
     write_indent_9(out);
     write_scale(out, s.precision, g.length, radius, radius);
   }
-  write_placement_and_close(out, s, prev, g);
+  write_placement_and_close(out, s, place, prev, g);
 }
 
-void write_cone(OutStream& out, const RunSettings& s, Collapse& collapse, const DotPoint& prev,
-                const ConnectorGeometry& g, const TangentCone& c) {
+void write_cone(OutStream& out, const RunSettings& s, Collapse& collapse, PlaceText& place,
+                const DotPoint& prev, const ConnectorGeometry& g, const TangentCone& c) {
   const int p = s.precision;
   collapse.count(collapse.connectors, p, [&](int q) {
     return rounds_same(c.big_ring_radius, c.small_ring_radius, q) ||
            (c.axial_scale != 1.0 && rounds_to_zero(c.axial_scale, q));
   });
-  out.write("      object {\n");
-  out.write("         quadric { Connector_2 }\n");
-  out.write("         clipped_by {\n");
-  write_indent_12(out);
-  write_plane(out, p, 1.0, 0.0, 0.0, c.big_ring_radius);
-  write_indent_12(out);
-  write_plane_inverse(out, p, 1.0, 0.0, 0.0, c.small_ring_radius);
+  out.write(
+      "      object {\n"
+      "         quadric { Connector_2 }\n"
+      "         clipped_by {\n");
+  write_value_line(out, "            plane { < 1 0 0 > ", p, c.big_ring_radius, " }\n");
+  write_value_line(out, "            plane { < 1 0 0 > ", p, c.small_ring_radius,
+                   " inverse }\n");
   out.write("         }\n");
   // The frame's end at prev: the big circle when narrowing, the small one otherwise.
   const double ring = c.narrowing ? c.big_ring_radius : c.small_ring_radius;
   const double offset = c.narrowing ? c.big_offset : c.small_offset;
   if (-ring != 0.0) {
-    write_indent_9(out);
-    write_translate(out, p, -ring, 0.0, 0.0);
+    write_value_line(out, "         translate < ", p, -ring, " 0 0 >\n");
   }
   if (c.axial_scale != 1.0) {
-    write_indent_9(out);
-    write_scale(out, p, c.axial_scale, 1.0, 1.0);
+    write_value_line(out, "         scale     < ", p, c.axial_scale, " 1 1 >\n");
   }
   if (offset != 0.0) {
-    write_indent_9(out);
-    write_translate(out, p, -offset, 0.0, 0.0);
+    write_value_line(out, "         translate < ", p, -offset, " 0 0 >\n");
   }
   if (c.narrowing) {
-    write_indent_9(out);
-    write_rotate(out, p, 0.0, 180.0, 0.0);
+    out.write("         rotate    < 0 180 0 >\n");
   }
-  write_placement_and_close(out, s, prev, g);
+  write_placement_and_close(out, s, place, prev, g);
 }
 
 void write_sphere_object(OutStream& out, const RunSettings& s, Collapse& collapse,
-                         const DotPoint& d) {
+                         PlaceText& place, const DotPoint& d) {
   if (!sphere_shown(d)) return;
   // Under spheres_only the bodies share the union's texture, given when it closes.
   if (!s.spheres_only) out.write("      object {\n");
-  write_sphere_body(out, s, collapse, d);
+  write_sphere_body(out, s, collapse, place, d);
   if (!s.spheres_only) {
     write_texture_and_close(out, s.pre_texture_transforms, s.texture_name);
   }
@@ -254,23 +249,23 @@ class PovRayText final : public SceneText {
     out_.write(s_.object_name);
     out_.write(has_blank_lines ? " = composite {\n" : " = \n");
     group_start();
-    if (!s_.connectors_only) write_sphere_object(out_, s_, collapse_, first);
+    if (!s_.connectors_only) write_sphere_object(out_, s_, collapse_, place_, first);
   }
 
-  void sphere(const DotPoint& d) override { write_sphere_object(out_, s_, collapse_, d); }
+  void sphere(const DotPoint& d) override { write_sphere_object(out_, s_, collapse_, place_, d); }
 
   void cylinder(const DotPoint& prev, const DotPoint& /*cur*/, const ConnectorGeometry& g,
                 bool /*closing*/) override {
-    write_cylinder(out_, s_, collapse_, prev, g, prev.radius);
+    write_cylinder(out_, s_, collapse_, place_, prev, g, prev.radius);
   }
 
   void cone(const DotPoint& prev, const DotPoint& /*cur*/, const ConnectorGeometry& g,
             const TangentCone& c, bool /*closing*/) override {
     if (c.degenerate) {
       // No tangent cone: a cylinder of the smaller radius, inside the larger sphere.
-      write_cylinder(out_, s_, collapse_, prev, g, c.small_radius);
+      write_cylinder(out_, s_, collapse_, place_, prev, g, c.small_radius);
     } else {
-      write_cone(out_, s_, collapse_, prev, g, c);
+      write_cone(out_, s_, collapse_, place_, prev, g, c);
     }
   }
 
@@ -320,6 +315,7 @@ class PovRayText final : public SceneText {
 
   const RunSettings& s_;
   OutStream& out_;
+  PlaceText place_;
 };
 
 }  // namespace

@@ -75,6 +75,26 @@ void write_translate(OutStream& out, int precision, double x, double y, double z
   write_keyword_vector(out, "translate < ", precision, x, y, z);
 }
 
+void write_translate(OutStream& out, int precision, double x, double y, double z,
+                     PlaceText& last) {
+  Cursor c(out, kTextRoom, 3);
+  c.text("translate < ");
+  if (last.precision == precision && Cursor::same_bits(x, last.x) &&
+      Cursor::same_bits(y, last.y) && Cursor::same_bits(z, last.z)) {
+    c.text(std::string_view(last.text, last.size));
+  } else {
+    const char* start = c.at();
+    c.xyz(precision, x, y, z);
+    last.size = static_cast<size_t>(c.at() - start);
+    std::memcpy(last.text, start, last.size);
+    last.x = x;
+    last.y = y;
+    last.z = z;
+    last.precision = precision;
+  }
+  c.text(" >\n");
+}
+
 void write_scale(OutStream& out, int precision, double x, double y, double z) {
   write_keyword_vector(out, "scale     < ", precision, x, y, z);
 }

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "writers/number.h"  // kNumberTextMax
 #include "writers/out_stream.h"
+#include "writers/text_cursor.h"
 
 namespace zerb {
 
@@ -18,6 +20,30 @@ void write_vector(OutStream& out, int precision, double x, double y, double z);
 void write_scalar(OutStream& out, int precision, double v);
 // The transforms end with a line feed.
 void write_translate(OutStream& out, int precision, double x, double y, double z);
+
+// `head`, v, `tail`: a line of one number whose other values are fixed text, as
+// the whole numbers of a transform along one axis are at every precision. The
+// fixed texts are arrays, so that their copies are a few moves.
+template <size_t H, size_t T>
+inline void write_value_line(OutStream& out, const char (&head)[H], int precision, double v,
+                             const char (&tail)[T]) {
+  TextCursor c(out, H + T, 1);
+  c.text(std::string_view(head, H - 1));
+  c.number(v, precision);
+  c.text(std::string_view(tail, T - 1));
+  c.keep();
+}
+
+// The text of the last place a translate wrote, copied when the same place comes
+// again: a dot's place is written for its sphere, then for the connector leaving it.
+struct PlaceText {
+  double x = 0.0, y = 0.0, z = 0.0;  // compared bit for bit: -0 is written apart
+  int precision = -1;                // -1 while none is kept
+  size_t size = 0;
+  char text[3 * kNumberTextMax + 2];
+};
+void write_translate(OutStream& out, int precision, double x, double y, double z,
+                     PlaceText& last);
 void write_scale(OutStream& out, int precision, double x, double y, double z);
 void write_rotate(OutStream& out, int precision, double x, double y, double z);
 void write_sphere(OutStream& out, int precision, double x, double y, double z, double r);

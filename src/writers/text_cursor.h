@@ -37,15 +37,28 @@ class TextCursor {
     at_ += format_number(at_, v, precision);
     return begin;
   }
-  // x y z, single blanks between.
+  // x y z, single blanks between. A value the same to the bit as the one before
+  // it has the same text, copied (a sphere's scale is its radius three times).
   void xyz(int precision, double x, double y, double z) {
-    number(x, precision);
+    const char* x_text = number(x, precision);
+    const size_t x_size = static_cast<size_t>(at_ - x_text);
     put(' ');
-    number(y, precision);
+    const char* y_text = at_;
+    if (same_bits(y, x)) {
+      text(std::string_view(x_text, x_size));
+    } else {
+      number(y, precision);
+    }
+    const size_t y_size = static_cast<size_t>(at_ - y_text);
     put(' ');
-    number(z, precision);
+    if (same_bits(z, y)) {
+      text(std::string_view(y_text, y_size));
+    } else {
+      number(z, precision);
+    }
   }
   const char* at() const { return at_; }
+  static bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
   void keep() { out_.commit(static_cast<size_t>(at_ - start_)); }
 
  private:
