@@ -3,6 +3,7 @@
 #include "scene/shape_writer.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "writers/worker_thread.h"
 
@@ -60,8 +61,8 @@ void ShapeWriter::open_group() {
 
 void ShapeWriter::add(Kind kind, const DotPoint& a, const DotPoint& b) {
   Chunk& c = *chunks_[filling_ % chunks_.size()];
-  c.shapes.push_back(Shape{kind, a, b});
-  if (c.shapes.size() < plan_.chunk_shapes) return;
+  c.shapes[c.count++] = Shape{kind, a, b};
+  if (c.count < plan_.chunk_shapes) return;
   std::unique_lock<std::mutex> lock(mu_);
   queue_filled(lock);
 }
@@ -83,7 +84,7 @@ bool ShapeWriter::start_sharing() {
     auto c = std::make_unique<Chunk>(text_capacity);
     c->writer = text_.fork(fork_ctx_, c->text);
     if (c->writer == nullptr) return false;  // not yet: the next chunk's worth tries again
-    c->shapes.reserve(plan_.chunk_shapes);
+    c->shapes = std::make_unique<Shape[]>(plan_.chunk_shapes);
     chunks.push_back(std::move(c));
   }
   chunks_ = std::move(chunks);
@@ -108,7 +109,9 @@ void ShapeWriter::queue_filled(std::unique_lock<std::mutex>& lock) {
   help_until(lock, [this] { return filling_ - written_ < chunks_.size(); });
   Chunk& next = *chunks_[filling_ % chunks_.size()];
   next.state = kFilling;
-  next.shapes.clear();
+  // Read last on the core that formatted them: claimed back at once (see sweep()).
+  std::memset(static_cast<void*>(next.shapes.get()), 0, next.count * sizeof(Shape));
+  next.count = 0;
   next.groups.clear();
 }
 
@@ -141,9 +144,12 @@ bool ShapeWriter::format_one(std::unique_lock<std::mutex>& lock) {
 
 void ShapeWriter::format(Chunk& c) {
   SceneText& text = *c.writer;
+  // The last core to read this text was the one that wrote it into the scene.
+  c.text.sweep(c.text_written);
   const bool cylinders_only = fork_ctx_.settings.cylinders_only;
   size_t group = 0;
-  for (const Shape& s : c.shapes) {
+  for (size_t i = 0; i < c.count; ++i) {
+    const Shape& s = c.shapes[i];
     switch (s.kind) {
       case kSphere:
         text.sphere(s.a);
@@ -171,6 +177,7 @@ void ShapeWriter::formatted(Chunk& c, std::unique_lock<std::mutex>& lock) {
     if (next.state != kFormatted) break;
     lock.unlock();
     scene_.write_through(next.text.text());
+    next.text_written = next.text.text().size();
     next.text.clear();
     lock.lock();
     ++written_;
@@ -194,7 +201,7 @@ void ShapeWriter::finish() {
   {
     std::unique_lock<std::mutex> lock(mu_);
     Chunk& last = *chunks_[filling_ % chunks_.size()];
-    if (!last.shapes.empty()) {
+    if (last.count > 0) {
       last.state = kQueued;
       ++filling_;
       work_.notify_one();

@@ -50,9 +50,11 @@ class ShapeWriter {
   enum State : uint8_t { kFilling, kQueued, kFormatting, kFormatted };
   // One share of the shapes and, once formatted, its text.
   struct Chunk {
-    std::vector<Shape> shapes;
+    std::unique_ptr<Shape[]> shapes;
+    size_t count = 0;                  // of shapes
     std::vector<SceneExtents> groups;  // of its group breaks, in order
     OutStream text;
+    size_t text_written = 0;           // the size of its last text
     std::unique_ptr<SceneText> writer;
     State state = kFilling;
     explicit Chunk(size_t text_capacity) : text(InMemory{}, text_capacity) {}

@@ -64,10 +64,9 @@ void OutStream::pass_on() {
     TextBlock empty = writer_->hand_over(TextBlock{std::move(buf_), cap_, len_});
     buf_ = std::move(empty.data);
     cap_ = empty.cap;
+    len_ = 0;
     // The writing thread's copy left the block's cache lines shared with its core.
-    // Claimed back a store at a time, each costs the formatting a stall; one sweep
-    // claims them all at once.
-    std::memset(buf_.get(), 0, cap_);
+    sweep(cap_);
   } else if (error_ == 0) {
     error_ = write_fully(fd_, buf_.get(), len_);
   }

@@ -2,6 +2,7 @@
 #ifndef ZERB_WRITERS_OUT_STREAM_H_
 #define ZERB_WRITERS_OUT_STREAM_H_
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -90,6 +91,10 @@ class OutStream {
   // The text of an in-memory stream, and starting it again empty.
   std::string_view text() const { return {buf_.get(), len_}; }
   void clear() { len_ = 0; }
+  // Overwrites up to `n` bytes of the unused buffer once. After another core has
+  // read the buffer, its cache lines are claimed back in one sweep, not one stalled
+  // store at a time.
+  void sweep(size_t n) { std::memset(buf_.get() + len_, 0, std::min(n, cap_ - len_)); }
   // True once any write to the file descriptor has failed; up to date after flush().
   bool failed() const;
   // The system's error number of the first failed write.
