@@ -102,13 +102,11 @@ bool ShapeWriter::start_sharing() {
 }
 
 void ShapeWriter::queue_filled(std::unique_lock<std::mutex>& lock) {
-  chunks_[filling_ % chunks_.size()]->state = kQueued;
   ++filling_;
   work_.notify_one();
   // The next chunk to fill is free once the one before it in its place is written.
   help_until(lock, [this] { return filling_ - written_ < chunks_.size(); });
   Chunk& next = *chunks_[filling_ % chunks_.size()];
-  next.state = kFilling;
   // Read last on the core that formatted them: claimed back at once (see sweep()).
   std::memset(static_cast<void*>(next.shapes.get()), 0, next.count * sizeof(Shape));
   next.count = 0;
@@ -128,7 +126,6 @@ bool ShapeWriter::format_one(std::unique_lock<std::mutex>& lock) {
   if (queued_from_ == filling_) return false;
   Chunk& c = *chunks_[queued_from_ % chunks_.size()];
   ++queued_from_;
-  c.state = kFormatting;
   lock.unlock();
   std::exception_ptr failure;
   try {
@@ -169,12 +166,13 @@ void ShapeWriter::format(Chunk& c) {
 }
 
 void ShapeWriter::formatted(Chunk& c, std::unique_lock<std::mutex>& lock) {
-  c.state = kFormatted;
+  c.formatted = true;
   if (writing_) return;  // the thread writing takes this one too when its turn comes
   writing_ = true;
   while (!failure_ && written_ < filling_) {
     Chunk& next = *chunks_[written_ % chunks_.size()];
-    if (next.state != kFormatted) break;
+    if (!next.formatted) break;
+    next.formatted = false;
     lock.unlock();
     scene_.write_through(next.text.text());
     next.text_written = next.text.text().size();
@@ -202,7 +200,6 @@ void ShapeWriter::finish() {
     std::unique_lock<std::mutex> lock(mu_);
     Chunk& last = *chunks_[filling_ % chunks_.size()];
     if (last.count > 0) {
-      last.state = kQueued;
       ++filling_;
       work_.notify_one();
     }

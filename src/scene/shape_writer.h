@@ -47,7 +47,6 @@ class ShapeWriter {
     Kind kind;
     DotPoint a, b;  // the sphere, or the step's ends
   };
-  enum State : uint8_t { kFilling, kQueued, kFormatting, kFormatted };
   // One share of the shapes and, once formatted, its text.
   struct Chunk {
     std::unique_ptr<Shape[]> shapes;
@@ -56,7 +55,7 @@ class ShapeWriter {
     OutStream text;
     size_t text_written = 0;           // the size of its last text
     std::unique_ptr<SceneText> writer;
-    State state = kFilling;
+    bool formatted = false;            // its text waits for its turn
     explicit Chunk(size_t text_capacity) : text(InMemory{}, text_capacity) {}
   };
 
