@@ -18,22 +18,7 @@
 namespace zerb {
 namespace {
 
-using testing::TempDir;
-using testing::write_file;
-
-class DotFile {
- public:
-  explicit DotFile(const std::string& text) {
-    write_file(dir_.file("dots"), text);
-    fd_ = open(dir_.file("dots").c_str(), O_RDONLY);
-  }
-  ~DotFile() { close(fd_); }
-  int fd() const { return fd_; }
-
- private:
-  TempDir dir_;
-  int fd_ = -1;
-};
+using testing::DotFile;
 
 std::string chain(int dots, int bad_line = 0) {
   std::string text;

@@ -10,30 +10,10 @@
 #include <string>
 #include <unistd.h>
 
+#include "pass_util.h"
+
 namespace zerb {
 namespace {
-
-struct PassResult {
-  std::string scene;
-  std::string console;
-  int64_t dot_counter = 0;
-};
-
-PassResult run_pass(const std::string& dots, const RunSettings& s, size_t max_held = SIZE_MAX) {
-  PassResult r;
-  {
-    OutStream console(&r.console);
-    OutStream scene(&r.scene);
-    RunContext ctx;
-    ctx.settings = s;
-    ctx.console = &console;
-    LineReader reader(dots, max_held);
-    const int64_t line_size = reader.measure_longest_line();
-    generate_scene(ctx, reader, line_size, scene);
-    r.dot_counter = ctx.dot_counter;
-  }
-  return r;
-}
 
 std::string cr_blanks(size_t n) { return "\r" + std::string(n, ' '); }
 

@@ -18,23 +18,9 @@
 namespace zerb {
 namespace {
 
+using testing::DotFile;
 using testing::TempDir;
 using testing::write_file;
-
-// The file `text` in a temporary folder, open for reading.
-class DotFile {
- public:
-  explicit DotFile(const std::string& text) {
-    write_file(dir_.file("dots"), text);
-    fd_ = open(dir_.file("dots").c_str(), O_RDONLY);
-  }
-  ~DotFile() { close(fd_); }
-  int fd() const { return fd_; }
-
- private:
-  TempDir dir_;
-  int fd_ = -1;
-};
 
 // The texts that reads of `line_size` - 1 bytes give, to the end of the reader.
 std::vector<std::string> pieces(LineReader& reader, int64_t line_size) {

@@ -77,6 +77,13 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ec);
 }
 
+DotFile::DotFile(const std::string& text) {
+  write_file(dir_.file("dots"), text);
+  fd_ = open(dir_.file("dots").c_str(), O_RDONLY);
+}
+
+DotFile::~DotFile() { close(fd_); }
+
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;

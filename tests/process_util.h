@@ -32,6 +32,20 @@ class TempDir {
   std::string path_;
 };
 
+// The file `text` in a temporary folder, open for reading as fd() while it lives.
+class DotFile {
+ public:
+  explicit DotFile(const std::string& text);
+  ~DotFile();
+  DotFile(const DotFile&) = delete;
+  DotFile& operator=(const DotFile&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  TempDir dir_;
+  int fd_ = -1;
+};
+
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& text);
 bool file_exists(const std::string& path);

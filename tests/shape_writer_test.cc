@@ -8,34 +8,10 @@
 #include <random>
 #include <string>
 
-#include "scene/generate.h"
+#include "pass_util.h"
 
 namespace zerb {
 namespace {
-
-struct PassResult {
-  std::string scene;
-  std::string console;
-  int64_t dot_counter = 0;
-  Collapse collapse;
-};
-
-PassResult run_pass(const std::string& dots, const RunSettings& s, ShapePlan plan) {
-  PassResult r;
-  {
-    OutStream console(&r.console);
-    OutStream scene(&r.scene);
-    RunContext ctx;
-    ctx.settings = s;
-    ctx.console = &console;
-    ctx.shape_plan = plan;
-    LineReader reader(dots);
-    generate_scene(ctx, reader, reader.measure_longest_line(), scene);
-    r.dot_counter = ctx.dot_counter;
-    r.collapse = ctx.collapse;
-  }
-  return r;
-}
 
 // Dots of every kind a language treats apart: equal and unequal radii, radius
 // 0, negative radii, one sphere inside the next, repeated points, breaks (one
@@ -126,9 +102,9 @@ TEST(ShapeWriter, SharedShapesWriteTheSceneOfOneThread) {
       RunSettings s;
       c.set(s);
       s.quiet = file % 3 == 0;
-      const PassResult alone = run_pass(dots, s, ShapePlan{0, 1});
+      const PassResult alone = run_pass(dots, s, SIZE_MAX, ShapePlan{0, 1});
       for (size_t chunk : {1u, 2u, 3u, 7u}) {
-        const PassResult shared = run_pass(dots, s, ShapePlan{3, chunk});
+        const PassResult shared = run_pass(dots, s, SIZE_MAX, ShapePlan{3, chunk});
         const std::string where = std::string(c.name) + ", file " + std::to_string(file) +
                                   ", chunks of " + std::to_string(chunk);
         ASSERT_EQ(shared.scene, alone.scene) << where << "\n" << dots;
@@ -149,9 +125,9 @@ TEST(ShapeWriter, ManyChunksKeepTheirOrder) {
   const std::string dots = random_dots(rng, 20000);
   RunSettings s;
   s.quiet = true;
-  const PassResult alone = run_pass(dots, s, ShapePlan{0, 1});
+  const PassResult alone = run_pass(dots, s, SIZE_MAX, ShapePlan{0, 1});
   for (int helpers : {1, 2, 5}) {
-    EXPECT_EQ(run_pass(dots, s, ShapePlan{helpers, 5}).scene, alone.scene) << helpers;
+    EXPECT_EQ(run_pass(dots, s, SIZE_MAX, ShapePlan{helpers, 5}).scene, alone.scene) << helpers;
   }
 }
 
