@@ -332,7 +332,8 @@ struct RunTexts {
   bool operator==(const RunTexts&) const = default;
 };
 
-RunTexts run_both_passes(const RunSettings& settings, std::string_view file, size_t max_held) {
+RunTexts run_both_passes(const RunSettings& settings, std::string_view file, size_t max_held,
+                         zerb::ShapePlan plan = zerb::ShapePlan{0, 1}) {
   RunTexts t;
   zerb::OutStream console(&t.console);
   zerb::OutStream errors(&t.errors);
@@ -341,6 +342,7 @@ RunTexts run_both_passes(const RunSettings& settings, std::string_view file, siz
   ctx.settings = settings;
   ctx.console = &console;
   ctx.errors = &errors;
+  ctx.shape_plan = plan;
   zerb::LineReader reader(file, max_held);
   try {
     int64_t line_size = reader.measure_longest_line();
@@ -394,6 +396,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!(run_both_passes(settings, file, 1 + data[1] % 32) ==
         run_both_passes(settings, file, SIZE_MAX))) {
     finding("a piece read in its short form gives other text", 0, 1);
+  }
+  // Shapes shared among threads in chunks of a few give the text of one thread.
+  if (!(run_both_passes(settings, file, SIZE_MAX, zerb::ShapePlan{2, 1u + data[0] % 5}) ==
+        run_both_passes(settings, file, SIZE_MAX))) {
+    finding("shapes shared among threads give other text", 0, 1);
   }
 
   Run run(settings, file);
