@@ -130,7 +130,10 @@ void Pass::prescan_for_blank_lines() {
   std::string_view line;
   while (reader_.read_line(line_size_, line)) {
     stop_if_told();
-    if (is_blank(line)) has_blank_lines_ = true;
+    if (is_blank(line)) {
+      has_blank_lines_ = true;
+      return;
+    }
   }
 }
 

@@ -12,7 +12,11 @@ namespace zerb {
 namespace {
 
 // Beyond this the writes into the scene, one chunk at a time, set the pace.
-constexpr int kMostHelpers = 4;
+constexpr int kMostHelpers = 3;
+
+// The text of a shape, in bytes, that a chunk's buffer is made for; wordier text
+// fills chunks of fewer shapes, so that the buffers do not grow.
+constexpr size_t kTextPerShape = 400;
 
 }  // namespace
 
@@ -20,6 +24,7 @@ ShapeWriter::ShapeWriter(const RunContext& ctx, SceneText& text, OutStream& scen
     : ctx_(ctx), text_(text), scene_(scene), plan_(ctx.shape_plan) {
   if (plan_.helpers < 0) plan_.helpers = std::min(kMostHelpers, cores_allowed() - 1);
   plan_.chunk_shapes = std::max<size_t>(plan_.chunk_shapes, 1);
+  fill_limit_ = plan_.chunk_shapes;
   may_share_ = plan_.helpers > 0 && scene.takes_blocks_from_any_thread() &&
                !ctx.settings.bounds_only;
 }
@@ -62,7 +67,7 @@ void ShapeWriter::open_group() {
 void ShapeWriter::add(Kind kind, const DotPoint& a, const DotPoint& b) {
   Chunk& c = *chunks_[filling_ % chunks_.size()];
   c.shapes[c.count++] = Shape{kind, a, b};
-  if (c.count < plan_.chunk_shapes) return;
+  if (c.count < fill_limit_) return;
   std::unique_lock<std::mutex> lock(mu_);
   queue_filled(lock);
 }
@@ -71,14 +76,21 @@ void ShapeWriter::count_serial() {
   if (may_share_ && ++serial_shapes_ % plan_.chunk_shapes == 0) parallel_ = start_sharing();
 }
 
+void ShapeWriter::fit_chunks_to(size_t text_per_shape) {
+  if (text_per_shape == 0) return;
+  const size_t fits = plan_.chunk_shapes * kTextPerShape * 9 / 10 / text_per_shape;
+  fill_limit_ = std::clamp<size_t>(fits, 1, plan_.chunk_shapes);
+}
+
 bool ShapeWriter::start_sharing() {
   fork_ctx_ = ctx_;
   fork_ctx_.console = nullptr;
   fork_ctx_.errors = nullptr;
-  // Enough chunks for every thread to format one while as many wait their turn.
-  const size_t count = 2 * (static_cast<size_t>(plan_.helpers) + 1);
+  // One for each thread to format, one to be filled, one being written; on two
+  // cores one more, so that neither waits for the other's write.
+  const size_t count = std::max<size_t>(4, static_cast<size_t>(plan_.helpers) + 2);
   // A little more than the text of an average chunk.
-  const size_t text_capacity = plan_.chunk_shapes * 400;
+  const size_t text_capacity = plan_.chunk_shapes * kTextPerShape;
   std::vector<std::unique_ptr<Chunk>> chunks;
   for (size_t i = 0; i < count; ++i) {
     auto c = std::make_unique<Chunk>(text_capacity);
@@ -88,6 +100,8 @@ bool ShapeWriter::start_sharing() {
     chunks.push_back(std::move(c));
   }
   chunks_ = std::move(chunks);
+  // The text written so far, the head included, tells how much a shape takes.
+  fit_chunks_to((scene_.size() + serial_shapes_ - 1) / serial_shapes_);
   try {
     for (int i = 0; i < plan_.helpers; ++i) {
       helpers_.push_back(start_worker_thread([this] { helper_loop(); }));
@@ -104,6 +118,7 @@ bool ShapeWriter::start_sharing() {
 void ShapeWriter::queue_filled(std::unique_lock<std::mutex>& lock) {
   ++filling_;
   work_.notify_one();
+  fit_chunks_to(text_per_shape_);
   // The next chunk to fill is free once the one before it in its place is written.
   help_until(lock, [this] { return filling_ - written_ < chunks_.size(); });
   Chunk& next = *chunks_[filling_ % chunks_.size()];
@@ -135,6 +150,7 @@ bool ShapeWriter::format_one(std::unique_lock<std::mutex>& lock) {
   }
   lock.lock();
   if (failure && !failure_) failure_ = failure;
+  if (c.count > 0) text_per_shape_ = (c.text.text().size() + c.count - 1) / c.count;
   formatted(c, lock);
   return true;
 }

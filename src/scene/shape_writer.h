@@ -64,6 +64,8 @@ class ShapeWriter {
   // Counts a shape written here and, at each chunk's worth, tries to share out the rest.
   void count_serial();
   bool start_sharing();
+  // Fills the chunks with as many shapes as their buffers hold at this size.
+  void fit_chunks_to(size_t text_per_shape);
   void queue_filled(std::unique_lock<std::mutex>& lock);
   // Formats the oldest queued chunk; false when none is queued. Needs `lock` held.
   bool format_one(std::unique_lock<std::mutex>& lock);
@@ -87,12 +89,14 @@ class ShapeWriter {
   RunContext fork_ctx_;  // the forks' own copy: the pass goes on changing its counter
   std::vector<std::unique_ptr<Chunk>> chunks_;
   uint64_t filling_ = 0;  // the chunk the pass fills, counted from the first
+  size_t fill_limit_ = 0;  // shapes the pass puts into a chunk now
   std::mutex mu_;
   std::condition_variable work_;  // helpers wait here for a queued chunk or the end
   std::condition_variable done_;  // the pass waits here for a chunk to be written
   uint64_t queued_from_ = 0;      // oldest chunk not yet taken for formatting
   uint64_t written_ = 0;          // chunks in the scene, counted from the first
   bool writing_ = false;          // a thread is writing chunks into the scene
+  size_t text_per_shape_ = 0;     // in the chunk formatted last, rounded up
   bool stopping_ = false;
   std::exception_ptr failure_;    // what a helper failed with
   std::vector<std::thread> helpers_;

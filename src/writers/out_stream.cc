@@ -53,6 +53,7 @@ void OutStream::hand_over() {
 
 void OutStream::pass_on() {
   if (len_ == 0 || in_memory_) return;
+  passed_ += len_;
   if (target_ != nullptr) {
     target_->append(buf_.get(), len_);
   } else if (next_ != nullptr) {
@@ -80,6 +81,7 @@ void OutStream::flush() {
 
 void OutStream::write_through(std::string_view block) {
   flush();
+  passed_ += block.size();
   if (target_ != nullptr) {
     target_->append(block);
   } else if (error() == 0) {

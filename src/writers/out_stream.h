@@ -88,6 +88,9 @@ class OutStream {
   // a string, where no write raises a signal that belongs to the thread.
   bool takes_blocks_from_any_thread() const { return may_overlap_ || target_ != nullptr; }
 
+  // Bytes written to the stream so far.
+  uint64_t size() const { return passed_ + len_; }
+
   // The text of an in-memory stream, and starting it again empty.
   std::string_view text() const { return {buf_.get(), len_}; }
   void clear() { len_ = 0; }
@@ -116,6 +119,7 @@ class OutStream {
 
   std::unique_ptr<char[]> buf_;
   size_t len_ = 0;
+  uint64_t passed_ = 0;  // bytes passed on from the buffer, or written through
   size_t cap_;
   int fd_ = -1;
   std::string* target_ = nullptr;
