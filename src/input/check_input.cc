@@ -17,10 +17,13 @@ namespace {
 
 constexpr int kValues = 4;  // X, Y, Z, radius
 
-// The four value texts of the last dot line that took part in the repeated-dot test.
+// X, Y and Z: the values the repeated-dot test compares.
+constexpr int kPlaceValues = 3;
+
+// The X, Y and Z texts of the last dot line that took part in the repeated-dot test.
 struct PreviousTokens {
-  char text[kValues][TOKEN_BUFFER_SIZE];
-  size_t size[kValues];
+  char text[kPlaceValues][TOKEN_BUFFER_SIZE];
+  size_t size[kPlaceValues];
   uint64_t line = 0;  // its number in the file
 };
 
@@ -132,13 +135,10 @@ bool repeats_previous(const std::string_view (&values)[kValues], PreviousTokens&
   previous_line = previous_tokens.line;
   previous_tokens.line = line_number;
   bool same = true;
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < kPlaceValues; ++i) {
     const std::string_view previous(previous_tokens.text[i], previous_tokens.size[i]);
     if (previous != values[i]) same = false;
-  }
-  for (int i = 0; i < kValues; ++i) {
     std::memcpy(previous_tokens.text[i], values[i].data(), values[i].size());
-    previous_tokens.text[i][values[i].size()] = '\0';
     previous_tokens.size[i] = values[i].size();
   }
   return same;
@@ -377,8 +377,8 @@ void check_input_file(RunContext& ctx, LineReader& reader, int64_t line_size) {
   // Holds a blank, so no value text can equal it.
   constexpr std::string_view kDummy = "dummy init";
   PreviousTokens previous_tokens;
-  for (int i = 0; i < kValues; ++i) {
-    std::memcpy(previous_tokens.text[i], kDummy.data(), kDummy.size() + 1);
+  for (int i = 0; i < kPlaceValues; ++i) {
+    std::memcpy(previous_tokens.text[i], kDummy.data(), kDummy.size());
     previous_tokens.size[i] = kDummy.size();
   }
 

@@ -4,6 +4,7 @@
 #include "scene/povray_text.h"
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "scene/language.h"
@@ -71,6 +72,13 @@ constexpr std::string_view kDeclarations =
     "/*----------------------------------------------------------------------------*/\n"
     "\n";
 
+// Text the objects repeat: a dot's place, written for its sphere and again for the
+// connector leaving it, and the texture tail that closes each object.
+struct Repeated {
+  PlaceText place;
+  std::string object_tail;
+};
+
 void write_box_of(OutStream& out, int precision, const BoundShape& b) {
   write_box(out, precision, b.box_min.x, b.box_min.y, b.box_min.z, b.box_max.x,
             b.box_max.y, b.box_max.z);
@@ -131,7 +139,7 @@ bool sphere_shown(const DotPoint& d) { return d.radius != 0.0; }
 
 // At indent 9: a primitive under /s, or the scaled and moved quadric `Dot`.
 void write_sphere_body(OutStream& out, const RunSettings& s, Collapse& collapse,
-                       PlaceText& place, const DotPoint& d) {
+                       Repeated& repeated, const DotPoint& d) {
   const int p = s.precision;
   if (s.sphere_primitives || d.radius != 1.0) collapse.count_sizes(collapse.spheres, p, d.radius);
   if (s.sphere_primitives) {
@@ -148,14 +156,14 @@ void write_sphere_body(OutStream& out, const RunSettings& s, Collapse& collapse,
   }
   if (d.x != 0.0 || d.y != 0.0 || d.z != 0.0) {
     write_indent_12(out);
-    write_translate(out, p, d.x, d.y, d.z, place);
+    write_translate(out, p, d.x, d.y, d.z, repeated.place);
   }
   out.write("         }\n");
 }
 
 // Turns a connector lying along +X from the origin onto the step and moves it to
 // prev, then the texture tail that closes the object.
-void write_placement_and_close(OutStream& out, const RunSettings& s, PlaceText& place,
+void write_placement_and_close(OutStream& out, const RunSettings& s, Repeated& repeated,
                                const DotPoint& prev, const ConnectorGeometry& g) {
   const int p = s.precision;
   if (g.elevation != 0.0) {
@@ -166,12 +174,12 @@ void write_placement_and_close(OutStream& out, const RunSettings& s, PlaceText& 
   }
   if (prev.x != 0.0 || prev.y != 0.0 || prev.z != 0.0) {
     write_indent_9(out);
-    write_translate(out, p, prev.x, prev.y, prev.z, place);
+    write_translate(out, p, prev.x, prev.y, prev.z, repeated.place);
   }
-  write_texture_and_close(out, s.pre_texture_transforms, s.texture_name);
+  out.write(repeated.object_tail);
 }
 
-void write_cylinder(OutStream& out, const RunSettings& s, Collapse& collapse, PlaceText& place,
+void write_cylinder(OutStream& out, const RunSettings& s, Collapse& collapse, Repeated& repeated,
                     const DotPoint& prev, const ConnectorGeometry& g, double radius) {
   // A zero radius would scale the unit shape by 0, which POV-Ray reads as 1:
   // better no cylinder than one of radius 1.
@@ -183,10 +191,10 @@ void write_cylinder(OutStream& out, const RunSettings& s, Collapse& collapse, Pl
     write_indent_9(out);
     write_scale(out, s.precision, g.length, radius, radius);
   }
-  write_placement_and_close(out, s, place, prev, g);
+  write_placement_and_close(out, s, repeated, prev, g);
 }
 
-void write_cone(OutStream& out, const RunSettings& s, Collapse& collapse, PlaceText& place,
+void write_cone(OutStream& out, const RunSettings& s, Collapse& collapse, Repeated& repeated,
                 const DotPoint& prev, const ConnectorGeometry& g, const TangentCone& c) {
   const int p = s.precision;
   collapse.count(collapse.connectors, p, [&](int q) {
@@ -216,23 +224,26 @@ void write_cone(OutStream& out, const RunSettings& s, Collapse& collapse, PlaceT
   if (c.narrowing) {
     out.write("         rotate    < 0 180 0 >\n");
   }
-  write_placement_and_close(out, s, place, prev, g);
+  write_placement_and_close(out, s, repeated, prev, g);
 }
 
 void write_sphere_object(OutStream& out, const RunSettings& s, Collapse& collapse,
-                         PlaceText& place, const DotPoint& d) {
+                         Repeated& repeated, const DotPoint& d) {
   if (!sphere_shown(d)) return;
   // Under spheres_only the bodies share the union's texture, given when it closes.
   if (!s.spheres_only) out.write("      object {\n");
-  write_sphere_body(out, s, collapse, place, d);
+  write_sphere_body(out, s, collapse, repeated, d);
   if (!s.spheres_only) {
-    write_texture_and_close(out, s.pre_texture_transforms, s.texture_name);
+    out.write(repeated.object_tail);
   }
 }
 
 class PovRayText final : public SceneText {
  public:
-  PovRayText(const RunContext& ctx, OutStream& out) : s_(ctx.settings), out_(out) {}
+  PovRayText(const RunContext& ctx, OutStream& out) : s_(ctx.settings), out_(out) {
+    OutStream tail(&repeated_.object_tail);
+    write_texture_and_close(tail, s_.pre_texture_transforms, s_.texture_name);
+  }
 
   void banner() override {
     out_.write(kBlockRule);
@@ -249,23 +260,23 @@ class PovRayText final : public SceneText {
     out_.write(s_.object_name);
     out_.write(has_blank_lines ? " = composite {\n" : " = \n");
     group_start();
-    if (!s_.connectors_only) write_sphere_object(out_, s_, collapse_, place_, first);
+    if (!s_.connectors_only) write_sphere_object(out_, s_, collapse_, repeated_, first);
   }
 
-  void sphere(const DotPoint& d) override { write_sphere_object(out_, s_, collapse_, place_, d); }
+  void sphere(const DotPoint& d) override { write_sphere_object(out_, s_, collapse_, repeated_, d); }
 
   void cylinder(const DotPoint& prev, const DotPoint& /*cur*/, const ConnectorGeometry& g,
                 bool /*closing*/) override {
-    write_cylinder(out_, s_, collapse_, place_, prev, g, prev.radius);
+    write_cylinder(out_, s_, collapse_, repeated_, prev, g, prev.radius);
   }
 
   void cone(const DotPoint& prev, const DotPoint& /*cur*/, const ConnectorGeometry& g,
             const TangentCone& c, bool /*closing*/) override {
     if (c.degenerate) {
       // No tangent cone: a cylinder of the smaller radius, inside the larger sphere.
-      write_cylinder(out_, s_, collapse_, place_, prev, g, c.small_radius);
+      write_cylinder(out_, s_, collapse_, repeated_, prev, g, c.small_radius);
     } else {
-      write_cone(out_, s_, collapse_, place_, prev, g, c);
+      write_cone(out_, s_, collapse_, repeated_, prev, g, c);
     }
   }
 
@@ -315,7 +326,7 @@ class PovRayText final : public SceneText {
 
   const RunSettings& s_;
   OutStream& out_;
-  PlaceText place_;
+  Repeated repeated_;
 };
 
 }  // namespace
