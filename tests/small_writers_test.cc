@@ -30,20 +30,35 @@ TEST(SmallWriters, Table) {
       {"translate", [](OutStream& o) { write_translate(o, 6, 2, 0, 0); },
        "translate < 2 0 0 >\n"},
       {"scale", [](OutStream& o) { write_scale(o, 6, 1, 1, 1); }, "scale     < 1 1 1 >\n"},
-      {"rotate", [](OutStream& o) { write_rotate(o, 6, 0, -45.5, 90); },
-       "rotate    < 0 -45.5 90 >\n"},
+      {"one value between fixed text",
+       [](OutStream& o) { write_value_line(o, "rotate    < 0 ", 6, -45.5, " 0 >\n"); },
+       "rotate    < 0 -45.5 0 >\n"},
       // Tiny negative residues of a turn keep their sign, as every number does.
-      {"rotate with residues",
-       [](OutStream& o) { write_rotate(o, 6, -0.0, -180.00000000000026, -1e-9); },
-       "rotate    < -0 -180 -0 >\n"},
+      {"one value, a residue",
+       [](OutStream& o) { write_value_line(o, "rotate    < 0 0 ", 6, -1e-9, " >\n"); },
+       "rotate    < 0 0 -0 >\n"},
       {"transform at precision 1", [](OutStream& o) { write_scale(o, 1, 0.95, 0.05, 2); },
        "scale     < 0.9 0.1 2 >\n"},
+      // Values copied from the one before them only when alike to the bit.
+      {"equal values", [](OutStream& o) { write_scale(o, 6, 0.25, 0.25, 0.25); },
+       "scale     < 0.25 0.25 0.25 >\n"},
+      {"zeros of both signs", [](OutStream& o) { write_scale(o, 6, 0.0, -0.0, -0.0); },
+       "scale     < 0 -0 -0 >\n"},
+      {"a place kept, then another sign, then another precision",
+       [](OutStream& o) {
+         PlaceText last;
+         write_translate(o, 6, 0.0, 1.5, 2, last);
+         write_translate(o, 6, 0.0, 1.5, 2, last);
+         write_translate(o, 6, -0.0, 1.5, 2, last);
+         write_translate(o, 0, -0.0, 1.5, 2, last);
+       },
+       "translate < 0 1.5 2 >\ntranslate < 0 1.5 2 >\ntranslate < -0 1.5 2 >\n"
+       "translate < -0 2 2 >\n"},
       {"sphere", [](OutStream& o) { write_sphere(o, 6, 1, 2.5, -3, 0.5); },
        "sphere { < 1 2.5 -3 > 0.5 }\n"},
-      {"plane", [](OutStream& o) { write_plane(o, 6, 1, 0, 0, 2.25); },
-       "plane { < 1 0 0 > 2.25 }\n"},
-      {"plane_inverse", [](OutStream& o) { write_plane_inverse(o, 6, -1, 0, 0, 0); },
-       "plane { < -1 0 0 > 0 inverse }\n"},
+      {"one value at precision 1",
+       [](OutStream& o) { write_value_line(o, "plane { < 1 0 0 > ", 1, 2.25, " }\n"); },
+       "plane { < 1 0 0 > 2.2 }\n"},
       {"box", [](OutStream& o) { write_box(o, 6, -1, -2, -3, 1, 2, 3); },
        "box { < -1 -2 -3 > < 1 2 3 > }"},
       {"indent_9", [](OutStream& o) { write_indent_9(o); }, "         "},
@@ -63,10 +78,8 @@ TEST(SmallWriters, Table) {
 TEST(SmallWriters, TransformBracketsLineUp) {
   const std::string t = text_of([](OutStream& o) { write_translate(o, 6, 1, 2, 3); });
   const std::string s = text_of([](OutStream& o) { write_scale(o, 6, 1, 2, 3); });
-  const std::string r = text_of([](OutStream& o) { write_rotate(o, 6, 1, 2, 3); });
   EXPECT_EQ(t.find('<'), 10u);
   EXPECT_EQ(s.find('<'), 10u);
-  EXPECT_EQ(r.find('<'), 10u);
 }
 
 struct TextureCase {

@@ -29,7 +29,7 @@ void write_keyword_vector(OutStream& out, std::string_view keyword, int precisio
   c.text(" >\n");
 }
 
-// "< a b c > d" followed by `tail`, the common body of spheres and planes.
+// "< a b c > d" followed by `tail`, the body of spheres.
 void write_vector_and_value(OutStream& out, std::string_view head, int precision, double a,
                             double b, double c, double d, std::string_view tail) {
   Cursor cur(out, kTextRoom, 4);
@@ -99,21 +99,8 @@ void write_scale(OutStream& out, int precision, double x, double y, double z) {
   write_keyword_vector(out, "scale     < ", precision, x, y, z);
 }
 
-void write_rotate(OutStream& out, int precision, double x, double y, double z) {
-  write_keyword_vector(out, "rotate    < ", precision, x, y, z);
-}
-
 void write_sphere(OutStream& out, int precision, double x, double y, double z, double r) {
   write_vector_and_value(out, "sphere { < ", precision, x, y, z, r, " }\n");
-}
-
-void write_plane(OutStream& out, int precision, double a, double b, double c, double d) {
-  write_vector_and_value(out, "plane { < ", precision, a, b, c, d, " }\n");
-}
-
-void write_plane_inverse(OutStream& out, int precision, double a, double b, double c,
-                         double d) {
-  write_vector_and_value(out, "plane { < ", precision, a, b, c, d, " inverse }\n");
 }
 
 void write_box(OutStream& out, int precision, double x1, double y1, double z1, double x2,

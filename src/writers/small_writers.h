@@ -45,11 +45,7 @@ struct PlaceText {
 void write_translate(OutStream& out, int precision, double x, double y, double z,
                      PlaceText& last);
 void write_scale(OutStream& out, int precision, double x, double y, double z);
-void write_rotate(OutStream& out, int precision, double x, double y, double z);
 void write_sphere(OutStream& out, int precision, double x, double y, double z, double r);
-void write_plane(OutStream& out, int precision, double a, double b, double c, double d);
-void write_plane_inverse(OutStream& out, int precision, double a, double b, double c,
-                         double d);
 // box { < x1 y1 z1 > < x2 y2 z2 > }, no line feed.
 void write_box(OutStream& out, int precision, double x1, double y1, double z1, double x2,
                double y2, double z2);
