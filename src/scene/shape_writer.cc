@@ -158,7 +158,7 @@ bool ShapeWriter::format_one(std::unique_lock<std::mutex>& lock) {
 void ShapeWriter::format(Chunk& c) {
   SceneText& text = *c.writer;
   // The last core to read this text was the one that wrote it into the scene.
-  c.text.sweep(c.text_written);
+  if (c.written_by != std::this_thread::get_id()) c.text.sweep(c.text_written);
   const bool cylinders_only = fork_ctx_.settings.cylinders_only;
   size_t group = 0;
   for (size_t i = 0; i < c.count; ++i) {
@@ -192,6 +192,7 @@ void ShapeWriter::formatted(Chunk& c, std::unique_lock<std::mutex>& lock) {
     lock.unlock();
     scene_.write_through(next.text.text());
     next.text_written = next.text.text().size();
+    next.written_by = std::this_thread::get_id();
     next.text.clear();
     lock.lock();
     ++written_;

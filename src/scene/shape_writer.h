@@ -54,6 +54,7 @@ class ShapeWriter {
     std::vector<SceneExtents> groups;  // of its group breaks, in order
     OutStream text;
     size_t text_written = 0;           // the size of its last text
+    std::thread::id written_by;        // the thread that wrote it into the scene
     std::unique_ptr<SceneText> writer;
     bool formatted = false;            // its text waits for its turn
     explicit Chunk(size_t text_capacity) : text(InMemory{}, text_capacity) {}
