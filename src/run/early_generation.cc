@@ -13,7 +13,8 @@ EarlyGeneration::EarlyGeneration(const RunContext& ctx, int fd, int64_t line_siz
                                  OutStream& scene, size_t held_block)
     : ctx_(ctx), fd_(fd), line_size_(line_size), scene_(scene) {
   if (cores_allowed() < 2) return;
-  held_console_ = std::make_unique<OutStream>(*ctx.console, [this] { wait_for_console(); }, held_block);
+  held_console_ =
+      std::make_unique<OutStream>(*ctx.console, [this] { wait_for_console(); }, held_block);
   ctx_.console = held_console_.get();
   ctx_.stop_generation = &stopping_;
   try {
@@ -29,6 +30,8 @@ void EarlyGeneration::stop() {
   if (!thread_.joinable()) return;
   stopping_.store(true, std::memory_order_relaxed);
   {
+    // Between its test of the flag and its sleep, the pass holds the lock: once we
+    // have had it, the pass either saw the flag or sleeps and gets the notice.
     std::lock_guard<std::mutex> lock(mu_);
   }
   opened_.notify_all();

@@ -263,7 +263,9 @@ class PovRayText final : public SceneText {
     if (!s_.connectors_only) write_sphere_object(out_, s_, collapse_, repeated_, first);
   }
 
-  void sphere(const DotPoint& d) override { write_sphere_object(out_, s_, collapse_, repeated_, d); }
+  void sphere(const DotPoint& d) override {
+    write_sphere_object(out_, s_, collapse_, repeated_, d);
+  }
 
   void cylinder(const DotPoint& prev, const DotPoint& /*cur*/, const ConnectorGeometry& g,
                 bool /*closing*/) override {

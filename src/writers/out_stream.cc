@@ -16,7 +16,10 @@ OutStream::OutStream(InMemory, size_t capacity)
     : buf_(new char[capacity]), cap_(capacity), in_memory_(true) {}
 
 OutStream::OutStream(OutStream& next, std::function<void()> before_each, size_t capacity)
-    : buf_(new char[capacity]), cap_(capacity), next_(&next), before_each_(std::move(before_each)) {}
+    : buf_(new char[capacity]),
+      cap_(capacity),
+      next_(&next),
+      before_each_(std::move(before_each)) {}
 
 OutStream::OutStream(int fd, size_t capacity)
     : buf_(new char[capacity]), cap_(capacity), fd_(fd) {
