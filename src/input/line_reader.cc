@@ -255,12 +255,15 @@ int64_t LineReader::measure_longest_line() {
   for (;;) {
     const char* p = data_ + pos_;
     const char* const end = data_ + len_;
+    // The rare NUL bytes are looked for once a block, not once a line.
+    const auto next_nul = [end](const char* from) {
+      return static_cast<const char*>(std::memchr(from, '\0', static_cast<size_t>(end - from)));
+    };
+    const char* nul = next_nul(p);
     while (p < end) {
-      // Line feeds by memchr, then the rare NUL bytes within each line.
       const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
       const char* const stop = nl != nullptr ? nl : end;
-      while (const char* nul =
-                 static_cast<const char*>(std::memchr(p, '\0', static_cast<size_t>(stop - p)))) {
+      for (; nul != nullptr && nul < stop; nul = next_nul(p)) {
         longest = std::max(longest, current + (nul - p));
         current = 0;
         p = nul + 1;

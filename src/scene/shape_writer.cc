@@ -86,9 +86,10 @@ bool ShapeWriter::start_sharing() {
   fork_ctx_ = ctx_;
   fork_ctx_.console = nullptr;
   fork_ctx_.errors = nullptr;
-  // One for each thread to format, one to be filled, one being written; on two
-  // cores one more, so that neither waits for the other's write.
-  const size_t count = std::max<size_t>(4, static_cast<size_t>(plan_.helpers) + 2);
+  // One for each thread to format, one to be filled, one being written. With few
+  // helpers the pass formats much of the text itself, and while it does, the
+  // helpers need chunks queued ahead: at least six.
+  const size_t count = std::max<size_t>(6, static_cast<size_t>(plan_.helpers) + 2);
   // A little more than the text of an average chunk.
   const size_t text_capacity = plan_.chunk_shapes * kTextPerShape;
   std::vector<std::unique_ptr<Chunk>> chunks;
