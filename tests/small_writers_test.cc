@@ -126,7 +126,7 @@ TEST(SmallWriters, ConnectProgress) {
 
 // The counted-up line must read as the plain writer's line and its wipe, across
 // every change of length and after any jump.
-TEST(SmallWriters, StepProgressMatchesThePlainLine) {
+TEST(SmallWriters, CountedConsoleLinesMatchThePlainOnes) {
   const std::vector<std::vector<int64_t>> runs = {
       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
       {97, 98, 99, 100, 101},
@@ -137,20 +137,25 @@ TEST(SmallWriters, StepProgressMatchesThePlainLine) {
       {999999999999999997, 999999999999999998, 999999999999999999, 1000000000000000000},
   };
   for (const auto& run : runs) {
-    std::string expected;
-    std::string got;
+    std::string expected, got, expected_labels, got_labels;
     {
-      OutStream plain(&expected);
-      OutStream counted(&got);
+      OutStream plain(&expected), counted(&got);
+      OutStream plain_labels(&expected_labels), counted_labels(&got_labels);
       StepProgress progress;
+      LineLabel label;
       for (int64_t n : run) {
         print_connect_progress(plain, n);
         plain.put('\r');
         plain.blanks(36);
         progress.print(counted, n);
+        plain_labels.write("\r   * Line ");
+        plain_labels.integer(n);
+        plain_labels.write(": ");
+        label.print(counted_labels, n);
       }
     }
     EXPECT_EQ(got, expected) << "run from " << run.front();
+    EXPECT_EQ(got_labels, expected_labels) << "run from " << run.front();
   }
 }
 

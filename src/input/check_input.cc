@@ -10,6 +10,7 @@
 #include "input/scanner.h"
 #include "run/shown_name.h"
 #include "run/diagnostics.h"
+#include "writers/small_writers.h"
 
 namespace zerb {
 
@@ -382,6 +383,7 @@ void check_input_file(RunContext& ctx, LineReader& reader, int64_t line_size) {
     previous_tokens.size[i] = kDummy.size();
   }
 
+  LineLabel label;  // the console line of each dot line
   bool file_has_errors = false;
   bool after_blank_line = false;
   int64_t dot_line_count = 0;
@@ -430,12 +432,7 @@ void check_input_file(RunContext& ctx, LineReader& reader, int64_t line_size) {
       diagnose_line(ctx, shown_name, this_line, at - this_line_start + 1, text.view(),
                     shown.view(), caret);
     }
-    if (!quiet) {
-      ++dot_line_count;
-      console.write("\r   * Line ");
-      console.integer(dot_line_count);
-      console.write(": ");
-    }
+    if (!quiet) label.print(console, ++dot_line_count);
   }
 
   if (!quiet) {

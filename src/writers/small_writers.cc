@@ -182,4 +182,32 @@ void StepProgress::print(OutStream& console, int64_t n) {
   console.write_prefix(text_, len_);
 }
 
+void LineLabel::rebuild(int64_t n) {
+  std::memcpy(text_, "\r   * Line ", kHeadSize);
+  char* const digits = text_ + kHeadSize;
+  char* at = std::to_chars(digits, text_ + sizeof text_, n).ptr;
+  digits_ = static_cast<size_t>(at - digits);
+  *at++ = ':';
+  *at++ = ' ';
+  len_ = static_cast<size_t>(at - text_);
+  n_ = n;
+}
+
+void LineLabel::print(OutStream& console, int64_t n) {
+  // One up from a positive n: the last digits count up unless they are all nines.
+  bool counted = false;
+  if (n_ > 0 && n == n_ + 1) {
+    char* const digits = text_ + kHeadSize;
+    char* p = digits + digits_;
+    while (p > digits && p[-1] == '9') *--p = '0';
+    if (p > digits) {
+      ++p[-1];
+      n_ = n;
+      counted = true;
+    }
+  }
+  if (!counted) rebuild(n);
+  console.write_prefix(text_, len_);
+}
+
 }  // namespace zerb

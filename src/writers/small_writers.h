@@ -89,6 +89,22 @@ class StepProgress {
   int64_t n_ = 0;          // the n of the text; 0 before the first line
 };
 
+// The checking pass's label of one dot line after another, "\r   * Line n: ",
+// counted up in place as StepProgress counts.
+class LineLabel {
+ public:
+  void print(OutStream& console, int64_t n);
+
+ private:
+  void rebuild(int64_t n);
+
+  static constexpr size_t kHeadSize = 11;  // "\r   * Line "
+  char text_[40] = {};
+  size_t len_ = 0;     // bytes of text_ in use
+  size_t digits_ = 0;  // of n, after the head
+  int64_t n_ = 0;      // the n of the text; 0 before the first label
+};
+
 }  // namespace zerb
 
 #endif  // ZERB_WRITERS_SMALL_WRITERS_H_
