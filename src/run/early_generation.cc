@@ -63,7 +63,6 @@ void EarlyGeneration::finish(RunContext& ctx) {
   }
   opened_.notify_all();
   thread_.join();
-  finished_ = true;
   // What the pass wrote before it failed is on the console before the failure's report.
   held_console_->flush();
   ctx.dot_counter = ctx_.dot_counter;

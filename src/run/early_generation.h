@@ -31,7 +31,8 @@ class EarlyGeneration {
   // Stops the pass, if it still runs, and waits for it.
   ~EarlyGeneration();
 
-  bool started() const { return thread_.joinable() || finished_; }
+  // True while the pass runs or waits to be finished.
+  bool started() const { return thread_.joinable(); }
 
   // Once the checks have passed and the console text before the pass's is out:
   // lets the pass's console text through, waits for the pass, and takes its counts
@@ -53,7 +54,6 @@ class EarlyGeneration {
   std::mutex mu_;
   std::condition_variable opened_;
   bool open_ = false;  // the pass's console text may pass
-  bool finished_ = false;
   std::exception_ptr failure_;
   std::thread thread_;
 };

@@ -55,7 +55,7 @@ void ShapeWriter::step(const DotPoint& prev, const DotPoint& cur, bool closing) 
 
 void ShapeWriter::close_group(const SceneExtents& group) {
   if (!parallel_) return text_.close_group(group);
-  chunks_[filling_ % chunks_.size()]->groups.push_back(group);
+  fill_->groups.push_back(group);
   add(kCloseGroup);
 }
 
@@ -65,7 +65,7 @@ void ShapeWriter::open_group() {
 }
 
 void ShapeWriter::add(Kind kind, const DotPoint& a, const DotPoint& b) {
-  Chunk& c = *chunks_[filling_ % chunks_.size()];
+  Chunk& c = *fill_;
   c.shapes[c.count++] = Shape{kind, a, b};
   if (c.count < fill_limit_) return;
   std::unique_lock<std::mutex> lock(mu_);
@@ -101,6 +101,7 @@ bool ShapeWriter::start_sharing() {
     chunks.push_back(std::move(c));
   }
   chunks_ = std::move(chunks);
+  fill_ = chunks_[0].get();
   // The text written so far, the head included, tells how much a shape takes.
   fit_chunks_to((scene_.size() + serial_shapes_ - 1) / serial_shapes_);
   try {
@@ -111,6 +112,7 @@ bool ShapeWriter::start_sharing() {
     stop();
     may_share_ = false;  // no threads to be had: on as before
     chunks_.clear();
+    fill_ = nullptr;
     return false;
   }
   return true;
@@ -123,6 +125,7 @@ void ShapeWriter::queue_filled(std::unique_lock<std::mutex>& lock) {
   // The next chunk to fill is free once the one before it in its place is written.
   help_until(lock, [this] { return filling_ - written_ < chunks_.size(); });
   Chunk& next = *chunks_[filling_ % chunks_.size()];
+  fill_ = &next;
   // Read last on the core that formatted them: claimed back at once (see sweep()).
   std::memset(static_cast<void*>(next.shapes.get()), 0, next.count * sizeof(Shape));
   next.count = 0;
@@ -216,8 +219,7 @@ void ShapeWriter::finish() {
   if (!parallel_) return;
   {
     std::unique_lock<std::mutex> lock(mu_);
-    Chunk& last = *chunks_[filling_ % chunks_.size()];
-    if (last.count > 0) {
+    if (fill_->count > 0) {
       ++filling_;
       work_.notify_one();
     }

@@ -90,6 +90,7 @@ class ShapeWriter {
   RunContext fork_ctx_;  // the forks' own copy: the pass goes on changing its counter
   std::vector<std::unique_ptr<Chunk>> chunks_;
   uint64_t filling_ = 0;  // the chunk the pass fills, counted from the first
+  Chunk* fill_ = nullptr;  // that chunk, without a division for every shape
   size_t fill_limit_ = 0;  // shapes the pass puts into a chunk now
   std::mutex mu_;
   std::condition_variable work_;  // helpers wait here for a queued chunk or the end

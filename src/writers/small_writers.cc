@@ -20,6 +20,16 @@ struct Cursor : TextCursor {
 // The longest fixed text one of the writers below puts around its numbers.
 constexpr size_t kTextRoom = 64;
 
+// Adds one to the `n` decimal digits at `digits` in place; false when they are all
+// nines, and the number needs one digit more.
+bool count_up(char* digits, size_t n) {
+  char* p = digits + n;
+  while (p > digits && p[-1] == '9') *--p = '0';
+  if (p == digits) return false;
+  ++p[-1];
+  return true;
+}
+
 // The transforms share one shape; their keywords are padded so the brackets line up.
 void write_keyword_vector(OutStream& out, std::string_view keyword, int precision,
                           double x, double y, double z) {
@@ -170,15 +180,13 @@ void StepProgress::print(OutStream& console, int64_t n) {
     char* const first = text_ + kHeadSize;
     char* const second = first + first_len_ + 8;
     std::memcpy(first, second, second_len_);
-    char* p = second + second_len_;
-    while (p > second && p[-1] == '9') *--p = '0';
-    if (p > second) {
-      ++p[-1];
-      n_ = n;
-      counted = true;
-    }
+    counted = count_up(second, second_len_);
   }
-  if (!counted) rebuild(n);
+  if (counted) {
+    n_ = n;
+  } else {
+    rebuild(n);
+  }
   console.write_prefix(text_, len_);
 }
 
@@ -194,19 +202,11 @@ void LineLabel::rebuild(int64_t n) {
 }
 
 void LineLabel::print(OutStream& console, int64_t n) {
-  // One up from a positive n: the last digits count up unless they are all nines.
-  bool counted = false;
-  if (n_ > 0 && n == n_ + 1) {
-    char* const digits = text_ + kHeadSize;
-    char* p = digits + digits_;
-    while (p > digits && p[-1] == '9') *--p = '0';
-    if (p > digits) {
-      ++p[-1];
-      n_ = n;
-      counted = true;
-    }
+  if (n_ > 0 && n == n_ + 1 && count_up(text_ + kHeadSize, digits_)) {
+    n_ = n;
+  } else {
+    rebuild(n);
   }
-  if (!counted) rebuild(n);
   console.write_prefix(text_, len_);
 }
 
