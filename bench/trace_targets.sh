@@ -12,7 +12,8 @@
 # --smoke           tiny helices, small pictures, one run each; timings are shown but
 #                   not judged
 # Exit code: 0 all ran and met the bounds, 1 something failed to run or POV-Ray warned
-# about a --pov37 scene, 3 a bound was missed.
+# about a --pov37 scene (the helix at every precision from /0 to /9 among them), 3 a
+# bound was missed.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
@@ -156,4 +157,15 @@ report "converter time per dot --pov37 / classic" \
 for n in "$SMALL" "$LARGE"; do
   [ "$(warnings "pov37_$n.pov")" = 0 ] || { echo "POV-Ray warned about the $n-dot --pov37 scene"; exit 1; }
 done
+# Rounding takes shapes away at low precision (and writes -0 beside 0 where the helix
+# crosses an axis): what is left must still render without a warning.
+echo
+echo "== the $SMALL-dot helix at every precision, --pov37"
+for p in 0 1 2 3 4 5 6 7 8 9; do
+  "$ZERB" --pov37 "/ihelix$SMALL.zrb" "/opov37_p$p.inc" "/$p" /qt >/dev/null 2>&1
+  printf '%s\n#include "pov37_p%s.inc"\nobject { YourThing }\n' "$HEADER" "$p" > "pov37_p$p.pov"
+  trace "pov37_p$p.pov" >/dev/null
+  [ "$(warnings "pov37_p$p.pov")" = 0 ] || { echo "POV-Ray warned about the --pov37 scene at /$p"; exit 1; }
+done
+echo "  /0 to /9: rendered, no warnings"
 [ "$MISSED" = 0 ] || exit 3

@@ -54,6 +54,8 @@ RunSettings settings_from(uint8_t a, uint8_t b) {
   }
   s.sphere_primitives = (a & 0x40) != 0;
   s.quiet = (a & 0x80) != 0;
+  // Quiet runs read numbers in exponent form too, so each rule set has its half.
+  s.exponents = s.quiet;
   s.sphere_bounds = (b & 1) != 0;
   s.bounds = (b & 2) != 0;
   s.pre_texture_transforms = (b & 4) != 0;
@@ -344,6 +346,7 @@ RunTexts run_both_passes(const RunSettings& settings, std::string_view file, siz
   ctx.errors = &errors;
   ctx.shape_plan = plan;
   zerb::LineReader reader(file, max_held);
+  reader.allow_exponent_form(settings.exponents);
   try {
     int64_t line_size = reader.measure_longest_line();
     check_input_file(ctx, reader, line_size);
@@ -369,6 +372,7 @@ struct Run {
   zerb::OutStream out{&scene};
   zerb::LineReader reader;
   Run(const RunSettings& settings, std::string_view file) : reader(file) {
+    reader.allow_exponent_form(settings.exponents);
     ctx.settings = settings;
     ctx.console = &console;
   }

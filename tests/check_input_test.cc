@@ -38,9 +38,11 @@ struct Checked {
   std::string next_line;  // what the reader gives next: the first line once rewound
 };
 
-Checked check(const std::string& text, bool quiet, const std::string& name = "dots.zrb") {
+Checked check(const std::string& text, bool quiet, const std::string& name = "dots.zrb",
+              bool exponents = false) {
   RunContext ctx;
   ctx.settings.quiet = quiet;
+  ctx.settings.exponents = exponents;
   ctx.settings.input_name = name;
   Checked result;
   {
@@ -121,6 +123,70 @@ TEST(CheckInput, LineChecks) {
       {"0 0 0 1 1.2.3 --4 5-\n", ""},  // values after the fourth take no part
   };
   for (const FileCase& c : cases) expect_messages(c);
+}
+
+// With --exponents a value may be any number strtod reads, but for its hexadecimal
+// forms, infinities and NaN; the plain forms keep their rules.
+TEST(CheckInput, ExponentForm) {
+  const struct {
+    const char* value;
+    const char* fault;  // the message when the value stands as X; "" when accepted
+  } cases[] = {
+      {"1e5", ""},
+      {"1E5", ""},
+      {"1.5e-3", ""},
+      {"-2.5E+04", ""},
+      {"+1", ""},
+      {"+.5", ""},
+      {"1.e2", ""},
+      {".5e1", ""},
+      {"-0e0", ""},
+      {"1.000000000000000000e+00", ""},
+      {"1e-400", ""},  // too small for a double: it reads as 0, as strtod gives it
+      {"1.7976931348623157e308", ""},
+      {"-", ""},       // the plain forms as before
+      {"-.", ""},
+      {"1e", "Invalid number in X value\n"},
+      {"e5", "Invalid number in X value\n"},
+      {"1e+", "Invalid number in X value\n"},
+      {"+", "Invalid number in X value\n"},
+      {"+-1", "Invalid number in X value\n"},
+      {"-+1", "Invalid number in X value\n"},
+      {"1e5e3", "Invalid number in X value\n"},
+      {"1e5.5", "Invalid number in X value\n"},
+      {"1.5.2e3", "Invalid number in X value\n"},
+      {"--1e5", "Invalid number in X value\n"},
+      {"1+2", "Invalid number in X value\n"},
+      {".e1", "Invalid number in X value\n"},
+      {"1e999", "Number too large in X value\n"},
+      {"-1.8e308", "Number too large in X value\n"},
+      {"0x1p3", kInvalid},
+      {"inf", kInvalid},
+      {"nan", kInvalid},
+      {"1d5", kInvalid},
+      {"1.2.3", "Too many decimal characters in X value\n"},
+      {"5-", "Misplaced minus sign in X value\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string text = std::string(c.value) + " 0 0 1\n";
+    const Checked r = check(text, true, "dots.zrb", true);
+    EXPECT_EQ(r.console, *c.fault ? c.fault + kFailed : "") << c.value;
+    // The same value as the radius, and without --exponents a character fault.
+    std::string fault = c.fault;
+    if (const size_t at = fault.find("X value"); at != std::string::npos) {
+      fault.replace(at, 1, "radius");
+    }
+    EXPECT_EQ(check("0 0 0 " + std::string(c.value) + "\n", true, "dots.zrb", true).console,
+              *c.fault ? fault + kFailed : "")
+        << c.value;
+    const bool plain = std::string_view(c.value).find_first_of("+eE") == std::string_view::npos;
+    if (!plain) {
+      EXPECT_EQ(check(text, true).console, kInvalid + kFailed) << c.value;
+    }
+  }
+  // Values after the fourth may hold the form's characters too, and nothing more.
+  EXPECT_EQ(check("0 0 0 1 5e+3 +2\n", true, "dots.zrb", true).console, "");
+  EXPECT_EQ(check("0 0 0 1 5e+3 x\n", true, "dots.zrb", true).console, kInvalid + kFailed);
 }
 
 TEST(CheckInput, RepeatedDots) {
@@ -332,17 +398,19 @@ struct Streams {
 };
 
 Streams check_streams(const std::string& text, bool quiet, size_t max_held = SIZE_MAX,
-                      const std::string& name = "dots.zrb") {
+                      const std::string& name = "dots.zrb", bool exponents = false) {
   Streams s;
   {
     OutStream console(&s.console);
     OutStream errors(&s.errors);
     RunContext ctx;
     ctx.settings.quiet = quiet;
+    ctx.settings.exponents = exponents;
     ctx.settings.input_name = name;
     ctx.console = &console;
     ctx.errors = &errors;
     LineReader reader(text, max_held);
+    reader.allow_exponent_form(exponents);
     const int64_t line_size = reader.measure_longest_line();
     try {
       check_input_file(ctx, reader, line_size);
@@ -407,6 +475,42 @@ TEST(CheckInputDiagnostics, EachCheckInCompilerForm) {
   }
   EXPECT_EQ(check_streams("0 0 0 1\n0 0 0 1 2 3\n", true, SIZE_MAX, "-").errors,
             "<stdin>:2:1: error: same X, Y and Z as line 1\n0 0 0 1 2 3\n^\n");
+}
+
+// Without --exponents the first number in exponent form is refused as before, and
+// a note says once how to read such numbers; with it, the new faults have their
+// own words, read whole or in the short form.
+TEST(CheckInputDiagnostics, ExponentForm) {
+  const std::string numpy =
+      "1.000000000000000000e+00 0 0 1\n0 2.5e-01 0 1\n1e5 1e5 1e5 1e5\n";
+  EXPECT_EQ(check_streams(numpy, true).errors,
+            "dots.zrb:1:21: error: invalid character 'e'\n"
+            "1.000000000000000000e+00 0 0 1\n" + std::string(20, ' ') + "^\n"
+            "zerb: note: numbers in exponent form (1.000000000000000000e+00) are not read; "
+            "write plain decimals, or use --exponents\n"
+            "dots.zrb:2:6: error: invalid character 'e'\n0 2.5e-01 0 1\n     ^\n"
+            "dots.zrb:3:2: error: invalid character 'e'\n1e5 1e5 1e5 1e5\n ^\n");
+  // No note for a character that starts no number in exponent form.
+  EXPECT_EQ(check_streams("0 0 0 1 e\n", true).errors,
+            "dots.zrb:1:9: error: invalid character 'e'\n0 0 0 1 e\n        ^\n");
+  const std::string blanks(3000, ' ');
+  const struct {
+    std::string text;
+    std::string errors;
+  } cases[] = {
+      {"0 1e5e 0 1\n", "dots.zrb:1:3: error: the Y value '1e5e' is not a number (such as 12, "
+                       "-0.5, 1.5e-3 or +2E4)\n0 1e5e 0 1\n  ^\n"},
+      {"0 0 0 -1e999\n", "dots.zrb:1:7: error: the radius value '-1e999' is too large for a "
+                         "double (at most about 1.8e308)\n0 0 0 -1e999\n      ^\n"},
+      {"0 0 0 1" + blanks + "2e+5 x\n",
+       "dots.zrb:1:3013: error: invalid character 'x'\n..." + std::string(55, ' ') + "2e+5 x\n" +
+           std::string(63, ' ') + "^\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(check_streams(c.text, true, SIZE_MAX, "dots.zrb", true).errors, c.errors)
+        << c.text;
+    EXPECT_EQ(check_streams(c.text, true, 100, "dots.zrb", true).errors, c.errors) << c.text;
+  }
 }
 
 // A line longer than the reader holds is read in its short form; both streams say

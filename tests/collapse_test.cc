@@ -29,9 +29,13 @@ TEST(Collapse, AgreesWithTheWrittenText) {
       double v = unit / 2 * scale * (random() % 2 ? 1 : -1);
       if (i % 100 == 0) v = std::nextafter(unit / 2, i % 200 ? 0.0 : 1.0);
       const std::string t = text(v, p);
-      EXPECT_EQ(rounds_to_zero(v, p), t == "0" || t == "-0") << v << " /" << p;
+      const auto zero = [](const std::string& s) { return s == "0" || s == "-0"; };
+      EXPECT_EQ(rounds_to_zero(v, p), zero(t)) << v << " /" << p;
+      // -0 and 0 are one value to the reader.
       const double w = v + unit * std::uniform_real_distribution<double>(-1.2, 1.2)(random);
-      EXPECT_EQ(rounds_same(v, w, p), v != w && t == text(w, p)) << v << " " << w << " /" << p;
+      const std::string tw = text(w, p);
+      EXPECT_EQ(rounds_same(v, w, p), v != w && (t == tw || (zero(t) && zero(tw))))
+          << v << " " << w << " /" << p;
     }
   }
   EXPECT_FALSE(rounds_to_zero(0.0, 3));  // what is 0 was not rounded away

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cerrno>
 #include <fcntl.h>
 #include <pty.h>
@@ -406,6 +409,128 @@ TEST(DriverStderr, LowPrecisionWarning) {
     EXPECT_EQ(r.out, run_zerb_binary(run.args, dir.path()).output);
     EXPECT_TRUE(r.out.ends_with("\nThank you for using ZERB!\n"));
   }
+}
+
+// A 3.7 connector whose ends round to one point is left out and counted, -0 and 0
+// being one place.
+TEST(DriverStderr, ConnectorWhoseEndsRoundAlikeIsCounted) {
+  TempDir dir;
+  write_file(dir.file("dots.zrb"), "0.2 1 3 1\n-0.3 1 3 1\n-0.3 1 5 1\n");
+  testing::StdioRun run;
+  run.args = {"--pov37", "/0", "/qt", "-i", "dots.zrb", "-o", "scene.pov"};
+  run.dir = dir.path();
+  const auto r = testing::run_zerb_stdio(run);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, "zerb: warning: at precision 0, 1 connector collapses when rounded; "
+                   "use /1 or more\n");
+  EXPECT_EQ(read_file(dir.file("scene.pov")).find("<0, 1, 3>, <-0, 1, 3>"), std::string::npos);
+}
+
+// A file name given bare is read by the option grammar, as before; where a file of
+// that name exists, standard error says what to type instead.
+TEST(DriverStderr, HintsForFileNamesReadAsOptions) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;  // with the files present
+  };
+  const std::string no_default = "zerb: cannot open dot file 'ZERB.ZRB': No such file or directory\n";
+  const Case cases[] = {
+      {{"spiral.zrb"},
+       "zerb: note: 'spiral.zrb' is a file; to convert it, write: zerb -i spiral.zrb\n"},
+      {{"/qt", "my dots.zrb"},
+       "zerb: note: 'my dots.zrb' is a file; to convert it, write: zerb -i 'my dots.zrb'\n"},
+      {{"input.dat", "/qt"},
+       "zerb: cannot open dot file 'nput.dat': No such file or directory\n"
+       "zerb: note: 'input.dat' was read as /i nput.dat; to read the file input.dat, write: "
+       "zerb -i input.dat\n"},
+      // Read as another letter's value while no dot file is named.
+      {{"tube.zrb"}, no_default + "zerb: note: 'tube.zrb' was read as /t ube.zrb; to read the "
+                                  "file tube.zrb, write: zerb -i tube.zrb\n"},
+      {{"-i", "missing.zrb", "tube.zrb"},
+       "zerb: cannot open dot file 'missing.zrb': No such file or directory\n"},
+      // A folder is no file to convert.
+      {{"sub"}, ""},
+  };
+  for (const Case& c : cases) {
+    for (const bool present : {false, true}) {
+      TempDir dir;
+      if (present) {
+        for (const char* name : {"spiral.zrb", "my dots.zrb", "input.dat", "tube.zrb"}) {
+          write_file(dir.file(name), "0 0 0 1\n");
+        }
+      }
+      mkdir(dir.file("sub").c_str(), 0755);
+      testing::StdioRun run;
+      run.args = c.args;
+      run.dir = dir.path();
+      const auto r = testing::run_zerb_stdio(run);
+      EXPECT_EQ(r.exit_code, 1) << c.args[0];
+      std::string err = c.err;
+      if (!present) {
+        // Without the files only what the run said before stays.
+        err = err.substr(0, err.find("zerb: note:"));
+      }
+      EXPECT_EQ(r.err, err) << c.args[0] << " " << present;
+      EXPECT_EQ(r.out, run_zerb_binary(c.args, dir.path()).output) << c.args[0];
+    }
+  }
+}
+
+// A scene on standard output has no file name for POV-Ray to read: the render hint
+// names the file to save it as.
+TEST(Driver, StandaloneSceneOnStandardOutputSaysHowToRenderIt) {
+  TempDir dir;
+  write_file(dir.file("dots.zrb"), "0 0 0 1\n1 0 0 1\n");
+  const auto piped = run_shell("\"$ZERB\" --standalone /qt -i dots.zrb -o - | cat", dir.path());
+  EXPECT_TRUE(piped.out.starts_with(
+      "// Render it with: povray +Iscene.pov (after saving this text as scene.pov)\n"
+      "#version 1.0\n"))
+      << piped.out.substr(0, 200);
+  ASSERT_EQ(run_zerb_binary({"--standalone", "/qt", "-i", "dots.zrb", "-o", "s.pov"}, dir.path())
+                .exit_code,
+            0);
+  const std::string named = read_file(dir.file("s.pov"));
+  EXPECT_TRUE(named.starts_with("// Render it with: povray +Is.pov\n")) << named.substr(0, 200);
+  EXPECT_EQ(piped.out.substr(piped.out.find('\n')), named.substr(named.find('\n')));
+}
+
+// Data from scientific tools: numbers as numpy.savetxt writes them by default give,
+// with --exponents, the scene of the same values written as plain decimals.
+TEST(Driver, ExponentFormGivesTheSceneOfPlainDecimals) {
+  TempDir dir;
+  std::string exponent_form, plain;
+  char text[64];
+  for (int i = 0; i < 200; ++i) {
+    const double values[4] = {3 * std::cos(i * 0.3), i * 0.05 - 4, 3 * std::sin(i * 0.3) * 1e-3,
+                              0.6 - i * 0.002};
+    for (int k = 0; k < 4; ++k) {
+      std::snprintf(text, sizeof text, "%.18e", values[k]);
+      exponent_form += text;
+      exponent_form += k < 3 ? ' ' : '\n';
+      // The shortest plain decimal that reads back as the same double.
+      for (int decimals = 0;; ++decimals) {
+        std::snprintf(text, sizeof text, "%.*f", decimals, values[k]);
+        if (std::strtod(text, nullptr) == values[k]) break;
+      }
+      plain += text;
+      plain += k < 3 ? ' ' : '\n';
+    }
+  }
+  write_file(dir.file("exponents.zrb"), exponent_form);
+  write_file(dir.file("plain.zrb"), plain);
+  for (const char* language : {"/6", "--pov37", "/v", "/pr2"}) {
+    const auto from_exponents = run_zerb_binary(
+        {"--exponents", language, "/qt", "-i", "exponents.zrb", "-o", "a.pov"}, dir.path());
+    const auto from_plain =
+        run_zerb_binary({language, "/qt", "-i", "plain.zrb", "-o", "b.pov"}, dir.path());
+    ASSERT_EQ(from_exponents.exit_code, 0) << from_exponents.output;
+    ASSERT_EQ(from_plain.exit_code, 0);
+    EXPECT_EQ(read_file(dir.file("a.pov")), read_file(dir.file("b.pov"))) << language;
+  }
+  // Without the option the file is refused, line by line.
+  const auto refused = run_zerb_binary({"/qt", "-i", "exponents.zrb", "-o", "c.pov"}, dir.path());
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_FALSE(file_exists(dir.file("c.pov")));
 }
 
 }  // namespace

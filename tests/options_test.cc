@@ -495,6 +495,9 @@ TEST(LongOptions, HelpVersionRepeatsAndConflicts) {
       {{"--pov37", "/b", "--pov37"}, 1, "ZERB ERR: --pov37 parameter specified more than once\n"},
       {{"--standalone", "--standalone"}, 1,
        "ZERB ERR: --standalone parameter specified more than once\n"},
+      {{"--exponents", "/v", "--exponents"}, 1,
+       "ZERB ERR: --exponents parameter specified more than once\n"},
+      {{"--exponent"}, 1, usage_text() + "ZERB ERR: Invalid option: --exponent\n"},
       {{"--pov37", "/v"}, 1, kPovVP},
       {{"/pr2", "--pov37"}, 1, kPovVP},
       // After the conflicts of the classic options.
@@ -510,11 +513,30 @@ TEST(LongOptions, HelpVersionRepeatsAndConflicts) {
   }
 }
 
+// The value options given joined to their letter, as a bare file name is read.
+TEST(Options, JoinedValuesAreRecorded) {
+  std::vector<JoinedValue> joined;
+  std::string console;
+  {
+    OutStream out(&console);
+    parse_options({"input.dat", "/t", "tex", "-Ofile.pov", "/n", "nm", "f5", "/qt"}, out, &joined);
+  }
+  ASSERT_EQ(joined.size(), 3u) << console;
+  EXPECT_EQ(joined[0].arg, "input.dat");
+  EXPECT_EQ(joined[0].letter, 'i');
+  EXPECT_EQ(joined[0].value, "nput.dat");
+  EXPECT_EQ(joined[1].letter, 'O');
+  EXPECT_EQ(joined[1].value, "file.pov");
+  EXPECT_EQ(joined[2].arg, "f5");
+}
+
 TEST(LongOptions, MixWithClassicOptions) {
-  Parsed p = parse({"/qt", "--pov37", "-i", "in.zrb", "--standalone", "/3"});
+  Parsed p = parse({"/qt", "--pov37", "-i", "in.zrb", "--standalone", "/3", "--exponents"});
   ASSERT_EQ(p.code, -1) << p.console;
   EXPECT_EQ(p.settings.format, FORMAT_POV37);
   EXPECT_TRUE(p.settings.standalone);
+  EXPECT_TRUE(p.settings.exponents);
+  EXPECT_FALSE(parse({"/qt"}).settings.exponents);
   EXPECT_EQ(p.settings.input_name, "in.zrb");
   EXPECT_EQ(p.settings.precision, 3);
   EXPECT_EQ(parse({"/qt"}).settings.format, FORMAT_POVRAY);

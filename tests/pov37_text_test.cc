@@ -60,6 +60,9 @@ TEST(Pov37Connector, JudgedOnTheNumbersAsWritten) {
       // POV-Ray stops on a cylinder or cone whose ends are written alike.
       {"ends alike at the precision", pov37(3), {1, 0, 0, 1}, {1.0004, 0, 0, 1},
        nothing_at(1, 0, 0)},
+      // -0 and 0 are one place to POV-Ray, whatever their texts.
+      {"ends at 0 and -0", pov37(0), {0.3, 1, 3, 1}, {-0.4, 1, 3, 1}, nothing_at(0, 1, 3)},
+      {"cone ends at 0 and -0", pov37(0), {0.2, 0, 0, 0.3}, {-0.2, 0, 0, 0.25}, nothing_at(0, 0, 0)},
       {"ends apart at a finer precision", pov37(4), {1, 0, 0, 1}, {1.0004, 0, 0, 1},
        "   cylinder { <1, 0, 0>, <1.0004, 0, 0>, 1 open }\n"},
       {"cylinder radius written as 0", pov37(2), {0, 0, 0, 0.004}, {2, 0, 0, 0.004},

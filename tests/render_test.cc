@@ -3,6 +3,8 @@
 // scenes in the language of 3.7 must parse without a single warning.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -181,6 +183,69 @@ TEST(Render, EveryPov37SceneParsesWithoutWarning) {
                 std::string::npos)
           << c.name << ": " << line << "\n" << log;
     }
+  }
+}
+
+// Dot files whose coordinates cross every axis, often close to 0, so that rounding
+// writes -0 beside 0: a tapering helix about the y axis and a small spiral through
+// the origin, with chain breaks.
+std::string crossing_dots() {
+  std::string text;
+  char line[128];
+  for (int i = 0; i <= 80; ++i) {
+    const double a = 2 * 3.14159265358979 * i / 40;
+    std::snprintf(line, sizeof line, "%.4f %.4f %.4f %.4f\n", 3 * std::cos(a), i * 0.05 - 2,
+                  3 * std::sin(a), 0.6 - i * 0.005);
+    text += line;
+  }
+  text += "\n";
+  for (int i = -60; i <= 60; ++i) {
+    const double t = i / 60.0;
+    std::snprintf(line, sizeof line, "%.5f %.5f %.5f %.5f\n", t * std::cos(9 * t),
+                  t * std::sin(9 * t), t * 0.8, 0.002 + 0.04 * std::fabs(t));
+    text += line;
+  }
+  return text;
+}
+
+// At every precision the 3.7 scenes, included and standalone, render without a
+// warning, however much of the shape the rounding takes away.
+TEST(Render, Pov37ScenesRenderAtEveryPrecision) {
+  TempDir root;
+  if (povray_missing(root)) {
+    GTEST_SKIP() << "povray is not installed: the POV-Ray 3.7 scenes were not rendered";
+  }
+  write_file(root.file("dots.zrb"), crossing_dots());
+  std::vector<std::string> dirs;
+  for (int precision = 0; precision <= 9; ++precision) {
+    for (const bool standalone : {false, true}) {
+      std::string name = std::to_string(precision);
+      name += standalone ? "_standalone" : "_included";
+      const std::string dir = root.file(name);
+      std::filesystem::create_directory(dir);
+      std::vector<std::string> args = {"--pov37", "/0", "/qt", "-i", root.file("dots.zrb"),
+                                       "-o", "scene"};
+      args[1][1] = static_cast<char>('0' + precision);
+      if (standalone) args.push_back("--standalone");
+      ASSERT_EQ(testing::run_zerb_binary(args, dir).exit_code, 0) << name;
+      if (standalone) {
+        std::filesystem::rename(dir + "/scene", dir + "/render.pov");
+      } else {
+        write_file(dir + "/render.pov",
+                   "#version 3.7;\n"
+                   "global_settings { assumed_gamma 1.0 }\n"
+                   "camera { location <0, 0, -12> look_at <0, 0, 0> }\n"
+                   "light_source { <30, 30, -30> color rgb <1, 1, 1> }\n"
+                   "#include \"scene\"\n"
+                   "object { YourThing }\n");
+      }
+      dirs.push_back(dir);
+    }
+  }
+  render_in(root, dirs, kRenderPov);
+  for (const std::string& dir : dirs) {
+    const std::string log = expect_rendered(dir, dir);
+    EXPECT_TRUE(warnings_in(log).empty()) << dir << "\n" << log;
   }
 }
 

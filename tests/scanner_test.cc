@@ -164,7 +164,8 @@ TEST(Scanner, UsualLinesPassTheChecks) {
     DotPoint dot;
     bool usual = false;
     if (scan_dot_line(line, dot, &usual) == LINE_DOT && usual) {
-      ASSERT_TRUE(dot_line_passes(line)) << line;
+      ASSERT_TRUE(dot_line_passes(line, false)) << line;
+      ASSERT_TRUE(dot_line_passes(line, true)) << line;
     }
   }
 }

@@ -2,6 +2,7 @@
 #include "input/check_input.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -29,7 +30,10 @@ struct PreviousTokens {
 };
 
 // What a faulty dot line got wrong, for its diagnostic.
-enum FaultKind { kBadChar, kFewValues, kLongValue, kRepeat, kPoints, kMinusSigns, kMisplacedMinus };
+enum FaultKind {
+  kBadChar, kFewValues, kLongValue, kRepeat, kPoints, kMinusSigns, kMisplacedMinus,
+  kNotANumber, kTooLarge
+};
 struct FaultDetail {
   FaultKind kind = kBadChar;
   size_t at = 0;           // where in the line the first offending character is
@@ -39,8 +43,9 @@ struct FaultDetail {
 };
 
 // What a character of a dot line is to the checks, by byte value; 0 for the
-// characters a dot line may not hold.
-enum CharClass : unsigned char { kNotAllowed = 0, kWhite, kDigit, kMinus, kPoint };
+// characters a dot line may not hold. Those of the exponent form (+, e, E) it
+// holds only where the run reads that form.
+enum CharClass : unsigned char { kNotAllowed = 0, kWhite, kDigit, kMinus, kPoint, kExponentForm };
 
 constexpr struct ClassTable {
   CharClass of[256] = {};
@@ -51,10 +56,15 @@ constexpr struct ClassTable {
               : (c >= '0' && c <= '9') ? kDigit
               : c == '-' ? kMinus
               : c == '.' ? kPoint
+              : c == '+' || c == 'e' || c == 'E' ? kExponentForm
                          : kNotAllowed;
     }
   }
 } kClasses;
+
+bool allowed(CharClass c, bool exponents) {
+  return c != kNotAllowed && (exponents || c != kExponentForm);
+}
 
 // Where one value of the line lies and what its form holds.
 struct ValueForm {
@@ -63,6 +73,7 @@ struct ValueForm {
   int points = 0;
   int minus_signs = 0;
   bool minus_misplaced = false;  // a minus sign after the value's first character
+  bool exponent_form = false;    // holds +, e or E: read by the number's rules
   size_t second_point = 0;       // where the second of each stands, and the first
   size_t second_minus = 0;       // misplaced minus sign
   size_t misplaced_at = 0;
@@ -78,6 +89,14 @@ const char* const kFormMessages[kValues][3] = {
      "Misplaced minus sign in Z value\n"},
     {"Too many decimal characters in radius value\n", "Too many minus signs in radius value\n",
      "Misplaced minus sign in radius value\n"},
+};
+
+// The faults of a value in exponent form: one that is not a number, one too large.
+const char* const kNumberMessages[kValues][2] = {
+    {"Invalid number in X value\n", "Number too large in X value\n"},
+    {"Invalid number in Y value\n", "Number too large in Y value\n"},
+    {"Invalid number in Z value\n", "Number too large in Z value\n"},
+    {"Invalid number in radius value\n", "Number too large in radius value\n"},
 };
 
 // The form fault of a value, or nullptr when its form is right.
@@ -113,7 +132,8 @@ const char* plain_value_end(const char* p, const char* end) {
 // The usual dot line: four values of the plain form and of allowed length, and
 // nothing but allowed characters after them. Such a line fails no check but the
 // repeated-dot test, so its values are all the rest of the checks needs.
-bool split_plain_line(std::string_view line, size_t first, std::string_view (&values)[kValues]) {
+bool split_plain_line(std::string_view line, size_t first, bool exponents,
+                      std::string_view (&values)[kValues]) {
   const char* p = line.data() + first;
   const char* const end = line.data() + line.size();
   for (std::string_view& value : values) {
@@ -124,7 +144,7 @@ bool split_plain_line(std::string_view line, size_t first, std::string_view (&va
     if (value.size() > static_cast<size_t>(kMaxValueLength)) return false;
   }
   for (; p < end; ++p) {
-    if (kClasses.of[static_cast<unsigned char>(*p)] == kNotAllowed) return false;
+    if (!allowed(kClasses.of[static_cast<unsigned char>(*p)], exponents)) return false;
   }
   return true;
 }
@@ -148,16 +168,17 @@ bool repeats_previous(const std::string_view (&values)[kValues], PreviousTokens&
 constexpr const char* kRepeatedDot = "X, Y, and Z coordinates are the same as the previous line's\n";
 
 // Runs the checks of a dot line whose first non-white character is at `first`,
-// line `line_number` of the file. Returns the message of the first check that
-// fails, or nullptr; `detail`, when given, receives what the fault is.
+// line `line_number` of the file; with `exponents`, values may be in exponent form.
+// Returns the message of the first check that fails, or nullptr; `detail`, when
+// given, receives what the fault is.
 const char* dot_line_fault(std::string_view line, size_t first, bool after_blank_line,
-                           PreviousTokens& previous_tokens, FaultDetail* detail = nullptr,
-                           uint64_t line_number = 0) {
+                           bool exponents, PreviousTokens& previous_tokens,
+                           FaultDetail* detail = nullptr, uint64_t line_number = 0) {
   FaultDetail unused;
   FaultDetail& d = detail != nullptr ? *detail : unused;
   std::string_view values[kValues];
   uint64_t previous_line = 0;
-  if (split_plain_line(line, first, values)) {
+  if (split_plain_line(line, first, exponents, values)) {
     if (after_blank_line ||
         !repeats_previous(values, previous_tokens, line_number, previous_line)) {
       return nullptr;
@@ -175,7 +196,7 @@ const char* dot_line_fault(std::string_view line, size_t first, bool after_blank
   bool in_value = false;
   for (size_t i = first; i < line.size(); ++i) {
     const CharClass c = kClasses.of[static_cast<unsigned char>(line[i])];
-    if (c == kNotAllowed) {
+    if (!allowed(c, exponents)) {
       d = {kBadChar, i, 0, 0, {}};
       return "Invalid character(s) found on this line\n";
     }
@@ -190,6 +211,7 @@ const char* dot_line_fault(std::string_view line, size_t first, bool after_blank
       form = ValueForm{i, 0, 0, 0, false};
     }
     ++form.size;
+    if (c == kExponentForm) form.exponent_form = true;
     if (c == kPoint && ++form.points == 2) form.second_point = i;
     if (c == kMinus) {
       if (++form.minus_signs == 2) form.second_minus = i;
@@ -222,7 +244,17 @@ const char* dot_line_fault(std::string_view line, size_t first, bool after_blank
   }
 
   for (int i = 0; i < kValues; ++i) {
-    if (const char* fault = form_fault(forms[i], kFormMessages[i], d)) {
+    const char* fault = nullptr;
+    if (!forms[i].exponent_form) {
+      fault = form_fault(forms[i], kFormMessages[i], d);
+    } else if (!is_decimal_number(values[i])) {
+      d = {kNotANumber, forms[i].start, 0, 0, {}};
+      fault = kNumberMessages[i][0];
+    } else if (!std::isfinite(value_of(values[i]))) {
+      d = {kTooLarge, forms[i].start, 0, 0, {}};
+      fault = kNumberMessages[i][1];
+    }
+    if (fault != nullptr) {
       d.value = i;
       d.text = values[i];
       return fault;
@@ -335,6 +367,14 @@ void fault_text(Text& s, const FaultDetail& d, const LineReader& reader, uint64_
       value();
       s << "a minus sign after its first character";
       return;
+    case kNotANumber:
+      s << "the " << kValueNames[d.value] << " value '" << d.text
+        << "' is not a number (such as 12, -0.5, 1.5e-3 or +2E4)";
+      return;
+    case kTooLarge:
+      s << "the " << kValueNames[d.value] << " value '" << d.text
+        << "' is too large for a double (at most about 1.8e308)";
+      return;
   }
 }
 
@@ -361,19 +401,40 @@ void excerpt(Text& text, const LineReader& reader, uint64_t line_start, uint64_t
   if (nl == nullptr && n > kShown) text << "...";
 }
 
+// Says once a run, after a character that refused a number in exponent form (the
+// value around `at` in `line`), how to read such numbers. True when it did.
+bool note_exponent_form(const RunContext& ctx, std::string_view line, size_t at) {
+  size_t begin = at;
+  while (begin > 0 && !is_white(line[begin - 1])) --begin;
+  size_t end = at;
+  while (end < line.size() && !is_white(line[end])) ++end;
+  const std::string_view value = line.substr(begin, end - begin);
+  if (value.size() > static_cast<size_t>(kMaxValueLength) || !is_decimal_number(value) ||
+      value.find_first_of("eE") == std::string_view::npos) {
+    return false;
+  }
+  Text note;
+  note << "note: numbers in exponent form (" << value
+       << ") are not read; write plain decimals, or use --exponents";
+  diagnose(ctx, note.view());
+  return true;
+}
+
 }  // namespace
 
-bool dot_line_passes(std::string_view line) {
+bool dot_line_passes(std::string_view line, bool exponents) {
   size_t first = 0;
   while (first < line.size() && is_white(line[first])) ++first;
   PreviousTokens unused;
   // After a blank line no dot is a repeat, so every other check runs.
-  return dot_line_fault(line, first, true, unused) == nullptr;
+  return dot_line_fault(line, first, true, exponents, unused) == nullptr;
 }
 
 void check_input_file(RunContext& ctx, LineReader& reader, int64_t line_size) {
   OutStream& console = *ctx.console;
   const bool quiet = ctx.settings.quiet;
+  const bool exponents = ctx.settings.exponents;
+  bool exponent_form_noted = false;
 
   // Holds a blank, so no value text can equal it.
   constexpr std::string_view kDummy = "dummy init";
@@ -419,8 +480,8 @@ void check_input_file(RunContext& ctx, LineReader& reader, int64_t line_size) {
       continue;
     }
     FaultDetail detail;
-    if (const char* fault = dot_line_fault(line, first, after_blank_line, previous_tokens,
-                                           &detail, this_line)) {
+    if (const char* fault = dot_line_fault(line, first, after_blank_line, exponents,
+                                           previous_tokens, &detail, this_line)) {
       console.write(fault);
       file_has_errors = true;
       const uint64_t at = reader.offset_of(detail.at);
@@ -431,6 +492,9 @@ void check_input_file(RunContext& ctx, LineReader& reader, int64_t line_size) {
       fault_text(text, detail, reader, at);
       diagnose_line(ctx, shown_name, this_line, at - this_line_start + 1, text.view(),
                     shown.view(), caret);
+      if (detail.kind == kBadChar && !exponents && !exponent_form_noted) {
+        exponent_form_noted = note_exponent_form(ctx, line, detail.at);
+      }
     }
     if (!quiet) label.print(console, ++dot_line_count);
   }

@@ -17,8 +17,9 @@ namespace zerb {
 void check_input_file(RunContext& ctx, LineReader& reader, int64_t line_size);
 
 // True when the dot line `line` (one read, as the checking pass takes it) passes
-// every check that needs no other line: all but the repeated-dot test.
-bool dot_line_passes(std::string_view line);
+// every check that needs no other line: all but the repeated-dot test. With
+// `exponents`, values may be in exponent form.
+bool dot_line_passes(std::string_view line, bool exponents);
 
 }  // namespace zerb
 

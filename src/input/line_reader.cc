@@ -126,7 +126,8 @@ namespace {
 // Builds the short form of a long piece from its text, one byte at a time.
 class ShortFormBuilder {
  public:
-  ShortFormBuilder(char* text, uint64_t* origin) : text_(text), origin_(origin) {}
+  ShortFormBuilder(char* text, uint64_t* origin, bool exponent_form)
+      : text_(text), origin_(origin), exponent_form_(exponent_form) {}
 
   // Takes the byte `c` at file offset `at`; false once the rest of the text
   // cannot change the short form.
@@ -137,7 +138,9 @@ class ShortFormBuilder {
       if (c == ';') return stop(c, at);
       in_dot_line_ = true;
     }
-    if (!white && !is_digit(c) && c != '-' && c != '.') return stop(c, at);
+    const bool number_char = is_digit(c) || c == '-' || c == '.' ||
+                             (exponent_form_ && (c == '+' || c == 'e' || c == 'E'));
+    if (!white && !number_char) return stop(c, at);
     if (white) {
       if (in_value_ && values_ <= 4) origin_[size_] = at;
       in_value_ = false;
@@ -174,6 +177,7 @@ class ShortFormBuilder {
 
   char* text_;
   uint64_t* origin_;
+  const bool exponent_form_;
   size_t size_ = 0;
   bool in_dot_line_ = false;
   bool in_value_ = false;
@@ -186,7 +190,7 @@ class ShortFormBuilder {
 
 void LineReader::read_short_form(size_t most) {
   short_form_ = true;
-  ShortFormBuilder builder(short_.text, short_.origin);
+  ShortFormBuilder builder(short_.text, short_.origin, exponent_form_);
   short_.origin[0] = last_start_;
   bool text_open = true;  // no NUL byte yet, nor anything that ends the short form
   uint64_t text_end = 0;

@@ -36,6 +36,10 @@ class LineReader {
   // no dot line may hold, if any; ";" for a comment, "" for a blank line.
   bool read_line(int64_t line_size, std::string_view& line);
 
+  // Dot lines may hold the characters of numbers in exponent form (+, e, E): the
+  // short form keeps them as it keeps digits.
+  void allow_exponent_form(bool allowed) { exponent_form_ = allowed; }
+
   // The file offset where the last read began.
   uint64_t last_start() const { return last_start_; }
   // True when the last read ended with a line feed.
@@ -93,6 +97,7 @@ class LineReader {
   uint64_t last_start_ = 0;
   bool last_ended_line_ = false;
   bool short_form_ = false;     // the last read gave short_
+  bool exponent_form_ = false;  // see allow_exponent_form
   ShortForm short_;
   // What a search for NUL bytes found, kept for the lines that follow: from
   // nul_from_ to next_nul_ the buffer holds none, and at next_nul_ is one when

@@ -71,18 +71,48 @@ const char* read_plain_value(const char* p, const char* end, double& value) {
   return p;
 }
 
-// The value of a token as atof gives it: as much of it as reads as a number,
-// 0.0 when none of it does.
-double token_value(std::string_view token) {
-  const char* first = token.data();
-  const char* last = first + token.size();
+}  // namespace
+
+double value_of(std::string_view text) {
+  const char* first = text.data();
+  const char* last = first + text.size();
   double value = 0.0;
   if (read_plain_value(first, last, value) == last) return value;
+  // from_chars takes no plus sign, which atof does.
+  if (first < last && *first == '+') {
+    if (last - first > 1 && first[1] == '-') return 0.0;
+    ++first;
+  }
   auto [ptr, ec] = std::from_chars(first, last, value, std::chars_format::general);
   if (ec == std::errc::result_out_of_range) return out_of_range_value(first, ptr);
   if (ec != std::errc()) return 0.0;
   return value;
 }
+
+bool is_decimal_number(std::string_view text) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  const auto digits = [&] {
+    const char* const start = p;
+    while (p < end && is_digit(*p)) ++p;
+    return p - start;
+  };
+  if (p < end && (*p == '+' || *p == '-')) ++p;
+  auto mantissa_digits = digits();
+  if (p < end && *p == '.') {
+    ++p;
+    mantissa_digits += digits();
+  }
+  if (mantissa_digits == 0) return false;
+  if (p < end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    if (p < end && (*p == '+' || *p == '-')) ++p;
+    if (digits() == 0) return false;
+  }
+  return p == end;
+}
+
+namespace {
 
 // The X, Y, Z and radius texts of `line`, split at white space from `first` on (the
 // first non-white character); values after the fourth are left out, missing ones
@@ -128,10 +158,10 @@ LineKind scan_dot_line(std::string_view line, DotPoint& dot, bool* usual) {
   if (usual != nullptr) *usual = false;
   std::string_view values[4];
   split_values(line, first, values);
-  dot.x = token_value(values[0]);
-  dot.y = token_value(values[1]);
-  dot.z = token_value(values[2]);
-  dot.radius = token_value(values[3]);
+  dot.x = value_of(values[0]);
+  dot.y = value_of(values[1]);
+  dot.z = value_of(values[2]);
+  dot.radius = value_of(values[3]);
   return LINE_DOT;
 }
 

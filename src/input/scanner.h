@@ -16,6 +16,15 @@ namespace zerb {
 // nothing after them but white space: a line every check but the repeat passes.
 LineKind scan_dot_line(std::string_view line, DotPoint& dot, bool* usual = nullptr);
 
+// The value of one value text as atof gives it: as much of it as reads as a
+// number, 0.0 when none of it does, +-HUGE_VAL when it is too large for a double.
+double value_of(std::string_view text);
+
+// True when all of `text` is a number in the form strtod reads in the C locale,
+// less its hexadecimal forms, infinities and NaN: an optional sign, digits with an
+// optional point, and an optional exponent (e or E, an optional sign, digits).
+bool is_decimal_number(std::string_view text);
+
 }  // namespace zerb
 
 #endif  // ZERB_INPUT_SCANNER_H_

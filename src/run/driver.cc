@@ -12,6 +12,7 @@
 
 #include "input/check_input.h"
 #include "input/line_reader.h"
+#include "run/argument_hints.h"
 #include "run/diagnostics.h"
 #include "run/early_generation.h"
 #include "run/input_watch.h"
@@ -48,9 +49,16 @@ void diagnose_dot_file(const RunContext& ctx, const char* what, int error,
 }
 
 void run(RunContext& ctx, const std::vector<std::string_view>& args, SceneFile& scene) {
-  ctx.settings = parse_options(args, *ctx.console);
+  std::vector<JoinedValue> joined;
+  try {
+    ctx.settings = parse_options(args, *ctx.console, &joined);
+  } catch (const InvalidOption& e) {
+    hint_invalid_option(ctx, e.arg);
+    throw;
+  }
+  const bool scene_on_stdout = names_standard_output(ctx.settings.output_name);
+  ctx.settings.scene_on_standard_output = scene_on_stdout;
   const RunSettings& s = ctx.settings;
-  const bool scene_on_stdout = names_standard_output(s.output_name);
   if (scene_on_stdout) {
     // The stream holds the scene alone; the console text goes beside it.
     ctx.console = ctx.errors;
@@ -67,6 +75,7 @@ void run(RunContext& ctx, const std::vector<std::string_view>& args, SceneFile& 
     print_usage(console);
     console.write("ZERB ERR: unable to open input file\n");
     diagnose_dot_file(ctx, "cannot open ", error);
+    hint_joined_file(ctx, joined, s.input_name == RunSettings().input_name);
   }
   // The file as the checks will see it, taken before anything can keep the run waiting.
   FileState checked{};
@@ -109,6 +118,7 @@ void run(RunContext& ctx, const std::vector<std::string_view>& args, SceneFile& 
 
   // Blocks small enough to stay in the core's cache while their lines are read.
   LineReader reader(copy.fd, size_t{1} << 17);
+  reader.allow_exponent_form(s.exponents);
   try {
     int64_t line_size = reader.measure_longest_line();
     reader.reserve(line_size);  // the line buffer, before any pass reads

@@ -42,6 +42,7 @@ void EarlyGeneration::run() {
   try {
     // Blocks small enough to stay in the core's cache while their lines are read.
     LineReader reader(fd_, size_t{1} << 17);
+    reader.allow_exponent_form(ctx_.settings.exponents);
     generate_scene(ctx_, reader, line_size_, scene_);
     held_console_->flush();
   } catch (const GenerationStopped&) {

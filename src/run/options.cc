@@ -92,9 +92,13 @@ double fudge_from(std::string_view text) {
 }
 
 // The long options, each given at most once.
-enum LongOption { LONG_HELP, LONG_POV37, LONG_STANDALONE, LONG_VERSION, LONG_COUNT, LONG_NONE = LONG_COUNT };
+enum LongOption {
+  LONG_EXPONENTS, LONG_HELP, LONG_POV37, LONG_STANDALONE, LONG_VERSION,
+  LONG_COUNT, LONG_NONE = LONG_COUNT
+};
 
-constexpr std::string_view kLongName[LONG_COUNT] = {"help", "pov37", "standalone", "version"};
+constexpr std::string_view kLongName[LONG_COUNT] = {"exponents", "help", "pov37", "standalone",
+                                                    "version"};
 
 LongOption find_long(std::string_view name) {
   for (int i = 0; i < LONG_COUNT; ++i) {
@@ -111,7 +115,8 @@ LongOption find_long(std::string_view name) {
 
 }  // namespace
 
-RunSettings parse_options(const std::vector<std::string_view>& args, OutStream& console) {
+RunSettings parse_options(const std::vector<std::string_view>& args, OutStream& console,
+                          std::vector<JoinedValue>* joined) {
   if (args.empty()) {
     print_usage(console);
     throw RunExit{0};
@@ -136,6 +141,7 @@ RunSettings parse_options(const std::vector<std::string_view>& args, OutStream& 
         case LONG_VERSION: console.write("zerb 2.2\n"); throw RunExit{0};
         case LONG_POV37: break;  // set once the conflicts are tested
         case LONG_STANDALONE: s.standalone = true; break;
+        case LONG_EXPONENTS: s.exponents = true; break;
         case LONG_COUNT: break;
       }
       continue;
@@ -163,7 +169,10 @@ RunSettings parse_options(const std::vector<std::string_view>& args, OutStream& 
 
     // A value option takes the rest of its argument, or else the whole next one.
     auto value = [&](std::string_view missing) -> std::string_view {
-      if (second != '\0') return arg.substr(start + 1);
+      if (second != '\0') {
+        if (joined != nullptr) joined->push_back({arg, arg[start], arg.substr(start + 1)});
+        return arg.substr(start + 1);
+      }
       if (i + 1 == args.size()) {
         print_usage(console);
         fail(console, missing);

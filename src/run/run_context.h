@@ -38,6 +38,11 @@ struct RunExit {
   int code;
 };
 
+// Thrown for an argument that is no option, once its message has been written.
+struct InvalidOption : RunExit {
+  std::string_view arg;
+};
+
 // The one way a fault ends the run: writes `message` to the console, then exits 1.
 [[noreturn]] void fail(OutStream& console, std::string_view message);
 

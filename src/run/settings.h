@@ -31,6 +31,10 @@ struct RunSettings {
   bool no_declarations = false;              // /d
   bool pre_texture_transforms = false;       // /sc
   bool standalone = false;                   // --standalone: camera, lights, the object placed
+  bool exponents = false;                    // --exponents: values in exponent form too
+  // Where the scene goes, known once the options are read: standard output (-o -,
+  // or a name of it) gives the reader no file name to render.
+  bool scene_on_standard_output = false;
 };
 
 }  // namespace zerb

@@ -34,6 +34,7 @@ constexpr std::string_view kLongOptions =
     "Long options:"
     "\n--pov37         > write the scene in the language of POV-Ray 3.7"
     "\n--standalone    > write a complete POV-Ray scene: camera, lights, the object"
+    "\n--exponents     > also read values in exponent form (1.5e-3, +2E4)"
     "\n--help, /?      > show this text"
     "\n--version       > show the version"
     "\n";
@@ -56,7 +57,8 @@ void report_invalid_option(OutStream& console, std::string_view arg) {
   print_usage(console);
   console.write("ZERB ERR: Invalid option: ");
   console.write(arg);
-  fail(console, "\n");
+  console.put('\n');
+  throw InvalidOption{{1}, arg};
 }
 
 }  // namespace zerb

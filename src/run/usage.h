@@ -13,7 +13,8 @@ void print_banner(OutStream& console);
 void print_usage(OutStream& console);
 // The usage, then the long options.
 void print_help(OutStream& console);
-// The usage, then the invalid-option message with `arg` as typed; ends the run.
+// The usage, then the invalid-option message with `arg` as typed; ends the run
+// (throws InvalidOption).
 [[noreturn]] void report_invalid_option(OutStream& console, std::string_view arg);
 
 }  // namespace zerb

@@ -54,34 +54,61 @@ constexpr std::string_view kTransforms =
 // Fixed text around the numbers of one item, at most.
 constexpr size_t kItemTextRoom = 64;
 
+// The text of one written number.
+struct NumberText {
+  const char* begin;
+  const char* end;
+};
+
+// Written numbers are compared as the values POV-Ray reads: -0 is 0.
+bool is_zero_text(NumberText n) {
+  const char* b = n.begin;
+  if (n.end - b == 2 && *b == '-') ++b;
+  return n.end - b == 1 && *b == '0';
+}
+
+bool same_value(NumberText a, NumberText b) {
+  const size_t size = static_cast<size_t>(a.end - a.begin);
+  if (size == static_cast<size_t>(b.end - b.begin) && std::memcmp(a.begin, b.begin, size) == 0) {
+    return true;
+  }
+  return is_zero_text(a) && is_zero_text(b);
+}
+
+// The texts of a written vector's three numbers.
+struct VectorText {
+  NumberText x, y, z;
+};
+
+bool same_point(const VectorText& a, const VectorText& b) {
+  return same_value(a.x, b.x) && same_value(a.y, b.y) && same_value(a.z, b.z);
+}
+
 // One item, formatted straight into the stream's buffer. The item stands only once
-// kept: what POV-Ray would refuse or draw as nothing is judged on the text as
+// kept: what POV-Ray would refuse or draw as nothing is judged on the numbers as
 // written, after rounding.
 class ItemText : public TextCursor {
  public:
   ItemText(OutStream& out, size_t numbers) : TextCursor(out, kItemTextRoom, numbers) {}
 
-  // "<x, y, z>"; returns where it starts.
-  const char* vector(double x, double y, double z, int p) {
-    const char* begin = at();
+  NumberText value(double v, int p) {
+    const char* begin = number(v, p);
+    return {begin, at()};
+  }
+
+  // "<x, y, z>".
+  VectorText vector(double x, double y, double z, int p) {
+    VectorText v;
     put('<');
-    number(x, p);
+    v.x = value(x, p);
     text(", ");
-    number(y, p);
+    v.y = value(y, p);
     text(", ");
-    number(z, p);
+    v.z = value(z, p);
     put('>');
-    return begin;
+    return v;
   }
 };
-
-bool same_text(const char* a, const char* a_end, const char* b, const char* b_end) {
-  return a_end - a == b_end - b && std::memcmp(a, b, static_cast<size_t>(a_end - a)) == 0;
-}
-
-bool is_zero_text(const char* begin, const char* end) {
-  return end - begin == 1 && *begin == '0';
-}
 
 class Pov37Text final : public SceneText {
  public:
@@ -114,8 +141,7 @@ class Pov37Text final : public SceneText {
     t.text("   sphere { ");
     t.vector(d.x, d.y, d.z, p);
     t.text(", ");
-    const char* r = t.number(std::fabs(d.radius), p);
-    if (is_zero_text(r, t.at())) {
+    if (is_zero_text(t.value(std::fabs(d.radius), p))) {
       if (d.radius != 0.0) collapse_.count_sizes(collapse_.spheres, p, d.radius);
       return;
     }
@@ -225,30 +251,33 @@ class Pov37Text final : public SceneText {
   }
 
   // A cylinder (`end_radius` below 0) or a cone from one end to the other; none
-  // where the ends are written alike or the radius is written as 0.
+  // where the ends are written as one point or the radius is written as 0.
   void end_to_end(std::string_view head, const DotPoint& a, double a_radius,
                   const DotPoint& b, double end_radius) {
     const int p = s_.precision;
     const bool cone = end_radius >= 0.0;
     ItemText t(target(), 8);
     t.text(head);
-    const char* a_begin = t.vector(a.x, a.y, a.z, p);
-    const char* a_end = t.at();
+    const VectorText a_text = t.vector(a.x, a.y, a.z, p);
     t.text(", ");
-    const char* ra = nullptr;
-    const char* ra_end = nullptr;
+    NumberText ra{};
     if (cone) {
-      ra = t.number(a_radius, p);
-      ra_end = t.at();
+      ra = t.value(a_radius, p);
       t.text(", ");
     }
-    const char* b_begin = t.vector(b.x, b.y, b.z, p);
-    if (same_text(a_begin, a_end, b_begin, t.at())) return;
+    const VectorText b_text = t.vector(b.x, b.y, b.z, p);
+    if (same_point(a_text, b_text)) {
+      // The step has a length (a step of none writes no connector), lost to the rounding.
+      const auto alike = [](double u, double v, int q) { return u == v || rounds_same(u, v, q); };
+      collapse_.count(collapse_.connectors, p, [&](int q) {
+        return alike(a.x, b.x, q) && alike(a.y, b.y, q) && alike(a.z, b.z, q);
+      });
+      return;
+    }
     t.text(", ");
-    const char* rb = t.number(cone ? end_radius : a_radius, p);
-    if (is_zero_text(rb, t.at()) && (!cone || is_zero_text(ra, ra_end))) {
+    const double rb_value = cone ? end_radius : a_radius;
+    if (is_zero_text(t.value(rb_value, p)) && (!cone || is_zero_text(ra))) {
       // Lost to the rounding, unless the connector had no size to begin with.
-      const double rb_value = cone ? end_radius : a_radius;
       const double ra_value = cone ? a_radius : 0.0;
       if (rb_value != 0.0 || ra_value != 0.0) {
         collapse_.count(collapse_.connectors, p, [&](int q) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "input/char_class.h"
+#include "writers/shell_word.h"
 
 namespace zerb {
 
@@ -75,29 +76,6 @@ void write_comment_text(OutStream& out, std::string_view text) {
   for (char c : text) out.put(is_control(c) ? '?' : c);
 }
 
-bool shell_plain(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-         std::string_view("._-/+,=:@%").find(c) != std::string_view::npos;
-}
-
-// "+Iname" as one shell word: quoted unless every character is plain.
-void write_input_argument(OutStream& out, std::string_view name) {
-  if (std::all_of(name.begin(), name.end(), shell_plain)) {
-    out.write("+I");
-    out.write(name);
-    return;
-  }
-  out.write("'+I");
-  for (char c : name) {
-    if (c == '\'') {
-      out.write("'\\''");
-    } else {
-      out.put(is_control(c) ? '?' : c);
-    }
-  }
-  out.put('\'');
-}
-
 // "a", "a and b", "a, b and c".
 void write_list(OutStream& out, const std::string_view* items, size_t count) {
   for (size_t i = 0; i < count; ++i) {
@@ -151,8 +129,13 @@ StandaloneView frame_extents(const SceneExtents& e, int precision) {
 
 void write_standalone_head(OutStream& out, const RunSettings& s) {
   out.write("// Render it with: povray ");
-  write_input_argument(out, s.output_name);
-  out.write("\n");
+  if (s.scene_on_standard_output) {
+    // POV-Ray reads no scene from standard input.
+    out.write("+Iscene.pov (after saving this text as scene.pov)\n");
+  } else {
+    out.write(shell_word("+I" + s.output_name));
+    out.write("\n");
+  }
   out.write(s.format == FORMAT_POV37 ? "#version 3.7;\n\n" : "#version 1.0\n\n");
 }
 

@@ -7,10 +7,17 @@
 
 namespace zerb {
 
+namespace {
+
+bool is_zero_text(const char* text, size_t n) {
+  return (n == 1 && text[0] == '0') || (n == 2 && text[0] == '-' && text[1] == '0');
+}
+
+}  // namespace
+
 bool written_as_zero(double value, int precision) {
   char text[kNumberTextMax];
-  const size_t n = format_number(text, value, precision);
-  return (n == 1 && text[0] == '0') || (n == 2 && text[0] == '-' && text[1] == '0');
+  return is_zero_text(text, format_number(text, value, precision));
 }
 
 bool written_alike(double a, double b, int precision) {
@@ -18,7 +25,8 @@ bool written_alike(double a, double b, int precision) {
   char tb[kNumberTextMax];
   const size_t na = format_number(ta, a, precision);
   const size_t nb = format_number(tb, b, precision);
-  return na == nb && std::memcmp(ta, tb, na) == 0;
+  return (na == nb && std::memcmp(ta, tb, na) == 0) ||
+         (is_zero_text(ta, na) && is_zero_text(tb, nb));
 }
 
 }  // namespace zerb

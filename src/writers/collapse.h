@@ -12,7 +12,7 @@ namespace zerb {
 inline constexpr double kDecimalUnit[] = {1,    1e-1, 1e-2, 1e-3, 1e-4,
                                           1e-5, 1e-6, 1e-7, 1e-8, 1e-9};
 
-// The written texts decide, for values near the edge.
+// The written texts decide, for values near the edge; -0 is read as 0.
 bool written_as_zero(double value, int precision);
 bool written_alike(double a, double b, int precision);
 

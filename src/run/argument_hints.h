@@ -1,0 +1,24 @@
+// Hints on standard error for file names that the option grammar read as options.
+#ifndef ZERB_RUN_ARGUMENT_HINTS_H_
+#define ZERB_RUN_ARGUMENT_HINTS_H_
+
+#include <string_view>
+#include <vector>
+
+#include "run/options.h"
+#include "run/run_context.h"
+
+namespace zerb {
+
+// After "Invalid option: ARG": where ARG names a file, how to convert it.
+void hint_invalid_option(const RunContext& ctx, std::string_view arg);
+
+// After the dot file failed to open: where an argument that names a file was read
+// as an option letter with its value joined on (/i's own, or any other while the
+// dot file is the default one), how to read that file instead.
+void hint_joined_file(const RunContext& ctx, const std::vector<JoinedValue>& joined,
+                      bool default_input);
+
+}  // namespace zerb
+
+#endif  // ZERB_RUN_ARGUMENT_HINTS_H_
