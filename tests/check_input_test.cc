@@ -490,6 +490,11 @@ TEST(CheckInputDiagnostics, ExponentForm) {
             "write plain decimals, or use --exponents\n"
             "dots.zrb:2:6: error: invalid character 'e'\n0 2.5e-01 0 1\n     ^\n"
             "dots.zrb:3:2: error: invalid character 'e'\n1e5 1e5 1e5 1e5\n ^\n");
+  // Read in its short form, the value is still found whole in the file.
+  for (const std::string& text : {numpy, std::string("+2.5E-01 1 1 1\n"),
+                                  "1 1 1 1 " + std::string(200, '5') + "e5\n"}) {
+    EXPECT_EQ(check_streams(text, true, 2).errors, check_streams(text, true).errors) << text;
+  }
   // No note for a character that starts no number in exponent form.
   EXPECT_EQ(check_streams("0 0 0 1 e\n", true).errors,
             "dots.zrb:1:9: error: invalid character 'e'\n0 0 0 1 e\n        ^\n");

@@ -401,15 +401,22 @@ void excerpt(Text& text, const LineReader& reader, uint64_t line_start, uint64_t
   if (nl == nullptr && n > kShown) text << "...";
 }
 
-// Says once a run, after a character that refused a number in exponent form (the
-// value around `at` in `line`), how to read such numbers. True when it did.
-bool note_exponent_form(const RunContext& ctx, std::string_view line, size_t at) {
-  size_t begin = at;
-  while (begin > 0 && !is_white(line[begin - 1])) --begin;
-  size_t end = at;
-  while (end < line.size() && !is_white(line[end])) ++end;
-  const std::string_view value = line.substr(begin, end - begin);
-  if (value.size() > static_cast<size_t>(kMaxValueLength) || !is_decimal_number(value) ||
+// Says once a run, after the character at file offset `at` refused a dot line,
+// how to read numbers in exponent form, if that character stands in one. True when
+// it did. The value is read from the file: a long line's short form cuts it.
+bool note_exponent_form(const RunContext& ctx, const LineReader& reader, uint64_t at) {
+  constexpr size_t kReach = kMaxValueLength;  // a longer value is refused for its length
+  const uint64_t from = at > kReach ? at - kReach : 0;
+  char bytes[2 * kReach + 1];
+  const size_t n = reader.read_at(from, bytes, sizeof bytes);
+  const auto ends_value = [](char c) { return is_white(c) || c == '\0'; };
+  size_t begin = static_cast<size_t>(at - from);
+  while (begin > 0 && !ends_value(bytes[begin - 1])) --begin;
+  size_t end = static_cast<size_t>(at - from);
+  while (end < n && !ends_value(bytes[end])) ++end;
+  const std::string_view value(bytes + begin, end - begin);
+  if ((begin == 0 && from > 0) || (end == n && n == sizeof bytes) ||
+      value.size() > static_cast<size_t>(kMaxValueLength) || !is_decimal_number(value) ||
       value.find_first_of("eE") == std::string_view::npos) {
     return false;
   }
@@ -493,7 +500,7 @@ void check_input_file(RunContext& ctx, LineReader& reader, int64_t line_size) {
       diagnose_line(ctx, shown_name, this_line, at - this_line_start + 1, text.view(),
                     shown.view(), caret);
       if (detail.kind == kBadChar && !exponents && !exponent_form_noted) {
-        exponent_form_noted = note_exponent_form(ctx, line, detail.at);
+        exponent_form_noted = note_exponent_form(ctx, reader, at);
       }
     }
     if (!quiet) label.print(console, ++dot_line_count);
