@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "input/dot.h"
+#include "input/dot_line.h"
 #include "input/scanner.h"
 #include "run/shown_name.h"
 #include "run/diagnostics.h"
@@ -116,19 +117,6 @@ const char* form_fault(const ValueForm& form, const char* const messages[3], Fau
   return nullptr;
 }
 
-// The end of a value of the plain form, an optional minus sign, digits, and a point
-// with more digits, that starts at `p` and is followed by white space or the end
-// of the line; nullptr for a value of any other form.
-const char* plain_value_end(const char* p, const char* end) {
-  if (p < end && *p == '-') ++p;
-  while (p < end && is_digit(*p)) ++p;
-  if (p < end && *p == '.') {
-    ++p;
-    while (p < end && is_digit(*p)) ++p;
-  }
-  return p == end || is_white(*p) ? p : nullptr;
-}
-
 // The usual dot line: four values of the plain form and of allowed length, and
 // nothing but allowed characters after them. Such a line fails no check but the
 // repeated-dot test, so its values are all the rest of the checks needs.
@@ -139,7 +127,7 @@ bool split_plain_line(std::string_view line, size_t first, bool exponents,
   for (std::string_view& value : values) {
     while (p < end && is_white(*p)) ++p;
     const char* const start = p;
-    if (p == end || (p = plain_value_end(p, end)) == nullptr) return false;
+    if (p == end || (p = read_plain_form(p, end).end) == nullptr) return false;
     value = std::string_view(start, static_cast<size_t>(p - start));
     if (value.size() > static_cast<size_t>(kMaxValueLength)) return false;
   }
@@ -430,8 +418,7 @@ bool note_exponent_form(const RunContext& ctx, const LineReader& reader, uint64_
 }  // namespace
 
 bool dot_line_passes(std::string_view line, bool exponents) {
-  size_t first = 0;
-  while (first < line.size() && is_white(line[first])) ++first;
+  const size_t first = classify_line(line).first;
   PreviousTokens unused;
   // After a blank line no dot is a repeat, so every other check runs.
   return dot_line_fault(line, first, true, exponents, unused) == nullptr;
@@ -476,14 +463,9 @@ void check_input_file(RunContext& ctx, LineReader& reader, int64_t line_size) {
       ++line_number;
       line_start = reader.tell();
     }
-    size_t first = 0;
-    while (first < line.size() && is_white(line[first])) ++first;
-    if (first == line.size()) {
-      after_blank_line = true;
-      continue;
-    }
-    if (line[first] == ';') {
-      after_blank_line = false;
+    const auto [kind, first] = classify_line(line);
+    if (kind != LINE_DOT) {
+      after_blank_line = kind == LINE_BLANK;
       continue;
     }
     FaultDetail detail;

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "input/dot_line.h"
+
 namespace zerb {
 
 namespace {
@@ -44,31 +46,18 @@ double out_of_range_value(const char* p, const char* end) {
   return negative ? -magnitude : magnitude;
 }
 
-// Reads a value of the usual form at `p`: an optional minus, digits and one point,
-// at most 15 digits, up to white space or `end`. With at most 15 digits, the digits
-// as an integer and the power of ten are both exact doubles, so one division
-// rounds as the full conversion does. Returns the end of the value, or nullptr
-// for a text of any other form.
+// Reads a value of the plain form at `p` of at most 15 digits. With at most 15
+// digits, the digits as an integer and the power of ten are both exact doubles, so
+// one division rounds as the full conversion does. Returns the end of the value,
+// or nullptr for a text of any other form.
 const char* read_plain_value(const char* p, const char* end, double& value) {
-  const bool negative = p < end && *p == '-';
-  p += negative ? 1 : 0;
-  uint64_t digits = 0;  // wraps for long texts, which are not taken here
-  const char* const whole_start = p;
-  while (p < end && is_digit(*p)) digits = digits * 10 + static_cast<uint64_t>(*p++ - '0');
-  const ptrdiff_t whole_digits = p - whole_start;
-  ptrdiff_t decimals = 0;
-  if (p < end && *p == '.') {
-    const char* const fraction_start = ++p;
-    while (p < end && is_digit(*p)) digits = digits * 10 + static_cast<uint64_t>(*p++ - '0');
-    decimals = p - fraction_start;
-  }
-  const ptrdiff_t count = whole_digits + decimals;
-  if ((p != end && !is_white(*p)) || count == 0 || count > 15) return nullptr;
+  const PlainValue v = read_plain_form(p, end);
+  if (v.end == nullptr || v.digit_count == 0 || v.digit_count > 15) return nullptr;
   static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  const double magnitude = static_cast<double>(digits) / kPow10[decimals];
-  value = negative ? -magnitude : magnitude;
-  return p;
+  const double magnitude = static_cast<double>(v.digits) / kPow10[v.decimals];
+  value = v.negative ? -magnitude : magnitude;
+  return v.end;
 }
 
 }  // namespace
@@ -131,10 +120,8 @@ void split_values(std::string_view line, size_t first, std::string_view (&values
 }  // namespace
 
 LineKind scan_dot_line(std::string_view line, DotPoint& dot, bool* usual) {
-  size_t first = 0;
-  while (first < line.size() && is_white(line[first])) ++first;
-  if (first == line.size()) return LINE_BLANK;
-  if (line[first] == ';') return LINE_COMMENT;
+  const auto [kind, first] = classify_line(line);
+  if (kind != LINE_DOT) return kind;
   // The usual line converts as it is split; any other goes the long way.
   double plain[4];
   const char* p = line.data() + first;

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string_view>
 
-#include "input/char_class.h"
 #include "input/check_input.h"
+#include "input/dot_line.h"
 #include "input/scanner.h"
 #include "scene/language.h"
 #include "scene/shape_writer.h"
@@ -42,13 +42,6 @@ void grow_by_extents(SceneExtents& e, const SceneExtents& part) {
   if (part.min_x < e.min_x) e.min_x = part.min_x;
   if (part.min_y < e.min_y) e.min_y = part.min_y;
   if (part.min_z < e.min_z) e.min_z = part.min_z;
-}
-
-bool is_blank(std::string_view line) {
-  for (char c : line) {
-    if (!is_white(c)) return false;
-  }
-  return true;
 }
 
 class Pass {
@@ -130,7 +123,7 @@ void Pass::prescan_for_blank_lines() {
   std::string_view line;
   while (reader_.read_line(line_size_, line)) {
     stop_if_told();
-    if (is_blank(line)) {
+    if (classify_line(line).kind == LINE_BLANK) {
       has_blank_lines_ = true;
       return;
     }
