@@ -7,6 +7,7 @@
 #include "input/char_class.h"
 #include "run/run_context.h"
 #include "run/usage.h"
+#include "scene/language_table.h"
 
 namespace zerb {
 
@@ -91,14 +92,11 @@ double fudge_from(std::string_view text) {
   return wrapped < 0 ? -double(wrapped) : double(wrapped);
 }
 
-// The long options, each given at most once.
-enum LongOption {
-  LONG_EXPONENTS, LONG_HELP, LONG_POV37, LONG_STANDALONE, LONG_VERSION,
-  LONG_COUNT, LONG_NONE = LONG_COUNT
-};
+// The long options that choose no scene language (those are in the table of
+// languages), each given at most once.
+enum LongOption { LONG_EXPONENTS, LONG_HELP, LONG_STANDALONE, LONG_VERSION, LONG_COUNT, LONG_NONE = LONG_COUNT };
 
-constexpr std::string_view kLongName[LONG_COUNT] = {"exponents", "help", "pov37", "standalone",
-                                                    "version"};
+constexpr std::string_view kLongName[LONG_COUNT] = {"exponents", "help", "standalone", "version"};
 
 LongOption find_long(std::string_view name) {
   for (int i = 0; i < LONG_COUNT; ++i) {
@@ -107,10 +105,19 @@ LongOption find_long(std::string_view name) {
   return LONG_NONE;
 }
 
-[[noreturn]] void report_repeated_long(OutStream& console, LongOption opt) {
+[[noreturn]] void report_repeated_long(OutStream& console, std::string_view name) {
   console.write("ZERB ERR: --");
-  console.write(kLongName[opt]);
+  console.write(name);
   fail(console, " parameter specified more than once\n");
+}
+
+[[noreturn]] void report_conflict(OutStream& console, std::string_view option,
+                                  std::string_view other) {
+  console.write("\nZERB ERR: ");
+  console.write(option);
+  console.write(" cannot be combined with ");
+  console.write(other);
+  fail(console, "\n");
 }
 
 }  // namespace
@@ -127,19 +134,30 @@ RunSettings parse_options(const std::vector<std::string_view>& args, OutStream& 
   bool vivid_given = false;
   bool polyray_given = false;
   bool long_given[LONG_COUNT] = {};
+  // The languages chosen by long options, in the order given.
+  const LanguageRow* long_language = nullptr;
+  const LanguageRow* second_long_language = nullptr;
 
   for (size_t i = 0; i < args.size(); ++i) {
     std::string_view arg = args[i];
     if (arg.starts_with("--")) {
       // None takes a value yet, so "--name=value" names no option.
-      LongOption opt = find_long(arg.substr(2));
+      const std::string_view name = arg.substr(2);
+      if (const LanguageRow* row = language_of_long_option(name)) {
+        if (row == long_language || row == second_long_language) {
+          report_repeated_long(console, name);
+        }
+        // Set once the conflicts are tested.
+        (long_language == nullptr ? long_language : second_long_language) = row;
+        continue;
+      }
+      LongOption opt = find_long(name);
       if (opt == LONG_NONE) report_invalid_option(console, arg);
-      if (long_given[opt]) report_repeated_long(console, opt);
+      if (long_given[opt]) report_repeated_long(console, name);
       long_given[opt] = true;
       switch (opt) {
         case LONG_HELP: print_help(console); throw RunExit{0};
         case LONG_VERSION: console.write("zerb 2.2\n"); throw RunExit{0};
-        case LONG_POV37: break;  // set once the conflicts are tested
         case LONG_STANDALONE: s.standalone = true; break;
         case LONG_EXPONENTS: s.exponents = true; break;
         case LONG_COUNT: break;
@@ -228,13 +246,22 @@ RunSettings parse_options(const std::vector<std::string_view>& args, OutStream& 
     fail(console, "\nZERB ERR: Vivid and PolyRay parameters cannot be combined\n");
   if (s.connectors_only && s.spheres_only)
     fail(console, "\nZERB ERR: /s and /t parameters cannot be combined\n");
-  if (long_given[LONG_POV37] && (vivid_given || polyray_given))
-    fail(console, "\nZERB ERR: --pov37 cannot be combined with Vivid or PolyRay parameters\n");
-  if (s.standalone && (vivid_given || polyray_given))
-    fail(console, "\nZERB ERR: --standalone cannot be combined with Vivid or PolyRay parameters\n");
+  // A language of a long option with one of the classic letters, or with another.
+  if (long_language != nullptr) {
+    const std::string option = "--" + std::string(long_language->long_option);
+    if (s.format != FORMAT_POVRAY) {
+      report_conflict(console, option, language_row(s.format).conflict_name);
+    }
+    if (second_long_language != nullptr) {
+      report_conflict(console, option, second_long_language->conflict_name);
+    }
+    s.format = long_language->format;
+  }
+  if (s.standalone && !language_row(s.format).takes_standalone) {
+    report_conflict(console, "--standalone", language_row(s.format).conflict_name);
+  }
   if (s.standalone && s.bounds_only)
     fail(console, "\nZERB ERR: --standalone cannot be combined with /bo\n");
-  if (long_given[LONG_POV37]) s.format = FORMAT_POV37;
   // Names and precision not given keep the defaults RunSettings starts with.
   return s;
 }

@@ -6,8 +6,10 @@
 
 namespace zerb {
 
-// The scene language written.
-enum OutputFormat { FORMAT_POVRAY = 0, FORMAT_VIVID = 1, FORMAT_POLYRAY = 2, FORMAT_POV37 = 3 };
+// The scene language written: its place in the table of languages. The four that
+// the classic options and the tests name have names here; others are known by
+// their place alone.
+enum OutputFormat : int { FORMAT_POVRAY = 0, FORMAT_VIVID = 1, FORMAT_POLYRAY = 2, FORMAT_POV37 = 3 };
 
 struct RunSettings {
   std::string input_name = "ZERB.ZRB";       // the dot file

@@ -2,6 +2,7 @@
 #include "run/usage.h"
 
 #include "run/run_context.h"
+#include "scene/language_table.h"
 
 namespace zerb {
 
@@ -30,9 +31,8 @@ constexpr std::string_view kUsage =
     "\n/sc             > add POV-Ray pre-texture-application transforms"
     "\n";
 
+// After the scene languages' own lines.
 constexpr std::string_view kLongOptions =
-    "Long options:"
-    "\n--pov37         > write the scene in the language of POV-Ray 3.7"
     "\n--standalone    > write a complete POV-Ray scene: camera, lights, the object"
     "\n--exponents     > also read values in exponent form (1.5e-3, +2E4)"
     "\n--help, /?      > show this text"
@@ -50,6 +50,12 @@ void print_usage(OutStream& console) {
 
 void print_help(OutStream& console) {
   print_usage(console);
+  console.write("Long options:");
+  for (const LanguageRow& row : language_rows()) {
+    if (row.help.empty()) continue;
+    console.put('\n');
+    console.write(row.help);
+  }
   console.write(kLongOptions);
 }
 

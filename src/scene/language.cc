@@ -1,7 +1,8 @@
-// The one place where a run's settings choose its scene language.
+// A step's connector, and the language of a run.
 #include "scene/language.h"
 
 #include "connectors/connector.h"
+#include "scene/language_table.h"
 
 namespace zerb {
 
@@ -17,17 +18,7 @@ void write_step(SceneText& text, const DotPoint& prev, const DotPoint& cur,
 }
 
 std::unique_ptr<SceneText> choose_language(const RunContext& ctx, OutStream& out) {
-  switch (ctx.settings.format) {
-    case FORMAT_VIVID:
-      return make_vivid_text(ctx, out);
-    case FORMAT_POLYRAY:
-      return make_polyray_text(ctx, out);
-    case FORMAT_POV37:
-      return make_pov37_text(ctx, out);
-    case FORMAT_POVRAY:
-      break;
-  }
-  return make_povray_text(ctx, out);
+  return language_row(ctx.settings.format).make(ctx, out);
 }
 
 }  // namespace zerb

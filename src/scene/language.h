@@ -60,19 +60,13 @@ class SceneText {
   Collapse collapse_;
 };
 
-// The languages; each writes to `out` with the settings of `ctx`, both of which
-// outlive it.
-std::unique_ptr<SceneText> make_povray_text(const RunContext& ctx, OutStream& out);
-std::unique_ptr<SceneText> make_vivid_text(const RunContext& ctx, OutStream& out);
-std::unique_ptr<SceneText> make_polyray_text(const RunContext& ctx, OutStream& out);
-std::unique_ptr<SceneText> make_pov37_text(const RunContext& ctx, OutStream& out);
-
 // Measures the step from prev to cur once and has `text` write its connector, if
 // it has one.
 void write_step(SceneText& text, const DotPoint& prev, const DotPoint& cur,
                 bool cylinders_only, bool closing);
 
-// The language of the run's complete settings.
+// The language of the run's complete settings, writing to `out`; `ctx` and `out`
+// outlive it.
 std::unique_ptr<SceneText> choose_language(const RunContext& ctx, OutStream& out);
 
 }  // namespace zerb

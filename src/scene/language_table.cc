@@ -1,0 +1,38 @@
+// The scene languages, one row each: a new language is its unit and its row here.
+#include "scene/language_table.h"
+
+namespace zerb {
+
+// Each language's unit defines its maker; the maker's text writes to `out` with the
+// settings of `ctx`, both of which outlive it.
+std::unique_ptr<SceneText> make_povray_text(const RunContext& ctx, OutStream& out);
+std::unique_ptr<SceneText> make_vivid_text(const RunContext& ctx, OutStream& out);
+std::unique_ptr<SceneText> make_polyray_text(const RunContext& ctx, OutStream& out);
+std::unique_ptr<SceneText> make_pov37_text(const RunContext& ctx, OutStream& out);
+
+namespace {
+
+constexpr std::string_view kClassicGroup = "Vivid or PolyRay parameters";
+
+const LanguageRow kRows[] = {
+    {FORMAT_POVRAY, "", "", "", true, make_povray_text},
+    {FORMAT_VIVID, "", "", kClassicGroup, false, make_vivid_text},
+    {FORMAT_POLYRAY, "", "", kClassicGroup, false, make_polyray_text},
+    {FORMAT_POV37, "pov37", "--pov37         > write the scene in the language of POV-Ray 3.7",
+     "--pov37", true, make_pov37_text},
+};
+
+}  // namespace
+
+std::span<const LanguageRow> language_rows() { return kRows; }
+
+const LanguageRow& language_row(OutputFormat format) { return kRows[format]; }
+
+const LanguageRow* language_of_long_option(std::string_view name) {
+  for (const LanguageRow& row : kRows) {
+    if (!row.long_option.empty() && row.long_option == name) return &row;
+  }
+  return nullptr;
+}
+
+}  // namespace zerb

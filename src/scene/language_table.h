@@ -1,0 +1,39 @@
+// The table of scene languages: for each, how the command line chooses it, how
+// messages and the help name it, what it takes, and how its text is made.
+#ifndef ZERB_SCENE_LANGUAGE_TABLE_H_
+#define ZERB_SCENE_LANGUAGE_TABLE_H_
+
+#include <memory>
+#include <span>
+#include <string_view>
+
+#include "scene/language.h"
+
+namespace zerb {
+
+struct LanguageRow {
+  OutputFormat format;  // the row's place in the table
+  // The long option that chooses it, without its "--"; empty for the classic ones,
+  // which their letters choose (/v, /pr1, /pr2) or which is the default.
+  std::string_view long_option;
+  // Its line in the list of long options of --help.
+  std::string_view help;
+  // What the conflict messages call it: "ZERB ERR: --standalone cannot be combined
+  // with NAME".
+  std::string_view conflict_name;
+  bool takes_standalone;  // --standalone gives a scene that renders as it is
+  std::unique_ptr<SceneText> (*make)(const RunContext& ctx, OutStream& out);
+};
+
+// Every language, each at the place its `format` names.
+std::span<const LanguageRow> language_rows();
+
+// The row of `format`.
+const LanguageRow& language_row(OutputFormat format);
+
+// The row that the long option `name` (without "--") chooses, or nullptr.
+const LanguageRow* language_of_long_option(std::string_view name);
+
+}  // namespace zerb
+
+#endif  // ZERB_SCENE_LANGUAGE_TABLE_H_
