@@ -346,7 +346,7 @@ RunTexts run_both_passes(const RunSettings& settings, std::string_view file, siz
   ctx.errors = &errors;
   ctx.shape_plan = plan;
   zerb::LineReader reader(file, max_held);
-  reader.allow_exponent_form(settings.exponents);
+  zerb::apply_line_rules(reader, settings);
   try {
     int64_t line_size = reader.measure_longest_line();
     check_input_file(ctx, reader, line_size);
@@ -372,7 +372,7 @@ struct Run {
   zerb::OutStream out{&scene};
   zerb::LineReader reader;
   Run(const RunSettings& settings, std::string_view file) : reader(file) {
-    reader.allow_exponent_form(settings.exponents);
+    zerb::apply_line_rules(reader, settings);
     ctx.settings = settings;
     ctx.console = &console;
   }

@@ -164,8 +164,10 @@ TEST(Scanner, UsualLinesPassTheChecks) {
     DotPoint dot;
     bool usual = false;
     if (scan_dot_line(line, dot, &usual) == LINE_DOT && usual) {
-      ASSERT_TRUE(dot_line_passes(line, false)) << line;
-      ASSERT_TRUE(dot_line_passes(line, true)) << line;
+      RunSettings plain, exponents;
+      exponents.exponents = true;
+      ASSERT_TRUE(dot_line_passes(line, plain)) << line;
+      ASSERT_TRUE(dot_line_passes(line, exponents)) << line;
     }
   }
 }

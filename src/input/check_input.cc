@@ -19,6 +19,8 @@ namespace zerb {
 namespace {
 
 constexpr int kValues = 4;  // X, Y, Z, radius
+// With --color rgb, red, green and blue follow.
+constexpr int kMostValues = 7;
 
 // X, Y and Z: the values the repeated-dot test compares.
 constexpr int kPlaceValues = 3;
@@ -33,7 +35,7 @@ struct PreviousTokens {
 // What a faulty dot line got wrong, for its diagnostic.
 enum FaultKind {
   kBadChar, kFewValues, kLongValue, kRepeat, kPoints, kMinusSigns, kMisplacedMinus,
-  kNotANumber, kTooLarge
+  kNotANumber, kTooLarge, kColorRange
 };
 struct FaultDetail {
   FaultKind kind = kBadChar;
@@ -80,24 +82,43 @@ struct ValueForm {
   size_t misplaced_at = 0;
 };
 
-// The form faults of one value, in the order they are looked for.
-const char* const kFormMessages[kValues][3] = {
-    {"Too many decimal characters in X value\n", "Too many minus signs in X value\n",
-     "Misplaced minus sign in X value\n"},
-    {"Too many decimal characters in Y value\n", "Too many minus signs in Y value\n",
-     "Misplaced minus sign in Y value\n"},
-    {"Too many decimal characters in Z value\n", "Too many minus signs in Z value\n",
-     "Misplaced minus sign in Z value\n"},
-    {"Too many decimal characters in radius value\n", "Too many minus signs in radius value\n",
-     "Misplaced minus sign in radius value\n"},
+// The faults of one value's form, in the order they are looked for, and of a value
+// in exponent form: one that is not a number, one too large.
+struct ValueMessages {
+  const char* form[3];
+  const char* not_a_number;
+  const char* too_large;
 };
+#define ZERB_VALUE_MESSAGES(name)                                                    \
+  {{"Too many decimal characters in " name " value\n",                              \
+    "Too many minus signs in " name " value\n", "Misplaced minus sign in " name " value\n"}, \
+   "Invalid number in " name " value\n", "Number too large in " name " value\n"}
+// X, Y, Z, radius, then red, green and blue, or the value of --color value.
+const ValueMessages kValueMessages[kMostValues + 1] = {
+    ZERB_VALUE_MESSAGES("X"),     ZERB_VALUE_MESSAGES("Y"),   ZERB_VALUE_MESSAGES("Z"),
+    ZERB_VALUE_MESSAGES("radius"), ZERB_VALUE_MESSAGES("red"), ZERB_VALUE_MESSAGES("green"),
+    ZERB_VALUE_MESSAGES("blue"),  ZERB_VALUE_MESSAGES("colour"),
+};
+#undef ZERB_VALUE_MESSAGES
+const char* const kValueNames[kMostValues + 1] = {"X",   "Y",     "Z",    "radius",
+                                                  "red", "green", "blue", "colour"};
+constexpr int kColourValue = kMostValues;  // the name of value 5 under --color value
 
-// The faults of a value in exponent form: one that is not a number, one too large.
-const char* const kNumberMessages[kValues][2] = {
-    {"Invalid number in X value\n", "Number too large in X value\n"},
-    {"Invalid number in Y value\n", "Number too large in Y value\n"},
-    {"Invalid number in Z value\n", "Number too large in Z value\n"},
-    {"Invalid number in radius value\n", "Number too large in radius value\n"},
+// What the run asks of a dot line beyond the classic rules.
+struct LineRules {
+  bool exponents = false;  // values may be in exponent form
+  int values = kValues;    // values the line must hold
+  bool rgb = false;        // values 5 to 7 are colours from 0 to 1
+  bool colour_value = false;  // value 5 is mapped through a colour map
+
+  explicit LineRules(const RunSettings& s)
+      : exponents(s.exponents),
+        values(kValues + (s.color == ColorMode::kRgb ? 3 : s.color == ColorMode::kValue ? 1 : 0)),
+        rgb(s.color == ColorMode::kRgb),
+        colour_value(s.color == ColorMode::kValue) {}
+
+  // Which name value `i` has in the messages.
+  int name_of(int i) const { return colour_value && i == kValues ? kColourValue : i; }
 };
 
 // The form fault of a value, or nullptr when its form is right.
@@ -117,14 +138,16 @@ const char* form_fault(const ValueForm& form, const char* const messages[3], Fau
   return nullptr;
 }
 
-// The usual dot line: four values of the plain form and of allowed length, and
-// nothing but allowed characters after them. Such a line fails no check but the
-// repeated-dot test, so its values are all the rest of the checks needs.
-bool split_plain_line(std::string_view line, size_t first, bool exponents,
-                      std::string_view (&values)[kValues]) {
+// The usual dot line: the values the rules ask for, of the plain form and of allowed
+// length, and nothing but allowed characters after them. Such a line fails no check
+// of its form, so its values are all the rest of the checks needs.
+bool split_plain_line(std::string_view line, size_t first, const LineRules& rules,
+                      std::string_view (&values)[kMostValues]) {
+  const bool exponents = rules.exponents;
   const char* p = line.data() + first;
   const char* const end = line.data() + line.size();
-  for (std::string_view& value : values) {
+  for (int i = 0; i < rules.values; ++i) {
+    std::string_view& value = values[i];
     while (p < end && is_white(*p)) ++p;
     const char* const start = p;
     if (p == end || (p = read_plain_form(p, end).end) == nullptr) return false;
@@ -139,7 +162,7 @@ bool split_plain_line(std::string_view line, size_t first, bool exponents,
 
 // The repeated-dot test, which also makes this line's values the previous ones;
 // `previous_line` receives the number of the line they were.
-bool repeats_previous(const std::string_view (&values)[kValues], PreviousTokens& previous_tokens,
+bool repeats_previous(const std::string_view (&values)[kMostValues], PreviousTokens& previous_tokens,
                       uint64_t line_number, uint64_t& previous_line) {
   previous_line = previous_tokens.line;
   previous_tokens.line = line_number;
@@ -155,36 +178,49 @@ bool repeats_previous(const std::string_view (&values)[kValues], PreviousTokens&
 
 constexpr const char* kRepeatedDot = "X, Y, and Z coordinates are the same as the previous line's\n";
 
+// The colour test, last of all: red, green and blue from 0 to 1.
+const char* colour_fault(const std::string_view (&values)[kMostValues], const LineRules& rules,
+                         const char* line_start, FaultDetail& d) {
+  if (!rules.rgb) return nullptr;
+  for (int i = kValues; i < rules.values; ++i) {
+    const double v = value_of(values[i]);
+    if (v >= 0.0 && v <= 1.0) continue;
+    d = {kColorRange, static_cast<size_t>(values[i].data() - line_start), i, 0, values[i]};
+    return "Colour value outside 0 to 1 on this line\n";
+  }
+  return nullptr;
+}
+
 // Runs the checks of a dot line whose first non-white character is at `first`,
-// line `line_number` of the file; with `exponents`, values may be in exponent form.
-// Returns the message of the first check that fails, or nullptr; `detail`, when
-// given, receives what the fault is.
+// line `line_number` of the file, under `rules`. Returns the message of the first
+// check that fails, or nullptr; `values` receives the texts of the values the
+// rules ask for, and `detail`, when given, what the fault is.
 const char* dot_line_fault(std::string_view line, size_t first, bool after_blank_line,
-                           bool exponents, PreviousTokens& previous_tokens,
+                           const LineRules& rules, PreviousTokens& previous_tokens,
+                           std::string_view (&values)[kMostValues],
                            FaultDetail* detail = nullptr, uint64_t line_number = 0) {
   FaultDetail unused;
   FaultDetail& d = detail != nullptr ? *detail : unused;
-  std::string_view values[kValues];
   uint64_t previous_line = 0;
-  if (split_plain_line(line, first, exponents, values)) {
-    if (after_blank_line ||
-        !repeats_previous(values, previous_tokens, line_number, previous_line)) {
-      return nullptr;
+  if (split_plain_line(line, first, rules, values)) {
+    if (!after_blank_line && repeats_previous(values, previous_tokens, line_number, previous_line)) {
+      d = {kRepeat, static_cast<size_t>(values[0].data() - line.data()), 0, previous_line, {}};
+      return kRepeatedDot;
     }
-    d = {kRepeat, static_cast<size_t>(values[0].data() - line.data()), 0, previous_line, {}};
-    return kRepeatedDot;
+    return colour_fault(values, rules, line.data(), d);
   }
 
   // One pass over the line: every character must be allowed (the ones before
-  // `first` are white space), and the first four values are measured as they
-  // go by; later values share the fifth slot.
-  ValueForm forms[kValues + 1];
+  // `first` are white space), and the values the rules ask for are measured as
+  // they go by; later values share the slot after them.
+  const int needed = rules.values;
+  ValueForm forms[kMostValues + 1];
   int last_value = -1;
   ValueForm form;  // the value being read, kept in registers until it ends
   bool in_value = false;
   for (size_t i = first; i < line.size(); ++i) {
     const CharClass c = kClasses.of[static_cast<unsigned char>(line[i])];
-    if (!allowed(c, exponents)) {
+    if (!allowed(c, rules.exponents)) {
       d = {kBadChar, i, 0, 0, {}};
       return "Invalid character(s) found on this line\n";
     }
@@ -195,7 +231,7 @@ const char* dot_line_fault(std::string_view line, size_t first, bool after_blank
     }
     if (!in_value) {
       in_value = true;
-      if (last_value < kValues) ++last_value;
+      if (last_value < needed) ++last_value;
       form = ValueForm{i, 0, 0, 0, false};
     }
     ++form.size;
@@ -210,17 +246,17 @@ const char* dot_line_fault(std::string_view line, size_t first, bool after_blank
     }
   }
   if (in_value) forms[last_value] = form;
-  if (last_value < kValues - 1) {
+  if (last_value < needed - 1) {
     const ValueForm& last = forms[last_value];
-    d = {kFewValues, last.start + last.size, 0, uint64_t(last_value + 1), {}};
+    d = {kFewValues, last.start + last.size, needed, uint64_t(last_value + 1), {}};
     return "Insufficient number of values on this line\n";
   }
 
-  for (int i = 0; i < kValues; ++i) values[i] = line.substr(forms[i].start, forms[i].size);
+  for (int i = 0; i < needed; ++i) values[i] = line.substr(forms[i].start, forms[i].size);
 
-  for (int i = 0; i < kValues; ++i) {
+  for (int i = 0; i < needed; ++i) {
     if (values[i].size() > static_cast<size_t>(kMaxValueLength)) {
-      d = {kLongValue, forms[i].start + kMaxValueLength, i, 0, {}};
+      d = {kLongValue, forms[i].start + kMaxValueLength, rules.name_of(i), 0, {}};
       return "Value longer than 80 characters on this line\n";
     }
   }
@@ -231,27 +267,26 @@ const char* dot_line_fault(std::string_view line, size_t first, bool after_blank
     return kRepeatedDot;
   }
 
-  for (int i = 0; i < kValues; ++i) {
+  for (int i = 0; i < needed; ++i) {
+    const ValueMessages& messages = kValueMessages[rules.name_of(i)];
     const char* fault = nullptr;
     if (!forms[i].exponent_form) {
-      fault = form_fault(forms[i], kFormMessages[i], d);
+      fault = form_fault(forms[i], messages.form, d);
     } else if (!is_decimal_number(values[i])) {
       d = {kNotANumber, forms[i].start, 0, 0, {}};
-      fault = kNumberMessages[i][0];
+      fault = messages.not_a_number;
     } else if (!std::isfinite(value_of(values[i]))) {
       d = {kTooLarge, forms[i].start, 0, 0, {}};
-      fault = kNumberMessages[i][1];
+      fault = messages.too_large;
     }
     if (fault != nullptr) {
-      d.value = i;
+      d.value = rules.name_of(i);
       d.text = values[i];
       return fault;
     }
   }
-  return nullptr;
+  return colour_fault(values, rules, line.data(), d);
 }
-
-const char* const kValueNames[kValues] = {"X", "Y", "Z", "radius"};
 
 // A short text built in place: diagnostics allocate nothing, however many lines fail.
 struct Text {
@@ -333,7 +368,14 @@ void fault_text(Text& s, const FaultDetail& d, const LineReader& reader, uint64_
       return;
     }
     case kFewValues:
-      s << d.count << (d.count == 1 ? " value" : " values") << "; a dot line needs 4: X Y Z radius";
+      s << d.count << (d.count == 1 ? " value" : " values") << "; a dot line needs "
+        << uint64_t(d.value);
+      s << (d.value == kValues + 3   ? " under --color rgb: X Y Z radius red green blue"
+            : d.value == kValues + 1 ? " under --color value: X Y Z radius colour"
+                                     : ": X Y Z radius");
+      return;
+    case kColorRange:
+      s << kValueNames[d.value] << " value " << d.text << " is outside 0 to 1";
       return;
     case kLongValue:
       s << "the " << kValueNames[d.value] << " value is longer than 80 characters";
@@ -417,18 +459,28 @@ bool note_exponent_form(const RunContext& ctx, const LineReader& reader, uint64_
 
 }  // namespace
 
-bool dot_line_passes(std::string_view line, bool exponents) {
+bool dot_line_passes(std::string_view line, const RunSettings& settings) {
   const size_t first = classify_line(line).first;
   PreviousTokens unused;
+  std::string_view values[kMostValues];
   // After a blank line no dot is a repeat, so every other check runs.
-  return dot_line_fault(line, first, true, exponents, unused) == nullptr;
+  return dot_line_fault(line, first, true, LineRules(settings), unused, values) == nullptr;
 }
 
-void check_input_file(RunContext& ctx, LineReader& reader, int64_t line_size) {
+int values_of_dot_line(const RunSettings& settings) { return LineRules(settings).values; }
+
+void apply_line_rules(LineReader& reader, const RunSettings& settings) {
+  reader.allow_exponent_form(settings.exponents);
+  reader.keep_values(values_of_dot_line(settings));
+}
+
+CheckedFile check_input_file(RunContext& ctx, LineReader& reader, int64_t line_size) {
   OutStream& console = *ctx.console;
   const bool quiet = ctx.settings.quiet;
-  const bool exponents = ctx.settings.exponents;
+  const LineRules rules(ctx.settings);
+  const bool exponents = rules.exponents;
   bool exponent_form_noted = false;
+  CheckedFile checked;
 
   // Holds a blank, so no value text can equal it.
   constexpr std::string_view kDummy = "dummy init";
@@ -469,8 +521,16 @@ void check_input_file(RunContext& ctx, LineReader& reader, int64_t line_size) {
       continue;
     }
     FaultDetail detail;
-    if (const char* fault = dot_line_fault(line, first, after_blank_line, exponents,
-                                           previous_tokens, &detail, this_line)) {
+    std::string_view values[kMostValues];
+    const char* fault = dot_line_fault(line, first, after_blank_line, rules, previous_tokens,
+                                       values, &detail, this_line);
+    if (fault == nullptr && rules.colour_value) {
+      const double v = value_of(values[kValues]);
+      checked.low = checked.has_values ? std::min(checked.low, v) : v;
+      checked.high = checked.has_values ? std::max(checked.high, v) : v;
+      checked.has_values = true;
+    }
+    if (fault != nullptr) {
       console.write(fault);
       file_has_errors = true;
       const uint64_t at = reader.offset_of(detail.at);
@@ -497,6 +557,7 @@ void check_input_file(RunContext& ctx, LineReader& reader, int64_t line_size) {
   }
   if (!quiet) console.write("\r     Input file passed error tests.");
   reader.rewind();
+  return checked;
 }
 
 }  // namespace zerb

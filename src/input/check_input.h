@@ -10,16 +10,31 @@
 
 namespace zerb {
 
+// What the checks measured of a file that passed.
+struct CheckedFile {
+  // Under --color value, the least and greatest colour value of its dot lines;
+  // has_values is false when it has none.
+  bool has_values = false;
+  double low = 0.0;
+  double high = 0.0;
+};
+
 // Reads the whole dot file in reads of `line_size` - 1 bytes, reporting each faulty
 // line on ctx.console. Returns with `reader` rewound when the file passed; otherwise
 // writes the closing verdict and throws RunExit{1}. A failed read throws
 // InputReadError.
-void check_input_file(RunContext& ctx, LineReader& reader, int64_t line_size);
+CheckedFile check_input_file(RunContext& ctx, LineReader& reader, int64_t line_size);
 
 // True when the dot line `line` (one read, as the checking pass takes it) passes
-// every check that needs no other line: all but the repeated-dot test. With
-// `exponents`, values may be in exponent form.
-bool dot_line_passes(std::string_view line, bool exponents);
+// every check of the run's settings that needs no other line: all but the
+// repeated-dot test.
+bool dot_line_passes(std::string_view line, const RunSettings& settings);
+
+// How many values a dot line holds that the run reads: 4, and the colour values.
+int values_of_dot_line(const RunSettings& settings);
+
+// Has `reader` read long lines as the run's settings ask.
+void apply_line_rules(LineReader& reader, const RunSettings& settings);
 
 }  // namespace zerb
 

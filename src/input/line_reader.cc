@@ -126,8 +126,8 @@ namespace {
 // Builds the short form of a long piece from its text, one byte at a time.
 class ShortFormBuilder {
  public:
-  ShortFormBuilder(char* text, uint64_t* origin, bool exponent_form)
-      : text_(text), origin_(origin), exponent_form_(exponent_form) {}
+  ShortFormBuilder(char* text, uint64_t* origin, bool exponent_form, int kept_values)
+      : text_(text), origin_(origin), exponent_form_(exponent_form), kept_(kept_values) {}
 
   // Takes the byte `c` at file offset `at`; false once the rest of the text
   // cannot change the short form.
@@ -142,23 +142,23 @@ class ShortFormBuilder {
                              (exponent_form_ && (c == '+' || c == 'e' || c == 'E'));
     if (!white && !number_char) return stop(c, at);
     if (white) {
-      if (in_value_ && values_ <= 4) origin_[size_] = at;
+      if (in_value_ && values_ <= kept_) origin_[size_] = at;
       in_value_ = false;
       return true;
     }
     if (!in_value_) {
       in_value_ = true;
       value_size_ = 0;
-      if (++values_ > 1 && values_ <= 4) append(' ', origin_[size_]);
+      if (++values_ > 1 && values_ <= kept_) append(' ', origin_[size_]);
     }
-    if (values_ <= 4 && value_size_ < TOKEN_BUFFER_SIZE) append(c, at);
+    if (values_ <= kept_ && value_size_ < TOKEN_BUFFER_SIZE) append(c, at);
     ++value_size_;
     return true;
   }
 
   // The text ended at file offset `at`.
   size_t finish(uint64_t at) {
-    if (in_value_ && values_ <= 4 && !stopped_) origin_[size_] = at;
+    if (in_value_ && values_ <= kept_ && !stopped_) origin_[size_] = at;
     return size_;
   }
 
@@ -178,6 +178,7 @@ class ShortFormBuilder {
   char* text_;
   uint64_t* origin_;
   const bool exponent_form_;
+  const int kept_;  // values kept whole, or cut after 81 characters
   size_t size_ = 0;
   bool in_dot_line_ = false;
   bool in_value_ = false;
@@ -190,7 +191,7 @@ class ShortFormBuilder {
 
 void LineReader::read_short_form(size_t most) {
   short_form_ = true;
-  ShortFormBuilder builder(short_.text, short_.origin, exponent_form_);
+  ShortFormBuilder builder(short_.text, short_.origin, exponent_form_, kept_values_);
   short_.origin[0] = last_start_;
   bool text_open = true;  // no NUL byte yet, nor anything that ends the short form
   uint64_t text_end = 0;

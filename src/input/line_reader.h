@@ -33,12 +33,15 @@ class LineReader {
   // A piece longer than `max_held` bytes is given in a short form that every
   // check and scan of a line takes as it takes the piece: the first four values,
   // each cut after 81 characters, one blank apart, then the first character that
-  // no dot line may hold, if any; ";" for a comment, "" for a blank line.
+  // no dot line may hold, if any; ";" for a comment, "" for a blank line. (Four
+  // values, or as many as keep_values says.)
   bool read_line(int64_t line_size, std::string_view& line);
 
   // Dot lines may hold the characters of numbers in exponent form (+, e, E): the
   // short form keeps them as it keeps digits.
   void allow_exponent_form(bool allowed) { exponent_form_ = allowed; }
+  // The short form keeps the first `count` values (4 to 7), as many as the run reads.
+  void keep_values(int count) { kept_values_ = count; }
 
   // The file offset where the last read began.
   uint64_t last_start() const { return last_start_; }
@@ -78,7 +81,7 @@ class LineReader {
 
   // The short form of a piece too long to hold, and where each of its bytes
   // came from.
-  static constexpr size_t kShortMax = 4 * 82 + 1;
+  static constexpr size_t kShortMax = 7 * 82 + 1;
   struct ShortForm {
     char text[kShortMax];
     uint64_t origin[kShortMax + 1];
@@ -98,6 +101,7 @@ class LineReader {
   bool last_ended_line_ = false;
   bool short_form_ = false;     // the last read gave short_
   bool exponent_form_ = false;  // see allow_exponent_form
+  int kept_values_ = 4;         // see keep_values
   ShortForm short_;
   // What a search for NUL bytes found, kept for the lines that follow: from
   // nul_from_ to next_nul_ the buffer holds none, and at next_nul_ is one when

@@ -118,7 +118,7 @@ void run(RunContext& ctx, const std::vector<std::string_view>& args, SceneFile& 
 
   // Blocks small enough to stay in the core's cache while their lines are read.
   LineReader reader(copy.fd, size_t{1} << 17);
-  reader.allow_exponent_form(s.exponents);
+  apply_line_rules(reader, s);
   try {
     int64_t line_size = reader.measure_longest_line();
     reader.reserve(line_size);  // the line buffer, before any pass reads

@@ -3,6 +3,7 @@
 
 #include <system_error>
 
+#include "input/check_input.h"
 #include "input/line_reader.h"
 #include "scene/generate.h"
 #include "writers/worker_thread.h"
@@ -42,7 +43,7 @@ void EarlyGeneration::run() {
   try {
     // Blocks small enough to stay in the core's cache while their lines are read.
     LineReader reader(fd_, size_t{1} << 17);
-    reader.allow_exponent_form(ctx_.settings.exponents);
+    apply_line_rules(reader, ctx_.settings);
     generate_scene(ctx_, reader, line_size_, scene_);
     held_console_->flush();
   } catch (const GenerationStopped&) {

@@ -1,10 +1,13 @@
 // Command-line options.
 #include "run/options.h"
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 
+#include "color/color.h"
 #include "input/char_class.h"
+#include "input/scanner.h"
 #include "run/run_context.h"
 #include "run/usage.h"
 #include "scene/language_table.h"
@@ -94,9 +97,15 @@ double fudge_from(std::string_view text) {
 
 // The long options that choose no scene language (those are in the table of
 // languages), each given at most once.
-enum LongOption { LONG_EXPONENTS, LONG_HELP, LONG_STANDALONE, LONG_VERSION, LONG_COUNT, LONG_NONE = LONG_COUNT };
+enum LongOption {
+  LONG_COLOR, LONG_COLORMAP, LONG_EXPONENTS, LONG_HELP, LONG_RANGE, LONG_STANDALONE, LONG_VERSION,
+  LONG_COUNT, LONG_NONE = LONG_COUNT
+};
 
-constexpr std::string_view kLongName[LONG_COUNT] = {"exponents", "help", "standalone", "version"};
+constexpr std::string_view kLongName[LONG_COUNT] = {"color", "colormap", "exponents", "help",
+                                                    "range", "standalone", "version"};
+// The ones that take a value: "--name VALUE" or "--name=VALUE".
+constexpr bool kTakesValue[LONG_COUNT] = {true, true, false, false, true, false, false};
 
 LongOption find_long(std::string_view name) {
   for (int i = 0; i < LONG_COUNT; ++i) {
@@ -109,6 +118,29 @@ LongOption find_long(std::string_view name) {
   console.write("ZERB ERR: --");
   console.write(name);
   fail(console, " parameter specified more than once\n");
+}
+
+// "LO:HI", two numbers with LO below HI.
+bool read_range(std::string_view text, double& low, double& high) {
+  const size_t colon = text.find(':');
+  if (colon == std::string_view::npos) return false;
+  const std::string_view a = text.substr(0, colon), b = text.substr(colon + 1);
+  if (!is_decimal_number(a) || !is_decimal_number(b)) return false;
+  low = value_of(a);
+  high = value_of(b);
+  return std::isfinite(low) && std::isfinite(high) && low < high;
+}
+
+// "ZERB ERR: Invalid WHAT: 'VALUE'; use CHOICES"; the value is shown as typed.
+[[noreturn]] void report_bad_value(OutStream& console, std::string_view what,
+                                   std::string_view value, std::string_view choices) {
+  console.write("ZERB ERR: Invalid ");
+  console.write(what);
+  console.write(": '");
+  console.write(value);
+  console.write("'; use ");
+  console.write(choices);
+  fail(console, "\n");
 }
 
 [[noreturn]] void report_conflict(OutStream& console, std::string_view option,
@@ -141,9 +173,22 @@ RunSettings parse_options(const std::vector<std::string_view>& args, OutStream& 
   for (size_t i = 0; i < args.size(); ++i) {
     std::string_view arg = args[i];
     if (arg.starts_with("--")) {
-      // None takes a value yet, so "--name=value" names no option.
-      const std::string_view name = arg.substr(2);
-      if (const LanguageRow* row = language_of_long_option(name)) {
+      std::string_view name = arg.substr(2);
+      std::string_view joined_value;
+      const size_t equals = name.find('=');
+      const bool has_joined_value = equals != std::string_view::npos;
+      if (has_joined_value) {
+        joined_value = name.substr(equals + 1);
+        name = name.substr(0, equals);
+      }
+      const LanguageRow* row = language_of_long_option(name);
+      LongOption opt = row != nullptr ? LONG_NONE : find_long(name);
+      // A value joined to an option that takes none names no option.
+      const bool known = row != nullptr || opt != LONG_NONE;
+      if (!known || (has_joined_value && (row != nullptr || !kTakesValue[opt]))) {
+        report_invalid_option(console, arg);
+      }
+      if (row != nullptr) {
         if (row == long_language || row == second_long_language) {
           report_repeated_long(console, name);
         }
@@ -151,15 +196,47 @@ RunSettings parse_options(const std::vector<std::string_view>& args, OutStream& 
         (long_language == nullptr ? long_language : second_long_language) = row;
         continue;
       }
-      LongOption opt = find_long(name);
-      if (opt == LONG_NONE) report_invalid_option(console, arg);
       if (long_given[opt]) report_repeated_long(console, name);
       long_given[opt] = true;
+      std::string_view value = joined_value;
+      if (kTakesValue[opt] && !has_joined_value) {
+        if (i + 1 == args.size()) {
+          print_usage(console);
+          console.write("ZERB ERR: Missing value for --");
+          console.write(name);
+          fail(console, "\n");
+        }
+        value = args[++i];
+      }
       switch (opt) {
         case LONG_HELP: print_help(console); throw RunExit{0};
         case LONG_VERSION: console.write("zerb 2.2\n"); throw RunExit{0};
         case LONG_STANDALONE: s.standalone = true; break;
         case LONG_EXPONENTS: s.exponents = true; break;
+        case LONG_COLOR:
+          if (value == "rgb") {
+            s.color = ColorMode::kRgb;
+          } else if (value == "value") {
+            s.color = ColorMode::kValue;
+          } else if (value == "chain") {
+            s.color = ColorMode::kChain;
+          } else {
+            report_bad_value(console, "--color mode", value, "rgb, value or chain");
+          }
+          break;
+        case LONG_COLORMAP:
+          if (!colormap_named(value)) {
+            report_bad_value(console, "colour map", value,
+                             "viridis, magma, plasma, cividis, turbo or gray");
+          }
+          s.colormap = std::string(value);
+          break;
+        case LONG_RANGE:
+          if (!read_range(value, s.range_low, s.range_high)) {
+            report_bad_value(console, "--range", value, "LO:HI with LO below HI, as in 0:1");
+          }
+          s.range_given = true;
+          break;
         case LONG_COUNT: break;
       }
       continue;
@@ -262,6 +339,13 @@ RunSettings parse_options(const std::vector<std::string_view>& args, OutStream& 
   }
   if (s.standalone && s.bounds_only)
     fail(console, "\nZERB ERR: --standalone cannot be combined with /bo\n");
+  if (s.color != ColorMode::kNone && !language_row(s.format).takes_color) {
+    fail(console, language_row(s.format).color_refusal);
+  }
+  if (s.color != ColorMode::kValue && (long_given[LONG_COLORMAP] || long_given[LONG_RANGE])) {
+    fail(console, long_given[LONG_COLORMAP] ? "\nZERB ERR: --colormap needs --color value\n"
+                                            : "\nZERB ERR: --range needs --color value\n");
+  }
   // Names and precision not given keep the defaults RunSettings starts with.
   return s;
 }

@@ -9,7 +9,15 @@ namespace zerb {
 // The scene language written: its place in the table of languages. The four that
 // the classic options and the tests name have names here; others are known by
 // their place alone.
-enum OutputFormat : int { FORMAT_POVRAY = 0, FORMAT_VIVID = 1, FORMAT_POLYRAY = 2, FORMAT_POV37 = 3 };
+enum OutputFormat : int {
+  FORMAT_POVRAY = 0,
+  FORMAT_VIVID = 1,
+  FORMAT_POLYRAY = 2,
+  FORMAT_POV37 = 3,
+};
+
+// Where the colours of the dots come from (--color).
+enum class ColorMode { kNone, kRgb, kValue, kChain };
 
 struct RunSettings {
   std::string input_name = "ZERB.ZRB";       // the dot file
@@ -34,6 +42,11 @@ struct RunSettings {
   bool pre_texture_transforms = false;       // /sc
   bool standalone = false;                   // --standalone: camera, lights, the object placed
   bool exponents = false;                    // --exponents: values in exponent form too
+  ColorMode color = ColorMode::kNone;        // --color
+  std::string colormap = "viridis";          // --colormap, a known name
+  bool range_given = false;                  // --range LO:HI; else the file's own
+  double range_low = 0.0;
+  double range_high = 1.0;
   // Where the scene goes, known once the options are read: standard output (-o -,
   // or a name of it) gives the reader no file name to render.
   bool scene_on_standard_output = false;

@@ -104,8 +104,8 @@ bool Pass::next_line(LineKind& kind, DotPoint& dot) {
   // nothing that is not a number reaches the scene. A usual line passes the checks
   // and holds short decimals, which are finite.
   if (kind == LINE_DOT && !usual &&
-      (!dot_line_passes(line, ctx_.settings.exponents) || !std::isfinite(dot.x) || !std::isfinite(dot.y) ||
-       !std::isfinite(dot.z) || !std::isfinite(dot.radius))) {
+      (!dot_line_passes(line, ctx_.settings) || !std::isfinite(dot.x) ||
+       !std::isfinite(dot.y) || !std::isfinite(dot.z) || !std::isfinite(dot.radius))) {
     throw InputChanged{reader_.last_start()};
   }
   return true;

@@ -13,13 +13,15 @@ std::unique_ptr<SceneText> make_pov37_text(const RunContext& ctx, OutStream& out
 namespace {
 
 constexpr std::string_view kClassicGroup = "Vivid or PolyRay parameters";
+constexpr std::string_view kPovRayColorOnly =
+    "\nZERB ERR: --color works only with the POV-Ray scene languages\n";
 
 const LanguageRow kRows[] = {
-    {FORMAT_POVRAY, "", "", "", true, make_povray_text},
-    {FORMAT_VIVID, "", "", kClassicGroup, false, make_vivid_text},
-    {FORMAT_POLYRAY, "", "", kClassicGroup, false, make_polyray_text},
+    {FORMAT_POVRAY, "", "", "", true, true, "", make_povray_text},
+    {FORMAT_VIVID, "", "", kClassicGroup, false, false, kPovRayColorOnly, make_vivid_text},
+    {FORMAT_POLYRAY, "", "", kClassicGroup, false, false, kPovRayColorOnly, make_polyray_text},
     {FORMAT_POV37, "pov37", "--pov37         > write the scene in the language of POV-Ray 3.7",
-     "--pov37", true, make_pov37_text},
+     "--pov37", true, true, "", make_pov37_text},
 };
 
 }  // namespace

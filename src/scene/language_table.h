@@ -22,6 +22,9 @@ struct LanguageRow {
   // with NAME".
   std::string_view conflict_name;
   bool takes_standalone;  // --standalone gives a scene that renders as it is
+  bool takes_color;       // --color colours its shapes
+  // The message that refuses --color where it does not.
+  std::string_view color_refusal;
   std::unique_ptr<SceneText> (*make)(const RunContext& ctx, OutStream& out);
 };
 
