@@ -13,7 +13,7 @@ constexpr std::string_view kMapNames[] = {"viridis", "magma", "plasma", "cividis
 
 // Paul Tol's muted scheme: nine colours that stay apart under every common colour
 // vision deficiency, and against a dark or light background.
-constexpr Srgb kChainPalette[kChainColors] = {
+constexpr Srgb kChainPalette[] = {
     {0x88 / 255.f, 0xCC / 255.f, 0xEE / 255.f}, {0xCC / 255.f, 0x66 / 255.f, 0x77 / 255.f},
     {0xDD / 255.f, 0xCC / 255.f, 0x77 / 255.f}, {0x11 / 255.f, 0x77 / 255.f, 0x33 / 255.f},
     {0x33 / 255.f, 0x22 / 255.f, 0x88 / 255.f}, {0xAA / 255.f, 0x44 / 255.f, 0x99 / 255.f},
@@ -21,17 +21,16 @@ constexpr Srgb kChainPalette[kChainColors] = {
     {0x88 / 255.f, 0x22 / 255.f, 0x55 / 255.f},
 };
 
-const Srgb* table_of(Colormap map) {
-  switch (map) {
-    case Colormap::kViridis: return kViridisTable;
-    case Colormap::kMagma: return kMagmaTable;
-    case Colormap::kPlasma: return kPlasmaTable;
-    case Colormap::kCividis: return kCividisTable;
-    case Colormap::kTurbo: return kTurboTable;
-    case Colormap::kGray: break;
+// The gray map: 256 even steps from black to white.
+constexpr struct GrayTable {
+  Srgb entries[kColormapEntries] = {};
+  constexpr GrayTable() {
+    for (int i = 0; i < kColormapEntries; ++i) {
+      const float v = static_cast<float>(i) / (kColormapEntries - 1);
+      entries[i] = {v, v, v};
+    }
   }
-  return nullptr;
-}
+} kGray;
 
 }  // namespace
 
@@ -52,19 +51,26 @@ std::optional<Colormap> colormap_named(std::string_view name) {
 
 std::string_view colormap_name(Colormap map) { return kMapNames[static_cast<size_t>(map)]; }
 
-Srgb colormap_color(Colormap map, double t) {
-  // A listed map of 256 entries takes entry floor(256 t), the last for t = 1.
-  int i = 0;
-  if (t >= 1.0) {
-    i = kColormapEntries - 1;
-  } else if (t > 0.0) {
-    i = static_cast<int>(t * kColormapEntries);
+std::span<const Srgb> colormap_table(Colormap map) {
+  const Srgb* table = kGray.entries;
+  switch (map) {
+    case Colormap::kViridis: table = kViridisTable; break;
+    case Colormap::kMagma: table = kMagmaTable; break;
+    case Colormap::kPlasma: table = kPlasmaTable; break;
+    case Colormap::kCividis: table = kCividisTable; break;
+    case Colormap::kTurbo: table = kTurboTable; break;
+    case Colormap::kGray: break;
   }
-  if (const Srgb* table = table_of(map)) return table[i];
-  const float v = static_cast<float>(i) / (kColormapEntries - 1);
-  return {v, v, v};
+  return std::span(table, kColormapEntries);
 }
 
-Srgb chain_color(uint64_t index) { return kChainPalette[index % kChainColors]; }
+int colormap_entry(double t) {
+  // A listed map of 256 entries takes entry floor(256 t), the last for t = 1.
+  if (t >= 1.0) return kColormapEntries - 1;
+  if (t > 0.0) return static_cast<int>(t * kColormapEntries);
+  return 0;
+}
+
+std::span<const Srgb> chain_palette() { return kChainPalette; }
 
 }  // namespace zerb

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace zerb {
@@ -30,14 +31,16 @@ enum class Colormap { kViridis, kMagma, kPlasma, kCividis, kTurbo, kGray };
 std::optional<Colormap> colormap_named(std::string_view name);
 std::string_view colormap_name(Colormap map);
 
-// The entry of `map` for `t` from 0 to 1: one of its 256 colours, the way a
-// listed map is read (t below 0 or above 1 takes the end colours).
-Srgb colormap_color(Colormap map, double t);
+// The 256 colours of `map`, darkest (or first) to last.
+std::span<const Srgb> colormap_table(Colormap map);
 
-// The colour of the chain or group counted `index` from 0: a qualitative palette
-// that colour-blind eyes tell apart, repeated after its last colour.
-Srgb chain_color(uint64_t index);
-inline constexpr int kChainColors = 9;
+// The entry of a 256-colour map for `t` from 0 to 1, the way a listed map is read
+// (t below 0 or above 1 takes the end colours).
+int colormap_entry(double t);
+
+// The qualitative palette of chains and groups, which colour-blind eyes tell apart:
+// chain `index` (from 0) takes entry index % its size.
+std::span<const Srgb> chain_palette();
 
 }  // namespace zerb
 

@@ -508,6 +508,7 @@ CheckedFile check_input_file(RunContext& ctx, LineReader& reader, int64_t line_s
   uint64_t line_start = 0;
 
   std::string_view line;
+  std::string_view values[kMostValues];  // of each dot line in turn
   while (reader.read_line(line_size, line)) {
     const uint64_t this_line = line_number;
     const uint64_t this_line_start = line_start;
@@ -521,7 +522,6 @@ CheckedFile check_input_file(RunContext& ctx, LineReader& reader, int64_t line_s
       continue;
     }
     FaultDetail detail;
-    std::string_view values[kMostValues];
     const char* fault = dot_line_fault(line, first, after_blank_line, rules, previous_tokens,
                                        values, &detail, this_line);
     if (fault == nullptr && rules.colour_value) {

@@ -103,10 +103,10 @@ bool is_decimal_number(std::string_view text) {
 
 namespace {
 
-// The X, Y, Z and radius texts of `line`, split at white space from `first` on (the
-// first non-white character); values after the fourth are left out, missing ones
-// are empty.
-void split_values(std::string_view line, size_t first, std::string_view (&values)[4]) {
+// Up to 4 + kMostExtraValues value texts of `line`, split at white space from
+// `first` on (the first non-white character); values after the last asked for are
+// left out, missing ones are empty.
+void split_values(std::string_view line, size_t first, std::span<std::string_view> values) {
   const char* p = line.data() + first;
   const char* const end = line.data() + line.size();
   for (std::string_view& value : values) {
@@ -119,7 +119,8 @@ void split_values(std::string_view line, size_t first, std::string_view (&values
 
 }  // namespace
 
-LineKind scan_dot_line(std::string_view line, DotPoint& dot, bool* usual) {
+LineKind scan_dot_line(std::string_view line, DotPoint& dot, bool* usual,
+                       std::span<double> extra) {
   const auto [kind, first] = classify_line(line);
   if (kind != LINE_DOT) return kind;
   // The usual line converts as it is split; any other goes the long way.
@@ -127,15 +128,21 @@ LineKind scan_dot_line(std::string_view line, DotPoint& dot, bool* usual) {
   const char* p = line.data() + first;
   const char* const end = line.data() + line.size();
   bool all_plain = true;
-  for (double& value : plain) {
+  const auto read = [&](double& value) {
     while (p < end && is_white(*p)) ++p;
-    if (p == end || (p = read_plain_value(p, end, value)) == nullptr) {
-      all_plain = false;
-      break;
-    }
+    if (p == end || (p = read_plain_value(p, end, value)) == nullptr) all_plain = false;
+    return all_plain;
+  };
+  for (double& value : plain) {
+    if (!read(value)) break;
   }
+  // The extra values are read in place: the long way reads them again.
+  for (size_t i = 0; all_plain && i < extra.size(); ++i) read(extra[i]);
   if (all_plain) {
-    dot = DotPoint{plain[0], plain[1], plain[2], plain[3]};
+    dot.x = plain[0];
+    dot.y = plain[1];
+    dot.z = plain[2];
+    dot.radius = plain[3];
     if (usual != nullptr) {
       while (p < end && is_white(*p)) ++p;
       *usual = p == end;
@@ -143,12 +150,14 @@ LineKind scan_dot_line(std::string_view line, DotPoint& dot, bool* usual) {
     return LINE_DOT;
   }
   if (usual != nullptr) *usual = false;
-  std::string_view values[4];
-  split_values(line, first, values);
+  const size_t count = 4 + extra.size();
+  std::string_view values[4 + kMostExtraValues];
+  split_values(line, first, std::span(values, count));
   dot.x = value_of(values[0]);
   dot.y = value_of(values[1]);
   dot.z = value_of(values[2]);
   dot.radius = value_of(values[3]);
+  for (size_t i = 0; i < extra.size(); ++i) extra[i] = value_of(values[4 + i]);
   return LINE_DOT;
 }
 

@@ -2,6 +2,8 @@
 #ifndef ZERB_INPUT_SCANNER_H_
 #define ZERB_INPUT_SCANNER_H_
 
+#include <cstddef>
+#include <span>
 #include <string_view>
 
 #include "input/char_class.h"
@@ -9,12 +11,17 @@
 
 namespace zerb {
 
+// Values after the fourth that a run reads: red, green and blue at most.
+inline constexpr size_t kMostExtraValues = 3;
+
 // Classifies `line` (the text of one read, line feed included). For a dot line
-// fills `dot` from its first four values, each converted as atof converts it
-// (empty ones give 0); otherwise leaves `dot` as it was.
-// `usual`, when given, is set true for a dot line of four plain decimals and
-// nothing after them but white space: a line every check but the repeat passes.
-LineKind scan_dot_line(std::string_view line, DotPoint& dot, bool* usual = nullptr);
+// fills `dot` from its first four values and `extra` from as many values after
+// them, each converted as atof converts it (empty ones give 0); otherwise leaves
+// them as they were. `usual`, when given, is set true for a dot line of those
+// values, all plain decimals, and nothing after them but white space: a line
+// every check of its form passes.
+LineKind scan_dot_line(std::string_view line, DotPoint& dot, bool* usual = nullptr,
+                       std::span<double> extra = {});
 
 // The value of one value text as atof gives it: as much of it as reads as a
 // number, 0.0 when none of it does, +-HUGE_VAL when it is too large for a double.

@@ -125,10 +125,20 @@ void run(RunContext& ctx, const std::vector<std::string_view>& args, SceneFile& 
     // A scene that is read as it is written (a device, a pipe, standard output)
     // waits for the checks.
     std::unique_ptr<EarlyGeneration> early;
-    if (scene.unseen_until_commit()) {
+    // Colours from values need the values' range, which the checks measure.
+    const bool range_from_file = s.color == ColorMode::kValue && !s.range_given;
+    if (s.range_given) {
+      ctx.value_low = s.range_low;
+      ctx.value_high = s.range_high;
+    }
+    if (scene.unseen_until_commit() && !range_from_file) {
       early = std::make_unique<EarlyGeneration>(ctx, copy.fd, line_size, scene.stream());
     }
-    check_input_file(ctx, reader, line_size);
+    const CheckedFile checked_file = check_input_file(ctx, reader, line_size);
+    if (range_from_file && checked_file.has_values) {
+      ctx.value_low = checked_file.low;
+      ctx.value_high = checked_file.high;
+    }
     if (changed_since(dot_file.fd, checked)) throw InputChanged{InputChanged::kNoLine};
     if (!s.quiet) {
       console.write("\n     Generating output file: ");

@@ -26,6 +26,10 @@ struct RunContext {
   int64_t dot_counter = 1;       // steps so far plus one, shown in the progress text
   Collapse collapse;             // shapes the run's precision destroys
   ShapePlan shape_plan;
+  // Under --color value, the values that the colour map's ends stand for: --range,
+  // or what the checks found.
+  double value_low = 0.0;
+  double value_high = 1.0;
   // Set while the generation pass runs beside the checks: once true, the pass
   // ends by throwing GenerationStopped.
   const std::atomic<bool>* stop_generation = nullptr;

@@ -4,8 +4,10 @@
 
 #include <cmath>
 #include <memory>
+#include <span>
 #include <string_view>
 
+#include "color/color.h"
 #include "input/check_input.h"
 #include "input/dot_line.h"
 #include "input/scanner.h"
@@ -44,12 +46,59 @@ void grow_by_extents(SceneExtents& e, const SceneExtents& part) {
   if (part.min_z < e.min_z) e.min_z = part.min_z;
 }
 
+// The colours of the dots under --color.
+class DotPaint {
+ public:
+  explicit DotPaint(const RunContext& ctx)
+      : mode_(ctx.settings.color),
+        map_(colormap_table(colormap_named(ctx.settings.colormap).value_or(Colormap::kViridis))),
+        low_(ctx.value_low),
+        span_(ctx.value_high - ctx.value_low) {}
+
+  // Values after the fourth that a dot line gives.
+  std::span<double> values() {
+    return std::span(values_, mode_ == ColorMode::kRgb ? 3 : mode_ == ColorMode::kValue ? 1 : 0);
+  }
+
+  // Paints `d` from the values just scanned, in group `group` (counted from 0).
+  // False for a colour the checks would refuse.
+  bool paint(DotPoint& d, uint64_t group) const {
+    switch (mode_) {
+      case ColorMode::kNone: return true;
+      case ColorMode::kRgb:
+        for (double v : values_) {
+          if (!(v >= 0.0 && v <= 1.0)) return false;
+        }
+        d.color = {float(values_[0]), float(values_[1]), float(values_[2])};
+        return true;
+      case ColorMode::kValue:
+        if (!std::isfinite(values_[0])) return false;
+        // Equal ends map every value to the first colour.
+        d.color_entry = colormap_entry(span_ > 0.0 ? (values_[0] - low_) / span_ : 0.0);
+        d.color = map_[d.color_entry];
+        return true;
+      case ColorMode::kChain:
+        d.color_entry = static_cast<int>(group % chain_palette().size());
+        d.color = chain_palette()[d.color_entry];
+        return true;
+    }
+    return true;
+  }
+
+ private:
+  const ColorMode mode_;
+  const std::span<const Srgb> map_;
+  const double low_;
+  const double span_;
+  double values_[kMostExtraValues] = {};
+};
+
 class Pass {
  public:
   Pass(RunContext& ctx, LineReader& reader, int64_t line_size, OutStream& scene)
       : ctx_(ctx), s_(ctx.settings), console_(*ctx.console), reader_(reader),
         line_size_(line_size), scene_(scene), text_(choose_language(ctx, scene)),
-        shapes_(ctx, *text_, scene) {}
+        shapes_(ctx, *text_, scene), paint_(ctx) {}
 
   void run();
 
@@ -77,6 +126,8 @@ class Pass {
   const std::unique_ptr<SceneText> text_;
   ShapeWriter shapes_;  // the spheres, connectors and group breaks go through it
   StepProgress progress_;  // the console line of each step
+  DotPaint paint_;
+  uint64_t group_index_ = 0;  // groups before the current one: chain colours count them
 
   DotPoint prev_, cur_, first_;
   SceneExtents group_, scene_extents_;
@@ -99,7 +150,7 @@ bool Pass::next_line(LineKind& kind, DotPoint& dot) {
   std::string_view line;
   if (!reader_.read_line(line_size_, line)) return false;
   bool usual = false;
-  kind = scan_dot_line(line, dot, &usual);
+  kind = scan_dot_line(line, dot, &usual, paint_.values());
   // A dot file changed since the checks may hold anything: nothing unchecked and
   // nothing that is not a number reaches the scene. A usual line passes the checks
   // and holds short decimals, which are finite.
@@ -108,6 +159,7 @@ bool Pass::next_line(LineKind& kind, DotPoint& dot) {
        !std::isfinite(dot.y) || !std::isfinite(dot.z) || !std::isfinite(dot.radius))) {
     throw InputChanged{reader_.last_start()};
   }
+  if (kind == LINE_DOT && !paint_.paint(dot, group_index_)) throw InputChanged{reader_.last_start()};
   return true;
 }
 
@@ -163,6 +215,7 @@ void Pass::dot_step() {
 }
 
 bool Pass::break_step() {
+  ++group_index_;
   shapes_.close_group(group_);
   if (s_.multiple_composites) {
     LineKind kind = LINE_BLANK;
@@ -208,7 +261,7 @@ void Pass::run() {
   group_ = sphere_extents(first_);
   scene_extents_ = group_;
 
-  if (s_.standalone) write_standalone_head(scene_, s_);
+  if (s_.standalone) write_standalone_head(scene_, s_, ctx_.value_low, ctx_.value_high);
   text_->banner();
   if (!s_.no_declarations && !s_.bounds_only) text_->declarations();
   if (s_.standalone) write_standalone_names(scene_, s_);

@@ -6,8 +6,10 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "scene/language.h"
+#include "scene/paint.h"
 #include "writers/banner.h"
 #include "writers/collapse.h"
 #include "writers/number.h"
@@ -72,11 +74,41 @@ constexpr std::string_view kDeclarations =
     "/*----------------------------------------------------------------------------*/\n"
     "\n";
 
+// The run's texture with its colour replaced: "ZERB_Texture color red R green G
+// blue B", the values as given, which the classic text reads as it shows them.
+std::string colored_texture(const RunSettings& s, const Srgb& c) {
+  std::string text = s.texture_name;
+  OutStream out(&text, 128);
+  out.write(" color red ");
+  write_number(out, c.r, 6);
+  out.write(" green ");
+  write_number(out, c.g, 6);
+  out.write(" blue ");
+  write_number(out, c.b, 6);
+  out.flush();
+  return text;
+}
+
 // Text the objects repeat: a dot's place, written for its sphere and again for the
-// connector leaving it, and the texture tail that closes each object.
+// connector leaving it, and the texture tail that closes each object: the run's
+// texture, or under --color that of each declared colour.
 struct Repeated {
   PlaceText place;
   std::string object_tail;
+  std::vector<std::string> paint_tails;  // by colour entry
+  bool painted = false;
+  std::string scratch;                   // the tail of a colour written out
+
+  // The tail of an object in the colour of `d`.
+  std::string_view tail(const RunSettings& s, const DotPoint& d) {
+    if (!painted) return object_tail;
+    if (d.color_entry >= 0) return paint_tails[static_cast<size_t>(d.color_entry)];
+    scratch.clear();
+    OutStream out(&scratch, 256);
+    write_texture_and_close(out, s.pre_texture_transforms, colored_texture(s, d.color));
+    out.flush();
+    return scratch;
+  }
 };
 
 void write_box_of(OutStream& out, int precision, const BoundShape& b) {
@@ -176,7 +208,8 @@ void write_placement_and_close(OutStream& out, const RunSettings& s, Repeated& r
     write_indent_9(out);
     write_translate(out, p, prev.x, prev.y, prev.z, repeated.place);
   }
-  out.write(repeated.object_tail);
+  // Under --color a connector takes the colour of the dot it leaves.
+  out.write(repeated.tail(s, prev));
 }
 
 void write_cylinder(OutStream& out, const RunSettings& s, Collapse& collapse, Repeated& repeated,
@@ -230,19 +263,32 @@ void write_cone(OutStream& out, const RunSettings& s, Collapse& collapse, Repeat
 void write_sphere_object(OutStream& out, const RunSettings& s, Collapse& collapse,
                          Repeated& repeated, const DotPoint& d) {
   if (!sphere_shown(d)) return;
-  // Under spheres_only the bodies share the union's texture, given when it closes.
-  if (!s.spheres_only) out.write("      object {\n");
+  // Under spheres_only the bodies share the union's texture, given when it closes,
+  // unless they have colours of their own.
+  const bool alone = !s.spheres_only || repeated.painted;
+  if (alone) out.write("      object {\n");
   write_sphere_body(out, s, collapse, repeated, d);
-  if (!s.spheres_only) {
-    out.write(repeated.object_tail);
-  }
+  if (alone) out.write(repeated.tail(s, d));
 }
 
 class PovRayText final : public SceneText {
  public:
   PovRayText(const RunContext& ctx, OutStream& out) : s_(ctx.settings), out_(out) {
-    OutStream tail(&repeated_.object_tail);
-    write_texture_and_close(tail, s_.pre_texture_transforms, s_.texture_name);
+    {
+      OutStream tail(&repeated_.object_tail);
+      write_texture_and_close(tail, s_.pre_texture_transforms, s_.texture_name);
+    }
+    repeated_.painted = s_.color != ColorMode::kNone;
+    const std::span<const Srgb> listed = listed_colors(s_);
+    for (size_t i = 0; i < listed.size(); ++i) {
+      std::string name;
+      {
+        OutStream text(&name, 64);
+        write_paint_name(text, static_cast<int>(i));
+      }
+      OutStream tail(&repeated_.paint_tails.emplace_back());
+      write_texture_and_close(tail, s_.pre_texture_transforms, name);
+    }
   }
 
   void banner() override {
@@ -256,6 +302,16 @@ class PovRayText final : public SceneText {
 
   void open(const DotPoint& first, bool has_blank_lines) override {
     if (s_.bounds_only) return;
+    // The colours' textures, declared once: after the run's texture, also under /d.
+    const std::span<const Srgb> listed = listed_colors(s_);
+    for (size_t i = 0; i < listed.size(); ++i) {
+      out_.write("#declare ");
+      write_paint_name(out_, static_cast<int>(i));
+      out_.write(" = texture { ");
+      out_.write(colored_texture(s_, listed[i]));
+      out_.write(" }\n");
+    }
+    if (!listed.empty()) out_.put('\n');
     out_.write("#declare ");
     out_.write(s_.object_name);
     out_.write(has_blank_lines ? " = composite {\n" : " = \n");

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "input/char_class.h"
+#include "writers/number.h"
 #include "writers/shell_word.h"
 
 namespace zerb {
@@ -127,7 +128,7 @@ StandaloneView frame_extents(const SceneExtents& e, int precision) {
   return v;
 }
 
-void write_standalone_head(OutStream& out, const RunSettings& s) {
+void write_standalone_head(OutStream& out, const RunSettings& s, double low, double high) {
   out.write("// Render it with: povray ");
   if (s.scene_on_standard_output) {
     // POV-Ray reads no scene from standard input.
@@ -135,6 +136,15 @@ void write_standalone_head(OutStream& out, const RunSettings& s) {
   } else {
     out.write(shell_word("+I" + s.output_name));
     out.write("\n");
+  }
+  if (s.color == ColorMode::kValue) {
+    out.write("// Colours: the colour map ");
+    out.write(s.colormap);
+    out.write(", its first colour for ");
+    write_number(out, low, 6);
+    out.write(" and below, its last for ");
+    write_number(out, high, 6);
+    out.write(" and above\n");
   }
   out.write(s.format == FORMAT_POV37 ? "#version 3.7;\n\n" : "#version 1.0\n\n");
 }

@@ -25,9 +25,11 @@ struct StandaloneView {
 // margin.
 StandaloneView frame_extents(const SceneExtents& e, int precision);
 
-// The file's first lines, before the comment box: the povray command line, and
-// the language version, which comes before any declaration.
-void write_standalone_head(OutStream& out, const RunSettings& s);
+// The file's first lines, before the comment box: the povray command line, under
+// --color value the colour map and the values its ends stand for (`low`, `high`),
+// and the language version, which comes before any declaration.
+void write_standalone_head(OutStream& out, const RunSettings& s, double low = 0.0,
+                           double high = 1.0);
 
 // After the declarations: the texture that /t names, declared with the default look,
 // or under /d the names the user must declare.
