@@ -477,6 +477,80 @@ TEST(CheckInputDiagnostics, EachCheckInCompilerForm) {
             "<stdin>:2:1: error: same X, Y and Z as line 1\n0 0 0 1 2 3\n^\n");
 }
 
+// Under --color rgb and value the colour values are required and checked by the
+// rules of the first four; red, green and blue lie from 0 to 1, and the range of
+// the colour values is measured.
+TEST(CheckInputDiagnostics, ColorValues) {
+  const auto run = [](ColorMode mode, const std::string& text, bool exponents = false,
+                      size_t max_held = SIZE_MAX) {
+    Streams s;
+    CheckedFile checked;
+    {
+      OutStream console(&s.console);
+      OutStream errors(&s.errors);
+      RunContext ctx;
+      ctx.settings.quiet = true;
+      ctx.settings.input_name = "dots.zrb";
+      ctx.settings.color = mode;
+      ctx.settings.exponents = exponents;
+      ctx.console = &console;
+      ctx.errors = &errors;
+      LineReader reader(text, max_held);
+      apply_line_rules(reader, ctx.settings);
+      try {
+        checked = check_input_file(ctx, reader, reader.measure_longest_line());
+      } catch (const RunExit&) {
+      }
+    }
+    return std::make_pair(s, checked);
+  };
+  const struct {
+    ColorMode mode;
+    std::string text;
+    std::string console;  // empty: passes
+    std::string errors;
+  } cases[] = {
+      {ColorMode::kRgb, "0 0 0 1 1 0.5 0\n1 0 0 1 0 0 1 8\n", "", ""},
+      {ColorMode::kRgb, "0 0 0 1 1 0.5\n", kInsufficient,
+       "dots.zrb:1:14: error: 6 values; a dot line needs 7 under --color rgb: X Y Z radius "
+       "red green blue\n0 0 0 1 1 0.5\n             ^\n"},
+      {ColorMode::kRgb, "0 0 0 1 1 1.2 0\n", "Colour value outside 0 to 1 on this line\n",
+       "dots.zrb:1:11: error: green value 1.2 is outside 0 to 1\n0 0 0 1 1 1.2 0\n          ^\n"},
+      {ColorMode::kRgb, "0 0 0 1 -0 0 -0.1\n", "Colour value outside 0 to 1 on this line\n",
+       "dots.zrb:1:14: error: blue value -0.1 is outside 0 to 1\n0 0 0 1 -0 0 -0.1\n"
+       "             ^\n"},
+      {ColorMode::kRgb, "0 0 0 1 1..0 0 0\n", "Too many decimal characters in red value\n",
+       "dots.zrb:1:11: error: the red value '1..0' has two decimal points\n0 0 0 1 1..0 0 0\n"
+       "          ^\n"},
+      {ColorMode::kValue, "0 0 0 1 -5\n1 0 0 1 7.5\n", "", ""},
+      {ColorMode::kValue, "0 0 0 1\n", kInsufficient,
+       "dots.zrb:1:8: error: 4 values; a dot line needs 5 under --color value: X Y Z radius "
+       "colour\n0 0 0 1\n       ^\n"},
+      {ColorMode::kValue, "0 0 0 1 5-\n", "Misplaced minus sign in colour value\n",
+       "dots.zrb:1:10: error: the colour value '5-' has a minus sign after its first "
+       "character\n0 0 0 1 5-\n         ^\n"},
+      // The colour values come after the repeated-dot test, as the form checks do.
+      {ColorMode::kRgb, "0 0 0 1 0 0 0\n0 0 0 1 2 0 0\n", kRepeated,
+       "dots.zrb:2:1: error: same X, Y and Z as line 1\n0 0 0 1 2 0 0\n^\n"},
+      {ColorMode::kChain, "0 0 0 1\n1 0 0 1 x\n", kInvalid,
+       "dots.zrb:2:9: error: invalid character 'x'\n1 0 0 1 x\n        ^\n"},
+  };
+  for (const auto& c : cases) {
+    const auto [streams, checked] = run(c.mode, c.text);
+    EXPECT_EQ(streams.console, c.console.empty() ? "" : c.console + kFailed) << c.text;
+    EXPECT_EQ(streams.errors, c.errors) << c.text;
+    // Long lines read in their short form say the same.
+    EXPECT_EQ(run(c.mode, c.text, false, 3).first.errors, c.errors) << c.text;
+  }
+  const auto [streams, checked] = run(ColorMode::kValue, "; v\n0 0 0 1 2.5\n\n1 0 0 1 -1e1\n2 0 0 1 7\n", true);
+  EXPECT_EQ(streams.console, "");
+  EXPECT_TRUE(checked.has_values);
+  EXPECT_EQ(checked.low, -10);
+  EXPECT_EQ(checked.high, 7);
+  EXPECT_FALSE(run(ColorMode::kValue, "; no dots\n").second.has_values);
+  EXPECT_FALSE(run(ColorMode::kRgb, "0 0 0 1 0.5 0.5 0.5\n").second.has_values);
+}
+
 // Without --exponents the first number in exponent form is refused as before, and
 // a note says once how to read such numbers; with it, the new faults have their
 // own words, read whole or in the short form.

@@ -530,6 +530,69 @@ TEST(Options, JoinedValuesAreRecorded) {
   EXPECT_EQ(joined[2].arg, "f5");
 }
 
+// The colour options take values, joined with "=" or as the next argument.
+TEST(LongOptions, ColorValuesAndTheirFaults) {
+  struct Good {
+    std::vector<std::string> args;
+    ColorMode mode;
+    std::string map;
+    bool range;
+    double low, high;
+  };
+  const Good good[] = {
+      {{"--color", "rgb"}, ColorMode::kRgb, "viridis", false, 0, 1},
+      {{"--color=chain"}, ColorMode::kChain, "viridis", false, 0, 1},
+      {{"--color", "value", "--colormap=turbo"}, ColorMode::kValue, "turbo", false, 0, 1},
+      {{"--range", "-2.5:1e3", "--color=value", "--colormap", "gray"}, ColorMode::kValue,
+       "gray", true, -2.5, 1000},
+      {{"--pov37", "--color", "rgb"}, ColorMode::kRgb, "viridis", false, 0, 1},
+  };
+  for (const Good& g : good) {
+    Parsed p = parse(g.args);
+    ASSERT_EQ(p.code, -1) << g.args[0] << p.console;
+    EXPECT_EQ(p.settings.color, g.mode) << g.args[0];
+    EXPECT_EQ(p.settings.colormap, g.map) << g.args[0];
+    EXPECT_EQ(p.settings.range_given, g.range) << g.args[0];
+    if (g.range) {
+      EXPECT_EQ(p.settings.range_low, g.low);
+      EXPECT_EQ(p.settings.range_high, g.high);
+    }
+  }
+  const std::string kOnlyPovRay = "\nZERB ERR: --color works only with the POV-Ray scene languages\n";
+  struct Bad {
+    std::vector<std::string> args;
+    std::string console;
+  };
+  const Bad bad[] = {
+      {{"--color"}, usage_text() + "ZERB ERR: Missing value for --color\n"},
+      {{"--color", "red"}, "ZERB ERR: Invalid --color mode: 'red'; use rgb, value or chain\n"},
+      {{"--color="}, "ZERB ERR: Invalid --color mode: ''; use rgb, value or chain\n"},
+      {{"--color=rgb", "--color", "rgb"}, "ZERB ERR: --color parameter specified more than once\n"},
+      {{"--color=value", "--colormap", "jet"},
+       "ZERB ERR: Invalid colour map: 'jet'; use viridis, magma, plasma, cividis, turbo or gray\n"},
+      {{"--color=value", "--range", "1:1"},
+       "ZERB ERR: Invalid --range: '1:1'; use LO:HI with LO below HI, as in 0:1\n"},
+      {{"--color=value", "--range=2:1"},
+       "ZERB ERR: Invalid --range: '2:1'; use LO:HI with LO below HI, as in 0:1\n"},
+      {{"--color=value", "--range=0,1"},
+       "ZERB ERR: Invalid --range: '0,1'; use LO:HI with LO below HI, as in 0:1\n"},
+      {{"--color=value", "--range=0:1e999"},
+       "ZERB ERR: Invalid --range: '0:1e999'; use LO:HI with LO below HI, as in 0:1\n"},
+      {{"--color", "rgb", "/v"}, kOnlyPovRay},
+      {{"/pr2", "--color=chain"}, kOnlyPovRay},
+      {{"--colormap", "magma"}, "\nZERB ERR: --colormap needs --color value\n"},
+      {{"--color=rgb", "--range=0:1"}, "\nZERB ERR: --range needs --color value\n"},
+      // Options without values take no "=".
+      {{"--exponents=1"}, usage_text() + "ZERB ERR: Invalid option: --exponents=1\n"},
+      {{"--pov37="}, usage_text() + "ZERB ERR: Invalid option: --pov37=\n"},
+  };
+  for (const Bad& b : bad) {
+    Parsed p = parse(b.args);
+    EXPECT_EQ(p.code, 1) << b.args[0];
+    EXPECT_EQ(p.console, b.console) << b.args[0];
+  }
+}
+
 TEST(LongOptions, MixWithClassicOptions) {
   Parsed p = parse({"/qt", "--pov37", "-i", "in.zrb", "--standalone", "/3", "--exponents"});
   ASSERT_EQ(p.code, -1) << p.console;
