@@ -76,6 +76,9 @@ echo "== generating dot files in $WORK"
 "$GEN" "$N2" --radii mixed --comment-every 1000 > mixed2.zrb
 "$GEN" "$N4" --radii mixed --comment-every 1000 > mixed4.zrb
 "$GEN" "$N1" --radii equal --comment-every 1000 > equal1.zrb
+# The same dots with a value for --color value: a slow wave along the chain.
+awk '/^;/ || NF == 0 { print; next } { printf "%s %.4f\n", $0, sin(NR * 0.001) }' \
+  mixed1.zrb > value1.zrb
 
 # Every timed run writes a new file, as cp does: replacing a large file costs the
 # file system its own work (freeing the old one, and on ext4 a flush at the rename),
@@ -92,6 +95,8 @@ run_cp1() { cp mixed1.pov copy.pov; }
 run_pinned1() { taskset -c 0,1 "$ZERB" /imixed1.zrb /opinned1.pov /qt >/dev/null; }
 run_pinnedcp1() { taskset -c 0,1 cp mixed1.pov copy.pov; }
 run_cpequal1() { cp equal1.pov copy.pov; }
+run_value1() { "$ZERB" --color value /ivalue1.zrb /ovalue1.pov /qt >/dev/null; }
+run_plainvalue1() { "$ZERB" /ivalue1.zrb /oplainvalue1.pov /qt >/dev/null; }
 prep_mixed1() { rm -f mixed1.pov; }
 prep_breaks1() { rm -f breaks1.pov; }
 prep_mixed2() { rm -f mixed2.pov; }
@@ -101,6 +106,10 @@ prep_cp1() { rm -f copy.pov; }
 prep_pinned1() { rm -f pinned1.pov; }
 prep_pinnedcp1() { rm -f copy.pov; }
 prep_cpequal1() { rm -f copy.pov; }
+prep_value1() { rm -f value1.pov; }
+prep_plainvalue1() { rm -f plainvalue1.pov; }
+post_value1() { rm -f value1.pov; }
+post_plainvalue1() { rm -f plainvalue1.pov; }
 post_breaks1() { rm -f breaks1.pov; }
 post_mixed2() { rm -f mixed2.pov; }
 post_progress1() { cmp -s mixed1.pov progress1.pov || touch scene_differs; rm -f progress1.pov console.txt; }
@@ -117,11 +126,22 @@ echo "== timing (median of $REPEAT, runs taking turns)"
 run_mixed1  # the scene files that cp copies
 run_equal1
 # shellcheck disable=SC2086
-race "$REPEAT" time_once mixed1 breaks1 mixed2 progress1 null1 nullprogress1 cp1 equal1 cpequal1 $PINNED
+race "$REPEAT" time_once mixed1 breaks1 mixed2 progress1 null1 nullprogress1 cp1 equal1 cpequal1 \
+  value1 plainvalue1 $PINNED
 [ ! -e scene_differs ] || { echo "the scene differs with and without /qt or on two cores"; exit 1; }
-for name in mixed1 breaks1 mixed2 progress1 null1 nullprogress1 cp1 equal1 cpequal1 $PINNED; do
+for name in mixed1 breaks1 mixed2 progress1 null1 nullprogress1 cp1 equal1 cpequal1 value1 \
+  plainvalue1 $PINNED; do
   printf '  %-10s %s\n' "$name" "$(seconds "${MEDIAN[$name]}")"
 done
+
+echo "== scene bytes with --color chain (chains of 10 dots, /m)"
+"$ZERB" /m /ibreaks1.zrb /obreaks1.pov /qt >/dev/null
+"$ZERB" /m --color chain /ibreaks1.zrb /ochain1.pov /qt >/dev/null
+"$ZERB" /m --pov37 /ibreaks1.zrb /obreaks37.pov /qt >/dev/null
+"$ZERB" /m --pov37 --color chain /ibreaks1.zrb /ochain37.pov /qt >/dev/null
+CHAIN_BYTES=$(ratio "$(stat -c %s chain1.pov)" "$(stat -c %s breaks1.pov)")
+CHAIN37_BYTES=$(ratio "$(stat -c %s chain37.pov)" "$(stat -c %s breaks37.pov)")
+rm -f breaks1.pov chain1.pov breaks37.pov chain37.pov
 
 echo "== peak memory"
 KB1=$(peak_kb "$ZERB" /imixed1.zrb /omem.pov /qt)
@@ -179,6 +199,10 @@ report "progress to file / /qt" "$(ratio "${MEDIAN[progress1]}" "${MEDIAN[mixed1
   "$(seconds "${MEDIAN[progress1]}") / $(seconds "${MEDIAN[mixed1]}")"
 report "progress / /qt, all to /dev/null" "$(ratio "${MEDIAN[nullprogress1]}" "${MEDIAN[null1]}")" "<=" 1.1 \
   "$(seconds "${MEDIAN[nullprogress1]}") / $(seconds "${MEDIAN[null1]}")"
+report "--color value / none, same dots" "$(ratio "${MEDIAN[value1]}" "${MEDIAN[plainvalue1]}")" \
+  "<=" 1.3 "$(seconds "${MEDIAN[value1]}") / $(seconds "${MEDIAN[plainvalue1]}")"
+report "bytes --color chain / none" "$CHAIN_BYTES" "<=" 1.05 "classic text, chains of 10 dots"
+report "bytes --color chain / none, --pov37" "$CHAIN37_BYTES" "<=" 1.05 "chains of 10 dots"
 report "snprintf+strip / write_number" "$NUMBER_RATIO" ">=" 3 \
   "$VALUES doubles at each precision 0-9, identical text; slowest precision $SLOWEST_PRECISION"
 echo "not bounded:"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Renders doc/spiral.png, the picture in the README, from zerb's own standalone
-# scene of examples/spiral.zrb. Usage: doc/render-example.sh [path/to/zerb]
+# Renders the README's pictures, doc/spiral.png and doc/colors.png, from zerb's own
+# standalone scenes of examples/spiral.zrb and examples/colors.zrb.
+# Usage: doc/render-example.sh [path/to/zerb]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 zerb=$(realpath "${1:-build/zerb}")
@@ -12,3 +13,9 @@ trap 'rm -rf "$work"' EXIT
   { cat "$work/povray.log"; exit 1; }
 cp "$work/spiral.png" doc/spiral.png
 echo "wrote doc/spiral.png"
+
+"$zerb" /qt --standalone --pov37 --color rgb /m -i examples/colors.zrb -o "$work/colors.pov"
+(cd "$work" && povray +Icolors.pov +W480 +H360 +A -D 2>povray.log) ||
+  { cat "$work/povray.log"; exit 1; }
+cp "$work/colors.png" doc/colors.png
+echo "wrote doc/colors.png"

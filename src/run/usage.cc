@@ -35,6 +35,9 @@ constexpr std::string_view kUsage =
 constexpr std::string_view kLongOptions =
     "\n--standalone    > write a complete POV-Ray scene: camera, lights, the object"
     "\n--exponents     > also read values in exponent form (1.5e-3, +2E4)"
+    "\n--color MODE    > colour the dots: rgb (values 5-7), value (value 5), chain"
+    "\n--colormap NAME > map of --color value: viridis magma plasma cividis turbo gray"
+    "\n--range LO:HI   > values at the map's ends; default: the file's least, greatest"
     "\n--help, /?      > show this text"
     "\n--version       > show the version"
     "\n";

@@ -58,9 +58,9 @@ constexpr size_t kItemTextRoom = 64;
 constexpr size_t kPaintTextRoom = 160 + 80;  // the texture's name has 80 characters at most
 // Numbers of a colour's gradient along a connector.
 constexpr size_t kGradientNumbers = 7;
-// Decimals of a gradient's place: a detail of the texture, finer than any precision
-// the shape may be written at.
-constexpr int kGradientPrecision = 9;
+// Decimals of a gradient's place: a detail of the texture, as fine as the default
+// precision of the shapes.
+constexpr int kGradientPrecision = 6;
 // Colours under --color rgb declared as they come, at most; later ones are written
 // where they are used.
 constexpr size_t kMostDeclaredColors = 4096;
