@@ -66,6 +66,12 @@ RunSettings settings_from(uint8_t a, uint8_t b) {
   s.fudge_percent = kFudges[(b >> 6) & 3];
   // The 3.7 text has no fudge: the classic text's largest fudge stands for it.
   if (s.format == zerb::FORMAT_POVRAY && (b >> 6) == 3) s.format = zerb::FORMAT_POV37;
+  // Primitive spheres also colour the POV-Ray scenes, each mode with a precision.
+  if (s.sphere_primitives && (s.format == zerb::FORMAT_POVRAY || s.format == zerb::FORMAT_POV37)) {
+    static constexpr zerb::ColorMode kModes[4] = {zerb::ColorMode::kRgb, zerb::ColorMode::kValue,
+                                                  zerb::ColorMode::kChain, zerb::ColorMode::kRgb};
+    s.color = kModes[(b >> 4) & 3];
+  }
   return s;
 }
 
