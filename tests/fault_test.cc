@@ -2,6 +2,7 @@
 // pipes. Whatever happens, an existing scene file and the dot file stay as they were.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>  // strsignal
@@ -9,6 +10,8 @@
 #include <functional>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -127,20 +130,31 @@ TEST(Fault, FailedRunsKeepTheOldScene) {
   }
 }
 
-// Starts `zerb /qt -i dots.zrb -o scene.pov` in `dir`, both standard streams on
-// /dev/null; returns its process id.
-pid_t start_quiet_run(const std::string& dir) {
+// Starts zerb with `args` in `dir`, standard input from /dev/null, standard output
+// into the file `out` and standard error into `err` (created, or opened as they
+// are when they exist, such as /dev/null); returns its process id.
+pid_t start_run(const std::string& dir, const std::vector<std::string>& args,
+                const std::string& out = "/dev/null", const std::string& err = "/dev/null") {
   pid_t pid = fork();
   if (pid == 0) {
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, STDIN_FILENO);
-    dup2(null, STDOUT_FILENO);
+    dup2(open("/dev/null", O_RDONLY), STDIN_FILENO);
+    dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDOUT_FILENO);
+    dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDERR_FILENO);
     if (chdir(dir.c_str()) != 0) _exit(126);
-    execl(ZERB_BINARY, ZERB_BINARY, "/qt", "-i", "dots.zrb", "-o", "scene.pov",
-          static_cast<char*>(nullptr));
+    signal(SIGPIPE, SIG_DFL);  // as a shell would start it
+    std::vector<char*> argv = {const_cast<char*>(ZERB_BINARY)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(ZERB_BINARY, argv.data());
     _exit(127);
   }
   return pid;
+}
+
+// Starts `zerb /qt -i dots.zrb -o scene.pov` in `dir`, both standard streams on
+// /dev/null; returns its process id.
+pid_t start_quiet_run(const std::string& dir) {
+  return start_run(dir, {"/qt", "-i", "dots.zrb", "-o", "scene.pov"});
 }
 
 // True when the folder `dir` can hold unnamed files, which no killed run leaves behind.
@@ -226,16 +240,128 @@ TEST(Fault, FileSizeLimitIsAWriteError) {
   EXPECT_EQ(f.entries(), kDotsAndScene);
 }
 
-// A console reader that goes away ends the run quietly, and nothing is left.
+// A console reader that goes away ends the run quietly, and nothing is left: in
+// the checks' text, or in the generation's, which on more than one core a thread
+// of its own writes.
 TEST(Fault, ConsoleReaderThatGoesAwayLeavesNothing) {
   SceneFolder f(chain_of(100000));
-  auto r = run_shell("\"$ZERB\" -i dots.zrb -o scene.pov | head -c 100 >/dev/null;"
-                     " exit ${PIPESTATUS[0]}",
-                     f.dir.path());
-  EXPECT_EQ(r.exit_code, 128 + SIGPIPE);
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(f.scene(), kOldScene);
-  EXPECT_EQ(f.entries(), kDotsAndScene);
+  for (const char* reader : {"head -c 100 >/dev/null", "grep -q -m1 'passed error tests'"}) {
+    auto r = run_shell(std::string("\"$ZERB\" -i dots.zrb -o scene.pov | ") + reader +
+                           "; exit ${PIPESTATUS[0]}",
+                       f.dir.path());
+    EXPECT_EQ(r.exit_code, 128 + SIGPIPE) << reader;
+    EXPECT_EQ(r.err, "") << reader;
+    EXPECT_TRUE(f.scene() == kOldScene) << reader;
+    EXPECT_EQ(f.entries(), kDotsAndScene) << reader;
+  }
+}
+
+// The note on standard error of a run that a signal ended once its scene was in place.
+std::string written_note(const std::string& scene) {
+  return "zerb: scene file '" + scene + "' was written; a signal then ended the run\n";
+}
+
+// Events on the names in a folder, as inotify reports them.
+class FolderWatch {
+ public:
+  FolderWatch(const std::string& dir, uint32_t events) : fd_(inotify_init1(IN_CLOEXEC)) {
+    ok_ = fd_ >= 0 && inotify_add_watch(fd_, dir.c_str(), events) >= 0;
+  }
+  ~FolderWatch() { close(fd_); }
+  FolderWatch(const FolderWatch&) = delete;
+  FolderWatch& operator=(const FolderWatch&) = delete;
+  bool ok() const { return ok_; }
+
+  // Waits for the next event on a name that starts with `prefix`, or until the
+  // process `pid` ends (its status then in `status`); true when the event came first.
+  bool next(const std::string& prefix, pid_t pid, int& status) {
+    for (;;) {
+      while (at_ < len_) {
+        const auto* e = reinterpret_cast<const inotify_event*>(buf_ + at_);
+        at_ += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+        if (e->len > 0 && std::string(e->name).starts_with(prefix)) return true;
+      }
+      pollfd p = {fd_, POLLIN, 0};
+      if (poll(&p, 1, 5) > 0) {
+        len_ = read(fd_, buf_, sizeof buf_);
+        at_ = 0;
+        continue;
+      }
+      if (waitpid(pid, &status, WNOHANG) == pid) return false;
+    }
+  }
+
+ private:
+  int fd_;
+  bool ok_ = false;
+  alignas(inotify_event) char buf_[4096];
+  ssize_t len_ = 0, at_ = 0;
+};
+
+// A signal the moment the complete scene gets its temporary name, with the
+// console in a regular file, which a thread of its own writes: the old scene
+// stays or the new one is in place, nothing is left beside it, and a run that the
+// signal ended after its scene was in place says so.
+TEST(Fault, SignalWhileTheFinishedSceneIsNamed) {
+  SceneFolder f(chain_of(100000));
+  TempDir logs;
+  ASSERT_EQ(run_zerb_binary({"/qt", "-i", "dots.zrb", "-o", "full.pov"}, f.dir.path()).exit_code,
+            0);
+  const std::string full = read_file(f.dir.file("full.pov"));
+  unlink(f.dir.file("full.pov").c_str());
+  for (int sig : {SIGPIPE, SIGTERM}) {
+    for (int run = 0; run < 3; ++run) {
+      write_file(f.dir.file("scene.pov"), kOldScene);
+      FolderWatch watch(f.dir.path(), IN_CREATE);
+      ASSERT_TRUE(watch.ok());
+      const pid_t pid = start_run(f.dir.path(), {"-i", "dots.zrb", "-o", "scene.pov"},
+                                  logs.file("log.txt"), logs.file("err.txt"));
+      int status = 0;
+      if (watch.next(".zerb-", pid, status)) {
+        kill(pid, sig);
+        waitpid(pid, &status, 0);
+      }
+      const std::string scene = f.scene();
+      const std::string err = read_file(logs.file("err.txt"));
+      const std::string what = std::string(strsignal(sig)) + ", run " + std::to_string(run);
+      EXPECT_EQ(f.entries(), kDotsAndScene) << what;
+      for (const std::string& e : f.entries()) {
+        if (e.starts_with(".zerb-")) unlink(f.dir.file(e).c_str());  // for the next run
+      }
+      EXPECT_TRUE(scene == kOldScene || scene == full) << what;
+      if (WIFSIGNALED(status)) {
+        EXPECT_EQ(WTERMSIG(status), sig) << what;
+        EXPECT_EQ(err, scene == full ? written_note("scene.pov") : "") << what;
+      } else {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << what;
+        EXPECT_EQ(scene, full) << what;
+        EXPECT_EQ(err, "") << what;
+      }
+    }
+  }
+}
+
+// The temporary name of a scene that replaces another lives for as long as the
+// rename takes, not the file system's write of the new scene or its freeing of
+// the old one: signals are held off that long.
+TEST(Fault, TemporaryNameLivesForMicroseconds) {
+  SceneFolder f(chain_of(200000));
+  double shortest_ms = 1e9;
+  for (int run = 0; run < 3; ++run) {
+    FolderWatch watch(f.dir.path(), IN_CREATE | IN_MOVED_FROM);
+    ASSERT_TRUE(watch.ok());
+    const pid_t pid = start_quiet_run(f.dir.path());
+    int status = 0;
+    const bool made = watch.next(".zerb-", pid, status);
+    const auto named = std::chrono::steady_clock::now();
+    const bool moved = made && watch.next(".zerb-", pid, status);
+    const std::chrono::duration<double, std::milli> life = std::chrono::steady_clock::now() - named;
+    if (made) waitpid(pid, &status, 0);
+    ASSERT_TRUE(moved);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    shortest_ms = std::min(shortest_ms, life.count());
+  }
+  EXPECT_LT(shortest_ms, 2.0);
 }
 
 // Signals of every kind at random moments of the first milliseconds: the run
