@@ -1,5 +1,5 @@
-// Peak memory of whole runs on input that works the buffers hardest, on one core,
-// two and all the machine has.
+// Memory of whole runs: the peak on input that works the buffers hardest, on one
+// core, two and all the machine has, and runs under an address-space limit.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -14,6 +14,8 @@ namespace zerb {
 namespace {
 
 using testing::file_exists;
+using testing::read_file;
+using testing::run_shell;
 using testing::run_zerb_stdio;
 using testing::StdioRun;
 using testing::TempDir;
@@ -79,6 +81,37 @@ TEST(Memory, WordyTextAfterSilentDotsStaysUnder16MB) {
     EXPECT_LT(r.peak_kb, 16 * 1024) << what;
 #endif
   }
+}
+
+// Under an address-space limit, a run that one core completes completes on every
+// core too, with the same scene: where the threads or their buffers cannot be had,
+// the work is done in turn.
+TEST(Memory, AddressSpaceLimitFallsBackToOneCore) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than any limit here";
+#endif
+  if (!file_exists("/usr/bin/taskset")) GTEST_SKIP() << "no /usr/bin/taskset";
+  TempDir dir;
+  std::string dots;
+  for (int i = 0; i < 3000; ++i) {
+    dots += std::to_string(i % 97) + "." + std::to_string(i % 10) + " " + std::to_string(i / 97) +
+            " " + std::to_string(i % 13) + " " + std::to_string(i % 5) + ".5\n";
+  }
+  write_file(dir.file("dots.zrb"), dots);
+  bool one_core_passed = false;
+  for (int limit_mb : {8, 12, 16, 20, 24, 28}) {
+    const std::string limit = "ulimit -v " + std::to_string(limit_mb * 1000) + "; exec ";
+    const auto one = run_shell(limit + "taskset -c 0 \"$ZERB\" /qt -i dots.zrb -o one.pov",
+                               dir.path());
+    const auto every = run_shell(limit + "\"$ZERB\" /qt -i dots.zrb -o every.pov", dir.path());
+    if (one.exit_code != 0) continue;
+    one_core_passed = true;
+    EXPECT_EQ(every.exit_code, 0) << limit_mb << " MB: " << every.out;
+    EXPECT_EQ(every.out, "") << limit_mb << " MB";
+    EXPECT_TRUE(read_file(dir.file("every.pov")) == read_file(dir.file("one.pov")))
+        << limit_mb << " MB";
+  }
+  EXPECT_TRUE(one_core_passed);
 }
 
 }  // namespace

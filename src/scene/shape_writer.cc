@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <system_error>
 
 #include "writers/worker_thread.h"
 
@@ -89,37 +91,39 @@ void ShapeWriter::fit_chunks_to(size_t text_per_shape) {
 }
 
 bool ShapeWriter::start_sharing() {
-  fork_ctx_ = ctx_;
-  fork_ctx_.console = nullptr;
-  fork_ctx_.errors = nullptr;
-  // One for each thread to format, one to be filled, one being written. With few
-  // helpers the pass formats much of the text itself, and while it does, the
-  // helpers need chunks queued ahead: at least six.
-  const size_t count = std::max<size_t>(6, static_cast<size_t>(plan_.helpers) + 2);
-  std::vector<std::unique_ptr<Chunk>> chunks;
-  for (size_t i = 0; i < count; ++i) {
-    auto c = std::make_unique<Chunk>(chunk_text_ + kShapeTextRoom);
-    c->writer = text_.fork(fork_ctx_, c->text);
-    if (c->writer == nullptr) return false;  // not yet: the next chunk's worth tries again
-    c->shapes = std::make_unique<Shape[]>(plan_.chunk_shapes);
-    chunks.push_back(std::move(c));
-  }
-  chunks_ = std::move(chunks);
-  fill_ = chunks_[0].get();
-  // The text written so far, the head included, tells how much a shape takes.
-  fit_chunks_to((scene_.size() + serial_shapes_ - 1) / serial_shapes_);
   try {
+    fork_ctx_ = ctx_;
+    fork_ctx_.console = nullptr;
+    fork_ctx_.errors = nullptr;
+    // One for each thread to format, one to be filled, one being written. With few
+    // helpers the pass formats much of the text itself, and while it does, the
+    // helpers need chunks queued ahead: at least six.
+    const size_t count = std::max<size_t>(6, static_cast<size_t>(plan_.helpers) + 2);
+    std::vector<std::unique_ptr<Chunk>> chunks;
+    for (size_t i = 0; i < count; ++i) {
+      auto c = std::make_unique<Chunk>(chunk_text_ + kShapeTextRoom);
+      c->writer = text_.fork(fork_ctx_, c->text);
+      if (c->writer == nullptr) return false;  // not yet: the next chunk's worth tries again
+      c->shapes = std::make_unique<Shape[]>(plan_.chunk_shapes);
+      chunks.push_back(std::move(c));
+    }
+    chunks_ = std::move(chunks);
+    fill_ = chunks_[0].get();
+    // The text written so far, the head included, tells how much a shape takes.
+    fit_chunks_to((scene_.size() + serial_shapes_ - 1) / serial_shapes_);
     for (int i = 0; i < plan_.helpers; ++i) {
       helpers_.push_back(start_worker_thread([this] { helper_loop(); }));
     }
+    return true;
+  } catch (const std::bad_alloc&) {
   } catch (const std::system_error&) {
-    stop();
-    may_share_ = false;  // no threads to be had: on as before
-    chunks_.clear();
-    fill_ = nullptr;
-    return false;
   }
-  return true;
+  // No memory or no threads to be had: on as before, on this thread alone.
+  stop();
+  may_share_ = false;
+  chunks_.clear();
+  fill_ = nullptr;
+  return false;
 }
 
 void ShapeWriter::queue_filled(std::unique_lock<std::mutex>& lock) {
