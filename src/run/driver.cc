@@ -80,6 +80,11 @@ void run(RunContext& ctx, const std::vector<std::string_view>& args, SceneFile& 
   } else if (scene_on_stdout) {
     scene.open_standard_output();
     scene_open = true;
+    if (same_open_file(STDOUT_FILENO, STDERR_FILENO)) {
+      // One file takes the scene and the console text: in the order they are made.
+      scene.stream().write_in_turn();
+      console.write_in_turn();
+    }
   } else if (scene.open(s.output_name)) {
     scene_open = true;
   } else {
