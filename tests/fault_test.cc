@@ -537,6 +537,7 @@ TEST(Fault, SignalsAtRandomMomentsLeaveNothing) {
     } else {
       unlink(scene_path.c_str());
     }
+    write_file(err_path, "");  // for a run ended before it opens the file
     Console console(kind, logs.file("console.txt"));
     const pid_t pid = start_run(f.dir.path(), args, console.out(), err_path);
     ASSERT_GE(pid, 0);
