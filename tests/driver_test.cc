@@ -316,6 +316,29 @@ TEST(Driver, SceneOnStandardOutputThatFails) {
   EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{"bad.zrb", "dots.zrb"}));
 }
 
+// The scene and the console text in one file, through one open file or two: the
+// same bytes in the same order on every run, those that a pipe gets.
+TEST(Driver, SceneAndConsoleInOneFileKeepOneOrder) {
+  TempDir dir;
+  std::string dots;
+  for (int i = 0; i < 100000; ++i) {
+    dots += std::to_string(i) + " " + std::to_string(i % 7) + " 0." + std::to_string(i % 9) +
+            " " + std::to_string(i % 3) + "\n";
+  }
+  write_file(dir.file("dots.zrb"), dots);
+  const auto piped = run_shell("\"$ZERB\" -i dots.zrb -o - 2>&1 | cat > piped.txt", dir.path());
+  ASSERT_EQ(piped.exit_code, 0);
+  const std::string expected = read_file(dir.file("piped.txt"));
+  for (const char* into : {"> both.txt 2>&1", ">> both.txt 2>> both.txt"}) {
+    for (int run = 0; run < 2; ++run) {
+      const auto r =
+          run_shell(std::string(": > both.txt; \"$ZERB\" -i dots.zrb -o - ") + into, dir.path());
+      EXPECT_EQ(r.exit_code, 0) << into;
+      EXPECT_TRUE(read_file(dir.file("both.txt")) == expected) << into << ", run " << run;
+    }
+  }
+}
+
 // Console text sent to a regular file goes through the stream's writing thread
 // once its first block is full; it must read as the same text sent to a pipe, on a
 // run that succeeds and on one that ends on faults.

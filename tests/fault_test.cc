@@ -2,13 +2,20 @@
 // pipes. Whatever happens, an existing scene file and the dot file stay as they were.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <cstring>  // strsignal
 #include <filesystem>
 #include <functional>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <random>
+#include <sys/inotify.h>
+#include <sys/resource.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -23,6 +30,7 @@
 namespace zerb {
 namespace {
 
+using testing::file_exists;
 using testing::list_dir;
 using testing::ProcessResult;
 using testing::read_file;
@@ -127,20 +135,33 @@ TEST(Fault, FailedRunsKeepTheOldScene) {
   }
 }
 
-// Starts `zerb /qt -i dots.zrb -o scene.pov` in `dir`, both standard streams on
-// /dev/null; returns its process id.
-pid_t start_quiet_run(const std::string& dir) {
+// Starts zerb with `args` in `dir`, standard input from /dev/null, standard output
+// on `out` (/dev/null when -1) and standard error into the file `err`; returns its
+// process id.
+pid_t start_run(const std::string& dir, const std::vector<std::string>& args, int out = -1,
+                const std::string& err = "/dev/null") {
   pid_t pid = fork();
   if (pid == 0) {
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, STDIN_FILENO);
-    dup2(null, STDOUT_FILENO);
+    dup2(open("/dev/null", O_RDONLY), STDIN_FILENO);
+    dup2(out >= 0 ? out : open("/dev/null", O_WRONLY), STDOUT_FILENO);
+    dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDERR_FILENO);
     if (chdir(dir.c_str()) != 0) _exit(126);
-    execl(ZERB_BINARY, ZERB_BINARY, "/qt", "-i", "dots.zrb", "-o", "scene.pov",
-          static_cast<char*>(nullptr));
+    signal(SIGPIPE, SIG_DFL);  // as a shell would start it
+    const rlimit no_core = {0, 0};  // a signal that dumps core leaves no file either
+    setrlimit(RLIMIT_CORE, &no_core);
+    std::vector<char*> argv = {const_cast<char*>(ZERB_BINARY)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(ZERB_BINARY, argv.data());
     _exit(127);
   }
   return pid;
+}
+
+// Starts `zerb /qt -i dots.zrb -o scene.pov` in `dir`, both standard streams on
+// /dev/null; returns its process id.
+pid_t start_quiet_run(const std::string& dir) {
+  return start_run(dir, {"/qt", "-i", "dots.zrb", "-o", "scene.pov"});
 }
 
 // True when the folder `dir` can hold unnamed files, which no killed run leaves behind.
@@ -226,16 +247,130 @@ TEST(Fault, FileSizeLimitIsAWriteError) {
   EXPECT_EQ(f.entries(), kDotsAndScene);
 }
 
-// A console reader that goes away ends the run quietly, and nothing is left.
+// A console reader that goes away ends the run quietly, and nothing is left: in
+// the checks' text, or in the generation's, which on more than one core a thread
+// of its own writes.
 TEST(Fault, ConsoleReaderThatGoesAwayLeavesNothing) {
   SceneFolder f(chain_of(100000));
-  auto r = run_shell("\"$ZERB\" -i dots.zrb -o scene.pov | head -c 100 >/dev/null;"
-                     " exit ${PIPESTATUS[0]}",
-                     f.dir.path());
-  EXPECT_EQ(r.exit_code, 128 + SIGPIPE);
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(f.scene(), kOldScene);
-  EXPECT_EQ(f.entries(), kDotsAndScene);
+  for (const char* reader : {"head -c 100 >/dev/null", "grep -q -m1 'passed error tests'"}) {
+    auto r = run_shell(std::string("\"$ZERB\" -i dots.zrb -o scene.pov | ") + reader +
+                           "; exit ${PIPESTATUS[0]}",
+                       f.dir.path());
+    EXPECT_EQ(r.exit_code, 128 + SIGPIPE) << reader;
+    EXPECT_EQ(r.err, "") << reader;
+    EXPECT_TRUE(f.scene() == kOldScene) << reader;
+    EXPECT_EQ(f.entries(), kDotsAndScene) << reader;
+  }
+}
+
+// The note on standard error of a run that a signal ended once its scene was in place.
+std::string written_note(const std::string& scene) {
+  return "zerb: scene file '" + scene + "' was written; a signal then ended the run\n";
+}
+
+// Events on the names in a folder, as inotify reports them.
+class FolderWatch {
+ public:
+  FolderWatch(const std::string& dir, uint32_t events) : fd_(inotify_init1(IN_CLOEXEC)) {
+    ok_ = fd_ >= 0 && inotify_add_watch(fd_, dir.c_str(), events) >= 0;
+  }
+  ~FolderWatch() { close(fd_); }
+  FolderWatch(const FolderWatch&) = delete;
+  FolderWatch& operator=(const FolderWatch&) = delete;
+  bool ok() const { return ok_; }
+
+  // Waits for the next event on a name that starts with `prefix`, or until the
+  // process `pid` ends (its status then in `status`); true when the event came first.
+  bool next(const std::string& prefix, pid_t pid, int& status) {
+    for (;;) {
+      while (at_ < len_) {
+        const auto* e = reinterpret_cast<const inotify_event*>(buf_ + at_);
+        at_ += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+        if (e->len > 0 && std::string(e->name).starts_with(prefix)) return true;
+      }
+      pollfd p = {fd_, POLLIN, 0};
+      if (poll(&p, 1, 5) > 0) {
+        len_ = read(fd_, buf_, sizeof buf_);
+        at_ = 0;
+        continue;
+      }
+      if (waitpid(pid, &status, WNOHANG) == pid) return false;
+    }
+  }
+
+ private:
+  int fd_;
+  bool ok_ = false;
+  alignas(inotify_event) char buf_[4096];
+  ssize_t len_ = 0, at_ = 0;
+};
+
+// A signal the moment the complete scene gets its temporary name, with the
+// console in a regular file, which a thread of its own writes: the old scene
+// stays or the new one is in place, nothing is left beside it, and a run that the
+// signal ended after its scene was in place says so.
+TEST(Fault, SignalWhileTheFinishedSceneIsNamed) {
+  SceneFolder f(chain_of(100000));
+  TempDir logs;
+  ASSERT_EQ(run_zerb_binary({"/qt", "-i", "dots.zrb", "-o", "full.pov"}, f.dir.path()).exit_code,
+            0);
+  const std::string full = read_file(f.dir.file("full.pov"));
+  unlink(f.dir.file("full.pov").c_str());
+  for (int sig : {SIGPIPE, SIGTERM}) {
+    for (int run = 0; run < 3; ++run) {
+      write_file(f.dir.file("scene.pov"), kOldScene);
+      FolderWatch watch(f.dir.path(), IN_CREATE);
+      ASSERT_TRUE(watch.ok());
+      const int log = open(logs.file("log.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const pid_t pid = start_run(f.dir.path(), {"-i", "dots.zrb", "-o", "scene.pov"}, log,
+                                  logs.file("err.txt"));
+      close(log);
+      int status = 0;
+      if (watch.next(".zerb-", pid, status)) {
+        kill(pid, sig);
+        waitpid(pid, &status, 0);
+      }
+      const std::string scene = f.scene();
+      const std::string err = read_file(logs.file("err.txt"));
+      const std::string what = std::string(strsignal(sig)) + ", run " + std::to_string(run);
+      EXPECT_EQ(f.entries(), kDotsAndScene) << what;
+      for (const std::string& e : f.entries()) {
+        if (e.starts_with(".zerb-")) unlink(f.dir.file(e).c_str());  // for the next run
+      }
+      EXPECT_TRUE(scene == kOldScene || scene == full) << what;
+      if (WIFSIGNALED(status)) {
+        EXPECT_EQ(WTERMSIG(status), sig) << what;
+        EXPECT_EQ(err, scene == full ? written_note("scene.pov") : "") << what;
+      } else {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << what;
+        EXPECT_EQ(scene, full) << what;
+        EXPECT_EQ(err, "") << what;
+      }
+    }
+  }
+}
+
+// The temporary name of a scene that replaces another lives for as long as the
+// rename takes, not the file system's write of the new scene or its freeing of
+// the old one: signals are held off that long.
+TEST(Fault, TemporaryNameLivesForMicroseconds) {
+  SceneFolder f(chain_of(200000));
+  double shortest_ms = 1e9;
+  for (int run = 0; run < 3; ++run) {
+    FolderWatch watch(f.dir.path(), IN_CREATE | IN_MOVED_FROM);
+    ASSERT_TRUE(watch.ok());
+    const pid_t pid = start_quiet_run(f.dir.path());
+    int status = 0;
+    const bool made = watch.next(".zerb-", pid, status);
+    const auto named = std::chrono::steady_clock::now();
+    const bool moved = made && watch.next(".zerb-", pid, status);
+    const std::chrono::duration<double, std::milli> life = std::chrono::steady_clock::now() - named;
+    if (made) waitpid(pid, &status, 0);
+    ASSERT_TRUE(moved);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    shortest_ms = std::min(shortest_ms, life.count());
+  }
+  EXPECT_LT(shortest_ms, 2.0);
 }
 
 // Signals of every kind at random moments of the first milliseconds: the run
@@ -264,6 +399,177 @@ TEST(Fault, EarlyInterruptsLeaveNothing) {
     write_file(f.dir.file("scene.pov"), kOldScene);
   }
   EXPECT_GT(killed, 0) << "no run was interrupted: the moments are too late";
+}
+
+// True when the file `path` holds exactly `text`; read in pieces, for scenes of
+// hundreds of megabytes.
+bool file_holds(const std::string& path, const std::string& text) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || static_cast<size_t>(st.st_size) != text.size()) return false;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  std::string block(size_t{1} << 20, '\0');
+  size_t at = 0;
+  while (fd >= 0 && at < text.size()) {
+    const ssize_t n = read(fd, block.data(), block.size());
+    if (n <= 0 || text.compare(at, static_cast<size_t>(n), block.data(), static_cast<size_t>(n)) != 0) {
+      break;
+    }
+    at += static_cast<size_t>(n);
+  }
+  if (fd >= 0) close(fd);
+  return at == text.size();
+}
+
+// Where a run's console text goes, and what reads it: a pseudo-terminal or a pipe
+// whose reader takes all that comes, a regular file, /dev/null.
+class Console {
+ public:
+  enum Kind { TERMINAL, PIPE, FILE, NULL_DEVICE };
+  static constexpr Kind kKinds[] = {TERMINAL, PIPE, FILE, NULL_DEVICE};
+  static const char* name(Kind k) {
+    return k == TERMINAL ? "a terminal" : k == PIPE ? "a pipe" : k == FILE ? "a file" : "/dev/null";
+  }
+
+  Console(Kind kind, const std::string& file) {
+    int ends[2] = {-1, -1};  // the reading end, the writing end
+    if (kind == TERMINAL) {
+      if (openpty(&ends[0], &ends[1], nullptr, nullptr, nullptr) != 0) return;
+    } else if (kind == PIPE) {
+      if (pipe(ends) != 0) return;
+    } else {
+      ends[1] = kind == FILE ? open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)
+                             : open("/dev/null", O_WRONLY);
+    }
+    for (int fd : ends) {
+      if (fd >= 0) fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+    out_ = ends[1];
+    if (ends[0] >= 0) {
+      reader_ = std::thread([fd = ends[0]] {
+        char buf[65536];
+        for (;;) {
+          const ssize_t n = read(fd, buf, sizeof buf);
+          if (n > 0 || (n < 0 && errno == EINTR)) continue;
+          break;  // the end of the pipe, or of the terminal's last writer
+        }
+        close(fd);
+      });
+    }
+  }
+  ~Console() { finish(); }
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  // What the run's standard output is to be.
+  int out() const { return out_; }
+  // Once the run has started: the writing end is the run's alone.
+  void started() {
+    if (out_ >= 0) close(out_);
+    out_ = -1;
+  }
+  // Once the run has ended: waits for the reader.
+  void finish() {
+    started();
+    if (reader_.joinable()) reader_.join();
+  }
+
+ private:
+  int out_ = -1;
+  std::thread reader_;
+};
+
+int number_from_environment(const char* name, int otherwise) {
+  const char* text = std::getenv(name);
+  return text != nullptr && std::atoi(text) > 0 ? std::atoi(text) : otherwise;
+}
+
+// Every signal a program may catch, at random moments of a whole run, with the
+// console on a terminal, in a pipe, in a file and on /dev/null, replacing a scene
+// or making a new one: nothing is ever left beside the scene, the scene is the
+// old one or the complete new one, and a run that a signal ended once its scene
+// was in place says so. ZERB_SIGNAL_RUNS and ZERB_SIGNAL_DOTS set the number of
+// runs and the size of the dot file.
+TEST(Fault, SignalsAtRandomMomentsLeaveNothing) {
+  const int runs = number_from_environment("ZERB_SIGNAL_RUNS", 64);
+  const int dots = number_from_environment("ZERB_SIGNAL_DOTS", 20000);
+  std::vector<int> signals;
+  for (int sig = 1; sig < 32; ++sig) {
+#ifdef __SANITIZE_ADDRESS__
+    // The sanitizer takes these for faults of its own and ends the run with 1.
+    if (sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL) continue;
+#endif
+    if (sig != SIGKILL && sig != SIGSTOP) signals.push_back(sig);
+  }
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) signals.push_back(sig);
+  SceneFolder f(chain_of(dots));
+  TempDir logs;
+  const std::vector<std::string> args = {"-i", "dots.zrb", "-o", "scene.pov"};
+  const std::string scene_path = f.dir.file("scene.pov");
+  const std::string err_path = logs.file("err.txt");
+  using Clock = std::chrono::steady_clock;
+  // The complete scene, and how long a whole run takes with each console: the
+  // moments are drawn from that and a fifth more.
+  std::mt19937 rng(20260);
+  std::vector<std::uniform_int_distribution<int64_t>> moment;
+  for (Console::Kind kind : Console::kKinds) {
+    const auto start = Clock::now();
+    Console console(kind, logs.file("console.txt"));
+    const pid_t pid = start_run(f.dir.path(), args, console.out(), err_path);
+    console.started();
+    int status = 0;
+    waitpid(pid, &status, 0);
+    console.finish();
+    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
+    moment.emplace_back(0, took.count() * 6 / 5);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Console::name(kind);
+  }
+  const std::string full = read_file(scene_path);
+  int interrupted = 0, after_the_scene = 0;
+  for (int run = 0; run < runs; ++run) {
+    const int sig = signals[static_cast<size_t>(run) % signals.size()];
+    const Console::Kind kind = Console::kKinds[run % 4];
+    const bool replacing = run / 4 % 2 == 0;
+    const std::string what = "run " + std::to_string(run) + ", " + strsignal(sig) +
+                             ", console on " + Console::name(kind) +
+                             (replacing ? ", replacing a scene" : ", a new scene");
+    if (replacing) {
+      write_file(scene_path, kOldScene);
+    } else {
+      unlink(scene_path.c_str());
+    }
+    write_file(err_path, "");  // for a run ended before it opens the file
+    Console console(kind, logs.file("console.txt"));
+    const pid_t pid = start_run(f.dir.path(), args, console.out(), err_path);
+    ASSERT_GE(pid, 0);
+    console.started();
+    std::this_thread::sleep_for(std::chrono::microseconds(moment[kind](rng)));
+    kill(pid, sig);
+    if (sig == SIGTSTP || sig == SIGTTIN || sig == SIGTTOU) kill(pid, SIGCONT);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    console.finish();
+
+    const bool complete = file_holds(scene_path, full);
+    const bool kept = replacing ? file_holds(scene_path, kOldScene) : !file_exists(scene_path);
+    ASSERT_TRUE(complete || kept) << what;
+    ASSERT_EQ(f.entries(), complete || replacing ? kDotsAndScene
+                                                 : std::vector<std::string>{"dots.zrb"})
+        << what;
+    const std::string err = read_file(err_path);
+    if (WIFSIGNALED(status)) {
+      ++interrupted;
+      after_the_scene += complete;
+      ASSERT_EQ(WTERMSIG(status), sig) << what;
+      ASSERT_EQ(err, complete ? written_note("scene.pov") : "") << what;
+    } else {
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << what << ", status " << status;
+      ASSERT_TRUE(complete) << what;
+      ASSERT_EQ(err, "") << what;
+    }
+  }
+  EXPECT_GT(interrupted, 0) << "no run was interrupted: the moments are too late";
+  RecordProperty("interrupted", interrupted);
+  RecordProperty("interrupted_once_the_scene_was_in_place", after_the_scene);
 }
 
 // Names as long as the system takes: a base name of 255 bytes, a path of 4,095.

@@ -20,10 +20,19 @@ OutStream* begin(const RunContext& ctx) {
 void diagnose(const RunContext& ctx, std::string_view text) {
   OutStream* err = begin(ctx);
   if (err == nullptr) return;
-  err->write("zerb: ");
-  write_shown(*err, text, ctx.errors_on_terminal);
-  err->put('\n');
+  err->write(diagnostic_line(ctx, text));
   err->flush();
+}
+
+std::string diagnostic_line(const RunContext& ctx, std::string_view text) {
+  std::string line;
+  {
+    OutStream out(&line, text.size() + 16);
+    out.write("zerb: ");
+    write_shown(out, text, ctx.errors_on_terminal);
+    out.put('\n');
+  }
+  return line;
 }
 
 void warn_collapse(const RunContext& ctx) {

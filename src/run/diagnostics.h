@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "run/run_context.h"
@@ -13,6 +14,9 @@ namespace zerb {
 // "zerb: TEXT" on a line of its own, control bytes escaped on a terminal. The console is flushed first, so that on a
 // terminal the diagnostic stands under the classic message it explains.
 void diagnose(const RunContext& ctx, std::string_view text);
+// The line diagnose() writes for `text`, for a moment when no stream can write it
+// (a signal's).
+std::string diagnostic_line(const RunContext& ctx, std::string_view text);
 
 // Once, at the end of a run: "zerb: warning: at precision P, N connectors collapse
 // when rounded; use /Q or more", when ctx.collapse counted any shape.

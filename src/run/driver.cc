@@ -89,6 +89,11 @@ void run(RunContext& ctx, const std::vector<std::string_view>& args, SceneFile& 
   } else if (scene_on_stdout) {
     scene.open_standard_output();
     scene_open = true;
+    if (same_open_file(STDOUT_FILENO, STDERR_FILENO)) {
+      // One file takes the scene and the console text: in the order they are made.
+      scene.stream().write_in_turn();
+      console.write_in_turn();
+    }
   } else if (scene.open(s.output_name)) {
     scene_open = true;
   } else {
@@ -159,7 +164,8 @@ void run(RunContext& ctx, const std::vector<std::string_view>& args, SceneFile& 
     report_changed(ctx, dot_file.fd, InputChanged::kNoLine, "");
   }
 
-  if (!scene.commit()) {
+  if (!scene.commit(diagnostic_line(
+          ctx, "scene file '" + s.output_name + "' was written; a signal then ended the run"))) {
     console.write("ZERB ERR: error writing output file\n");
     diagnose(ctx, scene.why());
     throw RunExit{1};
@@ -168,28 +174,38 @@ void run(RunContext& ctx, const std::vector<std::string_view>& args, SceneFile& 
   warn_collapse(ctx);
 }
 
-}  // namespace
-
-int run_zerb(const std::vector<std::string_view>& args, OutStream& console, OutStream& errors,
-             bool console_on_terminal, bool errors_on_terminal) {
+// The run into `scene`, which the caller keeps until the run's last byte is out.
+int run_into(SceneFile& scene, const std::vector<std::string_view>& args, OutStream& console,
+             OutStream& errors, bool console_on_terminal, bool errors_on_terminal) {
   RunContext ctx;
   ctx.console = &console;
   ctx.errors = &errors;
   ctx.console_on_terminal = console_on_terminal;
   ctx.errors_on_terminal = errors_on_terminal;
-  SceneFile scene;
+  int code = 1;
   try {
     run(ctx, args, scene);
-    return 0;
+    code = 0;
   } catch (const RunExit& e) {
-    return e.code;
+    code = e.code;
   } catch (const InputReadError& e) {
     ctx.console->write("\nError reading input file\nProgram aborting\n");
     if (e.error != 0) diagnose_dot_file(ctx, "cannot read ", e.error);
   } catch (const std::bad_alloc&) {
     ctx.console->write("Memory allocation error\nProgram aborted\n");
   }
-  return 1;
+  // A failed run's temporary file goes now, so that one the folder keeps is named.
+  scene.discard();
+  if (!scene.left_behind().empty()) diagnose(ctx, scene.left_behind());
+  return code;
+}
+
+}  // namespace
+
+int run_zerb(const std::vector<std::string_view>& args, OutStream& console, OutStream& errors,
+             bool console_on_terminal, bool errors_on_terminal) {
+  SceneFile scene;
+  return run_into(scene, args, console, errors, console_on_terminal, errors_on_terminal);
 }
 
 int run_zerb(int argc, char** argv) {
@@ -206,9 +222,13 @@ int run_zerb(int argc, char** argv) {
   OutStream console(STDOUT_FILENO, 1 << 16);
   OutStream errors(STDERR_FILENO, 1 << 12);
   std::vector<std::string_view> args(argv + 1, argv + argc);
-  int code = run_zerb(args, console, errors, isatty(STDOUT_FILENO) == 1, isatty(STDERR_FILENO) == 1);
+  // Outlives the last write: a signal after the scene is in place says so.
+  SceneFile scene;
+  int code = run_into(scene, args, console, errors, isatty(STDOUT_FILENO) == 1,
+                      isatty(STDERR_FILENO) == 1);
   console.flush();
   errors.flush();
+  hold_signals_to_the_end();
   return code;
 }
 

@@ -1,10 +1,10 @@
 // The generation pass on a thread of its own, while the checks run.
 #include "run/early_generation.h"
 
+#include <new>
 #include <system_error>
 
 #include "input/check_input.h"
-#include "input/line_reader.h"
 #include "scene/generate.h"
 #include "writers/worker_thread.h"
 
@@ -12,17 +12,24 @@ namespace zerb {
 
 EarlyGeneration::EarlyGeneration(const RunContext& ctx, int fd, int64_t line_size,
                                  OutStream& scene, size_t held_block)
-    : ctx_(ctx), fd_(fd), line_size_(line_size), scene_(scene) {
+    : ctx_(ctx), line_size_(line_size), scene_(scene) {
   if (cores_allowed() < 2) return;
-  held_console_ =
-      std::make_unique<OutStream>(*ctx.console, [this] { wait_for_console(); }, held_block);
-  ctx_.console = held_console_.get();
-  ctx_.stop_generation = &stopping_;
   try {
+    // Blocks small enough to stay in the core's cache while their lines are read.
+    reader_ = std::make_unique<LineReader>(fd, size_t{1} << 17);
+    apply_line_rules(*reader_, ctx_.settings);
+    held_console_ =
+        std::make_unique<OutStream>(*ctx.console, [this] { wait_for_console(); }, held_block);
+    ctx_.console = held_console_.get();
+    ctx_.stop_generation = &stopping_;
     thread_ = start_worker_thread([this] { run(); });
+    return;
+  } catch (const std::bad_alloc&) {
   } catch (const std::system_error&) {
-    held_console_.reset();  // the pass runs later, in turn
   }
+  // The pass runs later, in turn.
+  held_console_.reset();
+  reader_.reset();
 }
 
 EarlyGeneration::~EarlyGeneration() { stop(); }
@@ -41,10 +48,7 @@ void EarlyGeneration::stop() {
 
 void EarlyGeneration::run() {
   try {
-    // Blocks small enough to stay in the core's cache while their lines are read.
-    LineReader reader(fd_, size_t{1} << 17);
-    apply_line_rules(reader, ctx_.settings);
-    generate_scene(ctx_, reader, line_size_, scene_);
+    generate_scene(ctx_, *reader_, line_size_, scene_);
     held_console_->flush();
   } catch (const GenerationStopped&) {
   } catch (...) {

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "input/line_reader.h"
 #include "run/run_context.h"
 #include "writers/out_stream.h"
 
@@ -23,7 +24,7 @@ class EarlyGeneration {
   // reader of its own taking reads of `line_size` - 1 bytes, writing `scene`: a
   // file of the run's own that nobody sees unless the run succeeds. The pass's
   // console text waits in blocks of `held_block` bytes. Does nothing on a single
-  // core or without a thread.
+  // core, or without the thread or the memory it needs.
   EarlyGeneration(const RunContext& ctx, int fd, int64_t line_size, OutStream& scene,
                   size_t held_block = size_t{1} << 16);
   EarlyGeneration(const EarlyGeneration&) = delete;
@@ -46,15 +47,16 @@ class EarlyGeneration {
   void stop();
 
   RunContext ctx_;  // the pass's own, with its held console
-  const int fd_;
   const int64_t line_size_;
   OutStream& scene_;
-  std::unique_ptr<OutStream> held_console_;
   std::atomic<bool> stopping_{false};
   std::mutex mu_;
   std::condition_variable opened_;
   bool open_ = false;  // the pass's console text may pass
   std::exception_ptr failure_;
+  // After what they use: the held console's last block waits on mu_ and opened_.
+  std::unique_ptr<LineReader> reader_;
+  std::unique_ptr<OutStream> held_console_;
   std::thread thread_;
 };
 

@@ -1,10 +1,11 @@
 // Safe replacement of the scene file.
 //
 // The scene is written into an unnamed file in the scene's own folder, which a run
-// that fails or is killed (SIGKILL included) leaves nowhere. Only a complete scene
-// gets a short temporary name, with every signal held off, and is renamed over the
-// scene at once. A file system without unnamed files gets a named temporary file,
-// which handlers for every terminating signal remove.
+// that fails or is killed (SIGKILL included) leaves nowhere. A complete new scene
+// is linked under its own name; one that replaces an old scene gets a short
+// temporary name and is renamed over it at once, with every signal held off. A
+// file system without unnamed files gets a named temporary file, which handlers
+// for every ending signal remove.
 #include "run/scene_file.h"
 
 #include <cerrno>
@@ -23,10 +24,12 @@ namespace {
 // out: with 1 MB blocks the kernel's copy ran at half the speed.
 constexpr size_t kSceneBufferSize = 1 << 18;
 
-// The signals whose default action ends the process and that a program may catch,
-// but for the faults of the program itself (SIGSEGV and the like).
-const int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGUSR1, SIGUSR2,
-                              SIGALRM, SIGPIPE, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,
+// The signals whose default action ends the process and that a program may catch.
+// SIGXFSZ is not among them: the run ignores it, so that a file size limit is a
+// failed write.
+const int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
+                              SIGPIPE, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,   SIGABRT, SIGSEGV,
+                              SIGBUS,  SIGFPE,  SIGILL,    SIGSYS,  SIGTRAP,
 #ifdef SIGPWR
                               SIGPWR,
 #endif
@@ -43,13 +46,14 @@ sigset_t ending_signals() {
   return set;
 }
 
-// Holds off every ending signal while it lives, so that a name is never made
-// without being known to the handler, nor left between link and rename.
+// Holds off every signal that can be held while it lives, so that a name is never
+// made without being known to the handler, nor left between link and rename.
 class SignalsHeld {
  public:
   SignalsHeld() {
-    sigset_t set = ending_signals();
-    sigprocmask(SIG_BLOCK, &set, &old_);
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &old_);
   }
   ~SignalsHeld() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
   SignalsHeld(const SignalsHeld&) = delete;
@@ -59,14 +63,27 @@ class SignalsHeld {
   sigset_t old_;
 };
 
-// The named temporary file to remove when a signal ends the run. A signal handler
-// can reach nothing else; one scene is written per process.
+// What a signal handler can reach: the named temporary file to remove, and the
+// note saying that the scene was written. One scene is written per process. The
+// handlers run on the main thread alone (every other thread blocks every signal),
+// and these change only while the main thread holds every signal.
 volatile sig_atomic_t pending_dir = -1;
 char pending_name[32];
+const char* volatile written_note = nullptr;
+volatile size_t written_note_size = 0;
 
-extern "C" void remove_temp_and_die(int sig) {
+extern "C" void end_by_signal(int sig) {
   if (pending_dir >= 0) unlinkat(pending_dir, pending_name, 0);
+  if (written_note != nullptr) {
+    const ssize_t ignored = write(STDERR_FILENO, written_note, written_note_size);
+    (void)ignored;
+  }
+  // The process ends as the signal's own action ends it, with its status.
   signal(sig, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, sig);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
   raise(sig);
 }
 
@@ -74,11 +91,14 @@ void install_handlers() {
   static bool installed = false;
   if (installed) return;
   installed = true;
-  auto install = [](int sig) {
+  struct sigaction action = {};
+  action.sa_handler = end_by_signal;
+  action.sa_mask = ending_signals();  // a second signal waits: the first one ends the run
+  auto install = [&action](int sig) {
     struct sigaction old;
     // A signal the caller chose to ignore stays ignored.
     if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;
-    signal(sig, remove_temp_and_die);
+    sigaction(sig, &action, nullptr);
   };
   for (int sig : kEndingSignals) install(sig);
   for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) install(sig);
@@ -150,7 +170,20 @@ bool names_standard_output(const std::string& name) {
   return stream && names_open_file(name, STDOUT_FILENO);
 }
 
-SceneFile::~SceneFile() { discard(); }
+void hold_signals_to_the_end() {
+  sigset_t all;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, nullptr);
+}
+
+SceneFile::~SceneFile() {
+  if (written_note == note_.data()) {
+    SignalsHeld held;
+    written_note = nullptr;
+    written_note_size = 0;
+  }
+  discard();
+}
 
 bool SceneFile::fail(const std::string& what, int err) {
   why_ = what + ": " + std::strerror(err);
@@ -160,16 +193,28 @@ bool SceneFile::fail(const std::string& what, int err) {
 
 void SceneFile::discard() {
   out_.reset();
-  if (fd_ >= 0 && owns_fd_) close(fd_);
-  fd_ = -1;
   if (named_) {
     SignalsHeld held;
     char name[32];
     std::memcpy(name, pending_name, sizeof name);
     pending_dir = -1;
-    unlinkat(dir_fd_, name, 0);
     named_ = false;
+    if (unlinkat(dir_fd_, name, 0) != 0) {
+      // The folder no longer lets us remove it: emptied, where its permissions
+      // allow, and named.
+      const int err = errno;
+      const int fd = fd_ >= 0 ? fd_ : openat(dir_fd_, name, O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+      if (fd >= 0) {
+        const int emptied = ftruncate(fd, 0);
+        (void)emptied;
+        if (fd != fd_) close(fd);
+      }
+      left_behind_ = "cannot remove temporary file " + quoted(dir_of(target_) + "/" + name) +
+                     ": " + std::strerror(err);
+    }
   }
+  if (fd_ >= 0 && owns_fd_) close(fd_);
+  fd_ = -1;
   if (dir_fd_ >= 0) close(dir_fd_);
   dir_fd_ = -1;
 }
@@ -244,38 +289,80 @@ bool SceneFile::open(const std::string& name) {
   return true;
 }
 
-bool SceneFile::commit() {
+bool SceneFile::commit(std::string note) {
   const std::string cannot_write = "cannot write scene file " + quoted(name_);
   out_->flush();
   if (out_->failed()) return fail(cannot_write, out_->error());
   out_.reset();
-  if (!owns_fd_) {
+  note_ = std::move(note);
+  install_handlers();
+  if (!unseen_until_commit()) {
+    // Written in place: complete once closed.
+    const int closed = owns_fd_ ? close(fd_) : 0;
     fd_ = -1;
+    if (closed != 0) return fail(cannot_write, errno);
+    SignalsHeld held;
+    publish_note();
     return true;
   }
+  // Over an old scene, the new one's data is sent on its way to the disk now, and
+  // the old one is kept open until after the rename: else the rename would wait for
+  // both (ext4 writes a file's data when it is renamed over another, and the last
+  // name gone frees the old file's blocks) while every signal is held.
+  struct stat st;
+  const bool replacing = fstatat(dir_fd_, base_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  int replaced = -1;
+  if (replacing) {
+    sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+    replaced = openat(dir_fd_, base_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  }
+  const bool placed = put_in_place(replacing, cannot_write);
+  if (replaced >= 0) close(replaced);
+  if (placed) discard();
+  return placed;
+}
+
+bool SceneFile::link_unnamed(const char* name) {
+  char proc_path[32];
+  std::snprintf(proc_path, sizeof proc_path, "/proc/self/fd/%d", fd_);
+  int r = linkat(AT_FDCWD, proc_path, dir_fd_, name, AT_SYMLINK_FOLLOW);
+  if (r != 0 && errno == ENOENT) {
+    // No /proc: the direct way, which needs more privilege.
+    r = linkat(fd_, "", dir_fd_, name, AT_EMPTY_PATH);
+  }
+  return r == 0;
+}
+
+bool SceneFile::put_in_place(bool replacing, const std::string& cannot_write) {
   SignalsHeld held;
+  bool linked = false;  // the scene has its own name already
   if (unnamed_) {
-    // The complete scene gets a name of its own, the step before the rename.
-    char proc_path[32];
-    std::snprintf(proc_path, sizeof proc_path, "/proc/self/fd/%d", fd_);
     int err = 0;
-    for (unsigned attempt = 0; !named_ && attempt < 100; ++attempt) {
-      temp_name(pending_name, attempt);
-      int r = linkat(AT_FDCWD, proc_path, dir_fd_, pending_name, AT_SYMLINK_FOLLOW);
-      if (r != 0 && errno == ENOENT) {
-        // No /proc: the direct way, which needs more privilege.
-        r = linkat(fd_, "", dir_fd_, pending_name, AT_EMPTY_PATH);
-      }
+    if (!replacing) {
+      // A new scene needs no temporary name, which a failure could leave behind.
+      linked = link_unnamed(base_.c_str());
       err = errno;
-      if (r == 0) named_ = true;
-      else if (err != EEXIST) break;
+      if (!linked && err != EEXIST) return fail(cannot_write, err);
     }
-    if (!named_) return fail(cannot_write, err);
-    pending_dir = dir_fd_;
+    // The name is taken (made meanwhile, if it was new): a temporary name and a rename.
+    for (unsigned attempt = 0; !linked && !named_ && attempt < 100; ++attempt) {
+      temp_name(pending_name, attempt);
+      if (link_unnamed(pending_name)) {
+        named_ = true;
+      } else if ((err = errno) != EEXIST) {
+        break;
+      }
+    }
+    if (!linked && !named_) return fail(cannot_write, err);
+    if (named_) pending_dir = dir_fd_;
   }
   const int closed = close(fd_);
+  const int close_error = errno;
   fd_ = -1;
-  if (closed != 0) return fail(cannot_write, errno);
+  if (closed != 0) {
+    if (linked) unlinkat(dir_fd_, base_.c_str(), 0);  // a new file of our own, not complete
+    return fail(cannot_write, close_error);
+  }
   if (named_) {
     if (renameat(dir_fd_, pending_name, dir_fd_, base_.c_str()) != 0) {
       return fail(cannot_write, errno);
@@ -283,8 +370,14 @@ bool SceneFile::commit() {
     pending_dir = -1;
     named_ = false;
   }
-  discard();
+  publish_note();
   return true;
+}
+
+void SceneFile::publish_note() {
+  if (note_.empty()) return;
+  written_note = note_.data();
+  written_note_size = note_.size();
 }
 
 }  // namespace zerb

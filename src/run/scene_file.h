@@ -30,14 +30,28 @@ class SceneFile {
   // commit(); false for a device, a pipe or standard output, written as it goes.
   bool unseen_until_commit() const { return unnamed_ || named_; }
   // Flushes and closes the scene and moves it onto its name; false when any write
-  // failed, in which case an existing scene file is left as it was.
-  bool commit();
+  // failed, in which case an existing scene file is left as it was. From then on,
+  // while this object lives, a signal that ends the process first writes `note` to
+  // standard error: the scene is in place although the run did not finish.
+  bool commit(std::string note = "");
   // What failed and the system's reason, after open() or commit() returned false.
   const std::string& why() const { return why_; }
+  // Drops a scene not committed, removing its temporary file (as the destructor
+  // would).
+  void discard();
+  // After discard(): the temporary file that could not be removed, and why (the
+  // folder turned read-only); empty when none.
+  const std::string& left_behind() const { return left_behind_; }
 
  private:
   bool fail(const std::string& what, int err);
-  void discard();
+  // Gives the unnamed file the name `name` in its folder; false with errno set.
+  bool link_unnamed(const char* name);
+  // Names the closed scene: its own name, or a temporary one renamed over the
+  // scene it replaces. Holds every signal meanwhile.
+  bool put_in_place(bool replacing, const std::string& cannot_write);
+  // Lets the signal handler write note_.
+  void publish_note();
 
   std::string name_;    // as the user gave it
   std::string target_;  // the file replaced: the scene name with links followed
@@ -50,7 +64,13 @@ class SceneFile {
   bool owns_fd_ = true;  // false for standard output
   std::unique_ptr<OutStream> out_;
   std::string why_;
+  std::string note_;  // for a signal once the scene is in place
+  std::string left_behind_;
 };
+
+// Holds every signal for the rest of the process: once the run's last byte is out,
+// its exit code stands.
+void hold_signals_to_the_end();
 
 // True when the path `name` is the file open as `fd` (same device and inode).
 bool names_open_file(const std::string& name, int fd);

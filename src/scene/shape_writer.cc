@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <system_error>
 
 #include "writers/worker_thread.h"
 
@@ -15,8 +17,13 @@ namespace {
 constexpr int kMostHelpers = 3;
 
 // The text of a shape, in bytes, that a chunk's buffer is made for; wordier text
-// fills chunks of fewer shapes, so that the buffers do not grow.
+// fills chunks of fewer shapes.
 constexpr size_t kTextPerShape = 400;
+
+// Room in a chunk's buffer beyond its share for the shape that crosses it: far
+// more than the text of any one shape (values of 80 characters, names of 80), so
+// that the buffers never grow.
+constexpr size_t kShapeTextRoom = size_t{1} << 14;
 
 }  // namespace
 
@@ -25,6 +32,7 @@ ShapeWriter::ShapeWriter(const RunContext& ctx, SceneText& text, OutStream& scen
   if (plan_.helpers < 0) plan_.helpers = std::min(kMostHelpers, cores_allowed() - 1);
   plan_.chunk_shapes = std::max<size_t>(plan_.chunk_shapes, 1);
   fill_limit_ = plan_.chunk_shapes;
+  chunk_text_ = plan_.chunk_shapes * kTextPerShape;
   may_share_ = plan_.helpers > 0 && scene.takes_blocks_from_any_thread() &&
                !ctx.settings.bounds_only;
 }
@@ -83,39 +91,39 @@ void ShapeWriter::fit_chunks_to(size_t text_per_shape) {
 }
 
 bool ShapeWriter::start_sharing() {
-  fork_ctx_ = ctx_;
-  fork_ctx_.console = nullptr;
-  fork_ctx_.errors = nullptr;
-  // One for each thread to format, one to be filled, one being written. With few
-  // helpers the pass formats much of the text itself, and while it does, the
-  // helpers need chunks queued ahead: at least six.
-  const size_t count = std::max<size_t>(6, static_cast<size_t>(plan_.helpers) + 2);
-  // A little more than the text of an average chunk.
-  const size_t text_capacity = plan_.chunk_shapes * kTextPerShape;
-  std::vector<std::unique_ptr<Chunk>> chunks;
-  for (size_t i = 0; i < count; ++i) {
-    auto c = std::make_unique<Chunk>(text_capacity);
-    c->writer = text_.fork(fork_ctx_, c->text);
-    if (c->writer == nullptr) return false;  // not yet: the next chunk's worth tries again
-    c->shapes = std::make_unique<Shape[]>(plan_.chunk_shapes);
-    chunks.push_back(std::move(c));
-  }
-  chunks_ = std::move(chunks);
-  fill_ = chunks_[0].get();
-  // The text written so far, the head included, tells how much a shape takes.
-  fit_chunks_to((scene_.size() + serial_shapes_ - 1) / serial_shapes_);
   try {
+    fork_ctx_ = ctx_;
+    fork_ctx_.console = nullptr;
+    fork_ctx_.errors = nullptr;
+    // One for each thread to format, one to be filled, one being written. With few
+    // helpers the pass formats much of the text itself, and while it does, the
+    // helpers need chunks queued ahead: at least six.
+    const size_t count = std::max<size_t>(6, static_cast<size_t>(plan_.helpers) + 2);
+    std::vector<std::unique_ptr<Chunk>> chunks;
+    for (size_t i = 0; i < count; ++i) {
+      auto c = std::make_unique<Chunk>(chunk_text_ + kShapeTextRoom);
+      c->writer = text_.fork(fork_ctx_, c->text);
+      if (c->writer == nullptr) return false;  // not yet: the next chunk's worth tries again
+      c->shapes = std::make_unique<Shape[]>(plan_.chunk_shapes);
+      chunks.push_back(std::move(c));
+    }
+    chunks_ = std::move(chunks);
+    fill_ = chunks_[0].get();
+    // The text written so far, the head included, tells how much a shape takes.
+    fit_chunks_to((scene_.size() + serial_shapes_ - 1) / serial_shapes_);
     for (int i = 0; i < plan_.helpers; ++i) {
       helpers_.push_back(start_worker_thread([this] { helper_loop(); }));
     }
+    return true;
+  } catch (const std::bad_alloc&) {
   } catch (const std::system_error&) {
-    stop();
-    may_share_ = false;  // no threads to be had: on as before
-    chunks_.clear();
-    fill_ = nullptr;
-    return false;
   }
-  return true;
+  // No memory or no threads to be had: on as before, on this thread alone.
+  stop();
+  may_share_ = false;
+  chunks_.clear();
+  fill_ = nullptr;
+  return false;
 }
 
 void ShapeWriter::queue_filled(std::unique_lock<std::mutex>& lock) {
@@ -129,7 +137,9 @@ void ShapeWriter::queue_filled(std::unique_lock<std::mutex>& lock) {
   // Read last on the core that formatted them: claimed back at once (see sweep()).
   std::memset(static_cast<void*>(next.shapes.get()), 0, next.count * sizeof(Shape));
   next.count = 0;
+  next.done = 0;
   next.groups.clear();
+  next.groups_done = 0;
 }
 
 template <class Done>
@@ -154,7 +164,7 @@ bool ShapeWriter::format_one(std::unique_lock<std::mutex>& lock) {
   }
   lock.lock();
   if (failure && !failure_) failure_ = failure;
-  if (c.count > 0) text_per_shape_ = (c.text.text().size() + c.count - 1) / c.count;
+  if (c.done > 0) text_per_shape_ = (c.text.text().size() + c.done - 1) / c.done;
   formatted(c, lock);
   return true;
 }
@@ -164,9 +174,10 @@ void ShapeWriter::format(Chunk& c) {
   // The last core to read this text was the one that wrote it into the scene.
   if (c.written_by != std::this_thread::get_id()) c.text.sweep(c.text_written);
   const bool cylinders_only = fork_ctx_.settings.cylinders_only;
-  size_t group = 0;
-  for (size_t i = 0; i < c.count; ++i) {
-    const Shape& s = c.shapes[i];
+  // Text wordier than the chunk's shapes were counted for stops at its share: the
+  // rest waits for the chunk's turn, so that no buffer grows.
+  for (; c.done < c.count && c.text.text().size() < chunk_text_; ++c.done) {
+    const Shape& s = c.shapes[c.done];
     switch (s.kind) {
       case kSphere:
         text.sphere(s.a);
@@ -176,7 +187,7 @@ void ShapeWriter::format(Chunk& c) {
         write_step(text, s.a, s.b, cylinders_only, s.kind == kClosingStep);
         break;
       case kCloseGroup:
-        text.close_group(c.groups[group++]);
+        text.close_group(c.groups[c.groups_done++]);
         break;
       case kOpenGroup:
         text.open_group();
@@ -194,16 +205,32 @@ void ShapeWriter::formatted(Chunk& c, std::unique_lock<std::mutex>& lock) {
     if (!next.formatted) break;
     next.formatted = false;
     lock.unlock();
-    scene_.write_through(next.text.text());
-    next.text_written = next.text.text().size();
-    next.written_by = std::this_thread::get_id();
-    next.text.clear();
+    std::exception_ptr failure = write_out(next);
     lock.lock();
+    if (failure) {
+      if (!failure_) failure_ = failure;
+      break;
+    }
     ++written_;
     done_.notify_all();
   }
   writing_ = false;
   if (failure_) done_.notify_all();
+}
+
+std::exception_ptr ShapeWriter::write_out(Chunk& c) {
+  try {
+    for (;;) {
+      scene_.write_through(c.text.text());
+      c.text_written = c.text.text().size();
+      c.written_by = std::this_thread::get_id();
+      c.text.clear();
+      if (c.done == c.count) return nullptr;
+      format(c);
+    }
+  } catch (...) {
+    return std::current_exception();
+  }
 }
 
 void ShapeWriter::helper_loop() {

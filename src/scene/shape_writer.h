@@ -51,7 +51,9 @@ class ShapeWriter {
   struct Chunk {
     std::unique_ptr<Shape[]> shapes;
     size_t count = 0;                  // of shapes
+    size_t done = 0;                   // of them formatted
     std::vector<SceneExtents> groups;  // of its group breaks, in order
+    size_t groups_done = 0;            // of them formatted
     OutStream text;
     size_t text_written = 0;           // the size of its last text
     std::thread::id written_by;        // the thread that wrote it into the scene
@@ -70,9 +72,13 @@ class ShapeWriter {
   void queue_filled(std::unique_lock<std::mutex>& lock);
   // Formats the oldest queued chunk; false when none is queued. Needs `lock` held.
   bool format_one(std::unique_lock<std::mutex>& lock);
+  // Formats the chunk's next shapes, until its text reaches its share of bytes.
   void format(Chunk& c);
   // Marks `c` formatted and writes every chunk whose turn has come.
   void formatted(Chunk& c, std::unique_lock<std::mutex>& lock);
+  // Writes the chunk's text into the scene, then formats and writes in turn the
+  // shapes its share of bytes left out; returns what that failed with.
+  std::exception_ptr write_out(Chunk& c);
   // Formats queued chunks, or waits, until `done` holds; rethrows a failure.
   template <class Done>
   void help_until(std::unique_lock<std::mutex>& lock, Done done);
@@ -84,6 +90,7 @@ class ShapeWriter {
   OutStream& scene_;
   ShapePlan plan_;
   bool may_share_;           // the target and the settings allow threads
+  size_t chunk_text_;        // the bytes of text a chunk holds at most, but one shape's
   bool parallel_ = false;    // the shapes now go to the chunks
   size_t serial_shapes_ = 0;  // written here before that
 

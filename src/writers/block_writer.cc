@@ -2,7 +2,8 @@
 #include "writers/block_writer.h"
 
 #include <cerrno>
-#include <unistd.h>  // write
+#include <csignal>
+#include <unistd.h>  // write, getpid
 
 #include "writers/worker_thread.h"
 
@@ -12,6 +13,12 @@ int write_fully(int fd, const char* p, size_t len) {
   while (len > 0) {
     ssize_t n = ::write(fd, p, len);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EPIPE) {
+      // The reader went away: the run ends by the signal, whichever thread wrote.
+      // A worker thread blocks it, so it is sent on to the process.
+      kill(getpid(), SIGPIPE);
+      return EPIPE;
+    }
     if (n < 0) return errno;
     if (n == 0) return ENOSPC;  // a write that takes nothing will never take the rest
     p += n;

@@ -12,7 +12,8 @@
 namespace zerb {
 
 // Writes all `len` bytes at `p` to `fd`, retrying short and interrupted writes;
-// 0, or the system's error number of the write that failed.
+// 0, or the system's error number of the write that failed. A pipe whose reader
+// went away also raises SIGPIPE on the process, from whichever thread wrote.
 int write_fully(int fd, const char* p, size_t len);
 
 // One block of text: `len` bytes used of `cap`.

@@ -82,6 +82,13 @@ void OutStream::flush() {
   if (writer_ != nullptr) writer_->wait_idle();
 }
 
+void OutStream::write_in_turn() {
+  flush();
+  if (writer_ != nullptr && error_ == 0) error_ = writer_->error();
+  writer_.reset();
+  may_overlap_ = false;
+}
+
 void OutStream::write_through(std::string_view block) {
   flush();
   passed_ += block.size();

@@ -87,6 +87,9 @@ class OutStream {
   // True when a block may come from any thread: the target is a regular file or
   // a string, where no write raises a signal that belongs to the thread.
   bool takes_blocks_from_any_thread() const { return may_overlap_ || target_ != nullptr; }
+  // From now on every block is written by the thread that fills it, when it fills:
+  // for a file that another stream writes too, so that the two keep one order.
+  void write_in_turn();
 
   // Bytes written to the stream so far.
   uint64_t size() const { return passed_ + len_; }

@@ -1,4 +1,4 @@
-// Threads started with interrupts blocked.
+// Threads started with every signal blocked.
 #include "writers/worker_thread.h"
 
 #include <csignal>
@@ -10,7 +10,6 @@ namespace zerb {
 std::thread start_worker_thread(std::function<void()> body) {
   sigset_t blocked;
   sigfillset(&blocked);
-  for (int sig : {SIGPIPE, SIGXFSZ, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigdelset(&blocked, sig);
   // The new thread takes the mask it is created under.
   sigset_t old;
   pthread_sigmask(SIG_BLOCK, &blocked, &old);

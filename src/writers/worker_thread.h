@@ -1,4 +1,4 @@
-// Threads that leave interrupts to the thread that runs the conversion.
+// Threads that leave every signal to the thread that runs the conversion.
 #ifndef ZERB_WRITERS_WORKER_THREAD_H_
 #define ZERB_WRITERS_WORKER_THREAD_H_
 
@@ -7,10 +7,11 @@
 
 namespace zerb {
 
-// Starts `body` on a new thread with every signal blocked but those its own
-// writes or faults raise (a closed pipe, a file grown past its limit, a bad
-// address), which must act on the write that caused them. An interrupt handler
-// thus runs where it always has. Throws std::system_error when no thread is had.
+// Starts `body` on a new thread with every signal blocked for its whole life, so
+// that a signal sent to the process reaches the main thread, whose handlers and
+// hold-offs decide how the run ends. A fault of the thread's own (a bad address)
+// still ends the process: the system delivers those whatever the mask. Throws
+// std::system_error when no thread is had.
 std::thread start_worker_thread(std::function<void()> body);
 
 // The cores this process may run on, at least 1.
