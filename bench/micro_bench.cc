@@ -10,10 +10,10 @@
 
 #include "connectors/connector.h"
 #include "connectors/geometry.h"
-#include "run/settings.h"
+#include "common/settings.h"
 #include "scene/language.h"
 #include "writers/number.h"
-#include "writers/out_stream.h"
+#include "common/out_stream.h"
 
 namespace {
 
@@ -69,12 +69,10 @@ void BM_write_step_connector(benchmark::State& state) {
   const std::vector<zerb::DotPoint> dots = chain(1024, mixed);
   NullSink sink;
   zerb::OutStream out(sink.fd);
-  zerb::RunContext ctx;
-  ctx.settings = s;
-  const std::unique_ptr<zerb::SceneText> text = zerb::choose_language(ctx, out);
+  const std::unique_ptr<zerb::SceneText> text = zerb::choose_language(s, out);
   size_t i = 1;
   for (auto _ : state) {
-    zerb::write_step(*text, dots[i - 1], dots[i], false, false);
+    zerb::write_step(*text, dots[i - 1], dots[i], false, zerb::StepPlace{});
     if (++i == dots.size()) i = 1;
   }
   state.SetItemsProcessed(state.iterations());

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "run/options.h"
-#include "run/run_context.h"
+#include "common/report.h"
 #include "run/usage.h"
-#include "writers/out_stream.h"
+#include "common/out_stream.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 
 #include "input/check_input.h"
 #include "input/line_reader.h"
-#include "run/run_context.h"
+#include "common/report.h"
 #include "scene/generate.h"
-#include "writers/out_stream.h"
+#include "common/out_stream.h"
 
 namespace {
 
@@ -346,18 +346,18 @@ RunTexts run_both_passes(const RunSettings& settings, std::string_view file, siz
   zerb::OutStream console(&t.console);
   zerb::OutStream errors(&t.errors);
   zerb::OutStream out(&t.scene);
-  zerb::RunContext ctx;
-  ctx.settings = settings;
-  ctx.console = &console;
-  ctx.errors = &errors;
-  ctx.shape_plan = plan;
+  zerb::RunReport report;
+  report.console = &console;
+  report.errors = &errors;
+  zerb::PassSetup setup;
+  setup.shape_plan = plan;
   zerb::LineReader reader(file, max_held);
   zerb::apply_line_rules(reader, settings);
   try {
     int64_t line_size = reader.measure_longest_line();
-    check_input_file(ctx, reader, line_size);
+    check_input_file(settings, report, reader, line_size);
     line_size = reader.measure_longest_line();
-    generate_scene(ctx, reader, line_size, out);
+    generate_scene(settings, report, setup, reader, line_size, out);
   } catch (const zerb::RunExit&) {
   } catch (const zerb::InputReadError&) {
   }
@@ -373,14 +373,18 @@ RunTexts run_both_passes(const RunSettings& settings, std::string_view file, siz
 struct Run {
   std::string console_text;
   zerb::OutStream console{&console_text};
-  zerb::RunContext ctx;
+  const RunSettings& settings;
+  zerb::RunReport report;
   std::string scene;
   zerb::OutStream out{&scene};
   zerb::LineReader reader;
-  Run(const RunSettings& settings, std::string_view file) : reader(file) {
+  zerb::PassResult result;
+  Run(const RunSettings& s, std::string_view file) : settings(s), reader(file) {
     zerb::apply_line_rules(reader, settings);
-    ctx.settings = settings;
-    ctx.console = &console;
+    report.console = &console;
+  }
+  void generate(int64_t line_size) {
+    result = generate_scene(settings, report, zerb::PassSetup{}, reader, line_size, out);
   }
 };
 
@@ -389,7 +393,7 @@ struct Run {
 void generate_unchecked(const RunSettings& settings, std::string_view file) {
   Run run(settings, file);
   try {
-    generate_scene(run.ctx, run.reader, run.reader.measure_longest_line(), run.out);
+    run.generate(run.reader.measure_longest_line());
   } catch (const zerb::InputChanged&) {
     return;  // refused: the run ends without a scene
   }
@@ -414,7 +418,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   Run run(settings, file);
-  zerb::RunContext& ctx = run.ctx;
   zerb::LineReader& reader = run.reader;
   zerb::OutStream& out = run.out;
   const std::string& scene = run.scene;
@@ -422,9 +425,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     line_size = reader.measure_longest_line();
     expect_eq("line size", model_line_size(file), line_size);
-    check_input_file(ctx, reader, line_size);
+    check_input_file(settings, run.report, reader, line_size);
     line_size = reader.measure_longest_line();
-    generate_scene(ctx, reader, line_size, out);
+    run.generate(line_size);
   } catch (const zerb::RunExit&) {
     generate_unchecked(settings, file);  // a faulty file ends the run; no finding
     return 0;
@@ -438,7 +441,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Expected e = model_scene(settings, model_lines(file, line_size));
   if (e.empty) {
     expect_eq("scene bytes of a file with no dot", 0, static_cast<long long>(scene.size()));
-    expect_eq("dot counter of a file with no dot", 1, ctx.dot_counter);
+    expect_eq("dot counter of a file with no dot", 1, run.result.dot_counter);
     return 0;
   }
   check_no_nan_or_inf(scene);
@@ -449,12 +452,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       finding("a union of fewer than two items", 2, c.spheres + c.connectors);
     }
     if (c.spheres > e.spheres) finding("more spheres than dots", e.spheres, c.spheres);
-    expect_eq("dot counter", e.dot_counter, ctx.dot_counter);
+    expect_eq("dot counter", e.dot_counter, run.result.dot_counter);
     return 0;
   }
   expect_eq("spheres", e.spheres, c.spheres);
   expect_eq("connectors", e.connectors, c.connectors);
-  expect_eq("dot counter", e.dot_counter, ctx.dot_counter);
+  expect_eq("dot counter", e.dot_counter, run.result.dot_counter);
   if (settings.format == zerb::FORMAT_POLYRAY && settings.polyray_type == 2) {
     expect_eq("union items without an operator", e.plain_items, c.plain_items);
   }

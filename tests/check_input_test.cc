@@ -40,18 +40,19 @@ struct Checked {
 
 Checked check(const std::string& text, bool quiet, const std::string& name = "dots.zrb",
               bool exponents = false) {
-  RunContext ctx;
-  ctx.settings.quiet = quiet;
-  ctx.settings.exponents = exponents;
-  ctx.settings.input_name = name;
+  RunSettings settings;
+    RunReport report;
+  settings.quiet = quiet;
+  settings.exponents = exponents;
+  settings.input_name = name;
   Checked result;
   {
     OutStream console(&result.console);
-    ctx.console = &console;
+    report.console = &console;
     LineReader reader(text);
     const int64_t line_size = reader.measure_longest_line();
     try {
-      check_input_file(ctx, reader, line_size);
+      check_input_file(settings, report, reader, line_size);
       std::string_view line;
       if (reader.read_line(line_size, line)) result.next_line = line;
     } catch (const RunExit& e) {
@@ -357,12 +358,13 @@ TEST(CheckInput, AllocatesNothingPerLine) {
   ASSERT_GE(null_fd, 0);
   {
     OutStream console(null_fd);
-    RunContext ctx;
-    ctx.console = &console;
+    RunSettings settings;
+    RunReport report;
+    report.console = &console;
     LineReader reader(text);
     const int64_t line_size = reader.measure_longest_line();
     const uint64_t before = testing::allocation_count();
-    EXPECT_THROW(check_input_file(ctx, reader, line_size), RunExit);
+    EXPECT_THROW(check_input_file(settings, report, reader, line_size), RunExit);
     EXPECT_EQ(testing::allocation_count(), before);
   }
   close(null_fd);
@@ -375,10 +377,11 @@ TEST(CheckInput, ReadErrorIsNotTheEndOfTheFile) {
   std::string out;
   {
     OutStream console(&out);
-    RunContext ctx;
-    ctx.console = &console;
+    RunSettings settings;
+    RunReport report;
+    report.console = &console;
     LineReader reader(fd);
-    EXPECT_THROW(check_input_file(ctx, reader, 100), InputReadError);
+    EXPECT_THROW(check_input_file(settings, report, reader, 100), InputReadError);
   }
   close(fd);
   EXPECT_EQ(out.find("passed"), std::string::npos);
@@ -403,17 +406,18 @@ Streams check_streams(const std::string& text, bool quiet, size_t max_held = SIZ
   {
     OutStream console(&s.console);
     OutStream errors(&s.errors);
-    RunContext ctx;
-    ctx.settings.quiet = quiet;
-    ctx.settings.exponents = exponents;
-    ctx.settings.input_name = name;
-    ctx.console = &console;
-    ctx.errors = &errors;
+    RunSettings settings;
+    RunReport report;
+    settings.quiet = quiet;
+    settings.exponents = exponents;
+    settings.input_name = name;
+    report.console = &console;
+    report.errors = &errors;
     LineReader reader(text, max_held);
     reader.allow_exponent_form(exponents);
     const int64_t line_size = reader.measure_longest_line();
     try {
-      check_input_file(ctx, reader, line_size);
+      check_input_file(settings, report, reader, line_size);
     } catch (const RunExit&) {
     }
   }
@@ -488,17 +492,18 @@ TEST(CheckInputDiagnostics, ColorValues) {
     {
       OutStream console(&s.console);
       OutStream errors(&s.errors);
-      RunContext ctx;
-      ctx.settings.quiet = true;
-      ctx.settings.input_name = "dots.zrb";
-      ctx.settings.color = mode;
-      ctx.settings.exponents = exponents;
-      ctx.console = &console;
-      ctx.errors = &errors;
+      RunSettings settings;
+    RunReport report;
+      settings.quiet = true;
+      settings.input_name = "dots.zrb";
+      settings.color = mode;
+      settings.exponents = exponents;
+      report.console = &console;
+      report.errors = &errors;
       LineReader reader(text, max_held);
-      apply_line_rules(reader, ctx.settings);
+      apply_line_rules(reader, settings);
       try {
-        checked = check_input_file(ctx, reader, reader.measure_longest_line());
+        checked = check_input_file(settings, report, reader, reader.measure_longest_line());
       } catch (const RunExit&) {
       }
     }

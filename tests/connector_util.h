@@ -6,10 +6,9 @@
 #include <string>
 
 #include "input/dot.h"
-#include "run/run_context.h"
-#include "run/settings.h"
+#include "common/settings.h"
 #include "scene/language.h"
-#include "writers/out_stream.h"
+#include "common/out_stream.h"
 
 namespace zerb {
 
@@ -27,12 +26,10 @@ inline RunSettings settings_for(OutputFormat format, int polyray_type = 1,
 // What the language of `s` writes when `write` calls it.
 inline std::string language_text(const RunSettings& s,
                                  const std::function<void(SceneText&)>& write) {
-  RunContext ctx;
-  ctx.settings = s;
   std::string text;
   {
     OutStream out(&text);
-    write(*choose_language(ctx, out));
+    write(*choose_language(s, out));
   }
   return text;
 }
@@ -41,7 +38,7 @@ inline std::string language_text(const RunSettings& s,
 inline std::string connector_text(const RunSettings& s, const DotPoint& prev,
                                   const DotPoint& cur) {
   return language_text(s, [&](SceneText& t) {
-    write_step(t, prev, cur, s.cylinders_only, false);
+    write_step(t, prev, cur, s.cylinders_only, StepPlace{false, true});  // the scene's first
   });
 }
 

@@ -35,7 +35,7 @@ std::string body_of(const std::string& scene) {
 }
 
 TEST(GeneratePass, TwoDotConsoleBytes) {
-  PassResult r = run_pass("0 0 0 1\n2 0 0 1\n", RunSettings{});
+  PassRun r = run_pass("0 0 0 1\n2 0 0 1\n", RunSettings{});
   EXPECT_EQ(r.console, cr_blanks(79) + step_progress(2) + summary(2));
 }
 
@@ -43,7 +43,7 @@ TEST(GeneratePass, NoDotLineWritesNothingToTheScene) {
   for (bool quiet : {false, true}) {
     RunSettings s;
     s.quiet = quiet;
-    PassResult r = run_pass("\n; only a comment\n   \n", s);
+    PassRun r = run_pass("\n; only a comment\n   \n", s);
     EXPECT_EQ(r.scene, "");
     EXPECT_EQ(r.console, quiet ? "" : "\n     No data found!\n");
   }
@@ -76,7 +76,7 @@ TEST(GeneratePass, StepsCountedAcrossBreaksAndComments) {
   for (const Case& c : cases) {
     RunSettings s;
     s.multiple_composites = c.multiple_composites;
-    PassResult r = run_pass(c.dots, s);
+    PassRun r = run_pass(c.dots, s);
     const std::string tail = summary(c.shown);
     ASSERT_GE(r.console.size(), tail.size()) << c.name;
     EXPECT_EQ(r.console.substr(r.console.size() - tail.size()), tail) << c.name;
@@ -87,7 +87,7 @@ TEST(GeneratePass, StepsCountedAcrossBreaksAndComments) {
 TEST(GeneratePass, ClosingConnectorProgressShowsTheCountBeforeItGrows) {
   RunSettings s;
   s.close_chain = true;
-  PassResult r = run_pass("0 0 0 1\n2 0 0 1\n2 2 0 1\n", s);
+  PassRun r = run_pass("0 0 0 1\n2 0 0 1\n2 2 0 1\n", s);
   EXPECT_EQ(r.console, cr_blanks(79) + step_progress(2) + step_progress(3) +
                            "\r     Connecting dot 3 to dot 4" + summary(4));
   // Quiet runs do not count the closing connector.
@@ -99,14 +99,14 @@ TEST(GeneratePass, ClosingConnectorComparesPositionsOnly) {
   RunSettings s;
   s.close_chain = true;
   EXPECT_EQ(run_pass("0 0 0 1\n", s).console, cr_blanks(79) + summary(1));
-  PassResult r = run_pass("0 0 0 1\n2 0 0 1\n0 0.0 -0 3\n", s);
+  PassRun r = run_pass("0 0 0 1\n2 0 0 1\n0 0.0 -0 3\n", s);
   EXPECT_EQ(r.console, cr_blanks(79) + step_progress(2) + step_progress(3) + summary(3));
 }
 
 TEST(GeneratePass, BoundsOnlySummary) {
   RunSettings s;
   s.bounds_only = true;
-  PassResult r = run_pass("0 0 0 1\n2 0 0 1\n\n3 0 0 1\n", s);
+  PassRun r = run_pass("0 0 0 1\n2 0 0 1\n\n3 0 0 1\n", s);
   EXPECT_EQ(r.console, cr_blanks(79) + step_progress(2) + step_progress(3) +
                            step_progress(4) + summary(4, " bounds written.\n"));
 }
@@ -114,7 +114,7 @@ TEST(GeneratePass, BoundsOnlySummary) {
 // A break right after the first dot keeps the first dot as the start of the next
 // connector and as the only dot of the new group so far.
 TEST(GeneratePass, BreakAfterTheFirstDotKeepsTheFirstDot) {
-  PassResult r = run_pass("5 5 5 1\n\n7 5 5 1\n", RunSettings{});
+  PassRun r = run_pass("5 5 5 1\n\n7 5 5 1\n", RunSettings{});
   const std::string body = body_of(r.scene);
   EXPECT_NE(body.find("      bounded_by { box { < 4 4 4 > < 6 6 6 > } }\n   }\n\n"
                       "   composite {\n"),
@@ -213,7 +213,7 @@ TEST(GeneratePass, GroupsOfRandomFilesMatchTheRewindingAlgorithm) {
       RunSettings s;
       s.multiple_composites = multiple;
       s.quiet = true;
-      PassResult r = run_pass(dots, s);
+      PassRun r = run_pass(dots, s);
       bool any = false;
       const std::vector<std::string> want = expected_group_bounds(lines, multiple, any);
       std::vector<std::string> got;
@@ -237,10 +237,11 @@ TEST(GeneratePass, ReadErrorIsNotTheEndOfTheFile) {
   std::string console_text, scene_text;
   OutStream console(&console_text);
   OutStream scene(&scene_text);
-  RunContext ctx;
-  ctx.console = &console;
+  RunReport report;
+  report.console = &console;
   LineReader reader(fd);
-  EXPECT_THROW(generate_scene(ctx, reader, 100, scene), InputReadError);
+  EXPECT_THROW(generate_scene(RunSettings{}, report, PassSetup{}, reader, 100, scene),
+               InputReadError);
   console.flush();
   EXPECT_EQ(console_text.find("No data"), std::string::npos);
   close(fd);
@@ -259,7 +260,7 @@ TEST(GeneratePass, ChainBreaksCostLinearTime) {
     s.quiet = true;
     s.multiple_composites = multiple;
     const auto start = std::chrono::steady_clock::now();
-    PassResult r = run_pass(dots, s);
+    PassRun r = run_pass(dots, s);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_LT(seconds, 5.0);
@@ -278,10 +279,10 @@ TEST(GeneratePass, ShortFormsGiveTheSameScene) {
     RunSettings s;
     s.multiple_composites = multiple;
     s.close_chain = true;
-    const PassResult whole = run_pass(dots, s);
+    const PassRun whole = run_pass(dots, s);
     ASSERT_NE(whole.scene.find("translate < 4 4 4 >"), std::string::npos) << whole.scene;
     for (size_t held : {size_t{1}, size_t{100}, size_t{4000}}) {
-      const PassResult cut = run_pass(dots, s, held);
+      const PassRun cut = run_pass(dots, s, held);
       EXPECT_EQ(cut.scene, whole.scene) << held;
       EXPECT_EQ(cut.console, whole.console) << held;
     }

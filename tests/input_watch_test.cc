@@ -51,18 +51,17 @@ TEST(InputWatch, ReportNamesTheLineAsTheFileReadsNow) {
   ASSERT_GE(fd, 0);
   std::string out, err;
   OutStream console(&out), errors(&err);
-  RunContext ctx;
-  ctx.settings.input_name = "dots.zrb";
-  ctx.console = &console;
-  ctx.errors = &errors;
-  EXPECT_THROW(report_changed(ctx, fd, 20, "\n"), RunExit);
+  RunReport report;
+  report.console = &console;
+  report.errors = &errors;
+  EXPECT_THROW(report_changed(report, "dots.zrb", fd, 20, "\n"), RunExit);
   console.flush();
   errors.flush();
   EXPECT_EQ(out, "\nZERB ERR: input file changed during the run\n");
   EXPECT_EQ(err, "dots.zrb:4:1: error: the file changed during the run; this line no longer "
                  "passes the checks\nnan 1 2 3\n^\n");
   err.clear();
-  EXPECT_THROW(report_changed(ctx, fd, InputChanged::kNoLine, ""), RunExit);
+  EXPECT_THROW(report_changed(report, "dots.zrb", fd, InputChanged::kNoLine, ""), RunExit);
   errors.flush();
   EXPECT_EQ(err, "zerb: dot file 'dots.zrb' changed during the run\n");
   close(fd);

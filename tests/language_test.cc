@@ -157,7 +157,9 @@ TEST(ConnectorPrefix, Table) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(text_of([&](OutStream& o) {
-                write_connector_prefix(o, c.s, c.dot_counter, c.closing, c.first_connector);
+                // The step is the first of the scene while no step was counted.
+                write_connector_prefix(o, c.s, StepPlace{c.closing, c.dot_counter <= 1},
+                                       c.first_connector);
               }),
               c.text)
         << c.name;

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "process_util.h"
-#include "run/run_context.h"
+#include "common/report.h"
 
 namespace zerb {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "run/run_context.h"
+#include "common/report.h"
 #include "run/usage.h"
 
 namespace zerb {

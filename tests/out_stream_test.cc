@@ -1,6 +1,6 @@
 // Tests of the buffered sink: blanks and in-place writes at and across buffer edges,
 // and a regular file written by the stream's thread.
-#include "writers/out_stream.h"
+#include "common/out_stream.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -2,24 +2,24 @@
 #include "pass_util.h"
 
 #include "input/line_reader.h"
-#include "scene/generate.h"
 
 namespace zerb {
 
-PassResult run_pass(const std::string& dots, const RunSettings& s, size_t max_held,
-                    ShapePlan plan) {
-  PassResult r;
+PassRun run_pass(const std::string& dots, const RunSettings& s, size_t max_held,
+                 ShapePlan plan) {
+  PassRun r;
   {
     OutStream console(&r.console);
     OutStream scene(&r.scene);
-    RunContext ctx;
-    ctx.settings = s;
-    ctx.console = &console;
-    ctx.shape_plan = plan;
+    RunReport report;
+    report.console = &console;
+    PassSetup setup;
+    setup.shape_plan = plan;
     LineReader reader(dots, max_held);
-    generate_scene(ctx, reader, reader.measure_longest_line(), scene);
-    r.dot_counter = ctx.dot_counter;
-    r.collapse = ctx.collapse;
+    const PassResult result =
+        generate_scene(s, report, setup, reader, reader.measure_longest_line(), scene);
+    r.dot_counter = result.dot_counter;
+    r.collapse = result.collapse;
   }
   return r;
 }

@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <string>
 
-#include "run/run_context.h"
+#include "common/settings.h"
+#include "scene/generate.h"
 
 namespace zerb {
 
-struct PassResult {
+// The texts of a pass, and what it left.
+struct PassRun {
   std::string scene;
   std::string console;
   int64_t dot_counter = 0;
@@ -19,8 +21,8 @@ struct PassResult {
 
 // The pass over `dots` with the settings `s`, long lines held up to `max_held`
 // bytes, its shapes shared out as `plan` says.
-PassResult run_pass(const std::string& dots, const RunSettings& s, size_t max_held = SIZE_MAX,
-                    ShapePlan plan = ShapePlan{});
+PassRun run_pass(const std::string& dots, const RunSettings& s, size_t max_held = SIZE_MAX,
+                 ShapePlan plan = ShapePlan{});
 
 }  // namespace zerb
 

@@ -35,7 +35,7 @@ std::string step_items(const RunSettings& settings, const DotPoint& prev, const 
   RunSettings s = settings;
   s.connectors_only = true;
   return items_of(s, prev, [&](SceneText& t) {
-    write_step(t, prev, cur, s.cylinders_only, false);
+    write_step(t, prev, cur, s.cylinders_only, StepPlace{false, true});  // the scene's first
   });
 }
 

@@ -17,7 +17,7 @@
 #include <unistd.h>
 
 #include "run/usage.h"
-#include "writers/out_stream.h"
+#include "common/out_stream.h"
 
 namespace zerb::testing {
 

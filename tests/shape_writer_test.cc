@@ -102,9 +102,9 @@ TEST(ShapeWriter, SharedShapesWriteTheSceneOfOneThread) {
       RunSettings s;
       c.set(s);
       s.quiet = file % 3 == 0;
-      const PassResult alone = run_pass(dots, s, SIZE_MAX, ShapePlan{0, 1});
+      const PassRun alone = run_pass(dots, s, SIZE_MAX, ShapePlan{0, 1});
       for (size_t chunk : {1u, 2u, 3u, 7u}) {
-        const PassResult shared = run_pass(dots, s, SIZE_MAX, ShapePlan{3, chunk});
+        const PassRun shared = run_pass(dots, s, SIZE_MAX, ShapePlan{3, chunk});
         const std::string where = std::string(c.name) + ", file " + std::to_string(file) +
                                   ", chunks of " + std::to_string(chunk);
         ASSERT_EQ(shared.scene, alone.scene) << where << "\n" << dots;
@@ -125,7 +125,7 @@ TEST(ShapeWriter, ManyChunksKeepTheirOrder) {
   const std::string dots = random_dots(rng, 20000);
   RunSettings s;
   s.quiet = true;
-  const PassResult alone = run_pass(dots, s, SIZE_MAX, ShapePlan{0, 1});
+  const PassRun alone = run_pass(dots, s, SIZE_MAX, ShapePlan{0, 1});
   for (int helpers : {1, 2, 5}) {
     EXPECT_EQ(run_pass(dots, s, SIZE_MAX, ShapePlan{helpers, 5}).scene, alone.scene) << helpers;
   }

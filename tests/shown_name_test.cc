@@ -1,5 +1,5 @@
 // Tests of how file names are shown on a terminal and elsewhere.
-#include "run/shown_name.h"
+#include "common/shown_name.h"
 
 #include <gtest/gtest.h>
 

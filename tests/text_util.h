@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "writers/out_stream.h"
+#include "common/out_stream.h"
 
 namespace zerb::testing {
 

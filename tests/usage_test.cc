@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "run/run_context.h"
+#include "common/report.h"
 
 namespace zerb {
 namespace {

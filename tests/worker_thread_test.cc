@@ -1,6 +1,6 @@
 // Tests of the threads the program starts: they leave every signal to the main
 // thread, whose handlers and hold-offs decide how a run ends.
-#include "writers/worker_thread.h"
+#include "common/worker_thread.h"
 
 #include <gtest/gtest.h>
 

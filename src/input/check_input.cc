@@ -10,8 +10,8 @@
 #include "input/dot.h"
 #include "input/dot_line.h"
 #include "input/scanner.h"
-#include "run/shown_name.h"
-#include "run/diagnostics.h"
+#include "common/shown_name.h"
+#include "common/diagnostics.h"
 #include "writers/small_writers.h"
 
 namespace zerb {
@@ -434,7 +434,7 @@ void excerpt(Text& text, const LineReader& reader, uint64_t line_start, uint64_t
 // Says once a run, after the character at file offset `at` refused a dot line,
 // how to read numbers in exponent form, if that character stands in one. True when
 // it did. The value is read from the file: a long line's short form cuts it.
-bool note_exponent_form(const RunContext& ctx, const LineReader& reader, uint64_t at) {
+bool note_exponent_form(const RunReport& report, const LineReader& reader, uint64_t at) {
   constexpr size_t kReach = kMaxValueLength;  // a longer value is refused for its length
   const uint64_t from = at > kReach ? at - kReach : 0;
   char bytes[2 * kReach + 1];
@@ -453,7 +453,7 @@ bool note_exponent_form(const RunContext& ctx, const LineReader& reader, uint64_
   Text note;
   note << "note: numbers in exponent form (" << value
        << ") are not read; write plain decimals, or use --exponents";
-  diagnose(ctx, note.view());
+  diagnose(report, note.view());
   return true;
 }
 
@@ -474,10 +474,11 @@ void apply_line_rules(LineReader& reader, const RunSettings& settings) {
   reader.keep_values(values_of_dot_line(settings));
 }
 
-CheckedFile check_input_file(RunContext& ctx, LineReader& reader, int64_t line_size) {
-  OutStream& console = *ctx.console;
-  const bool quiet = ctx.settings.quiet;
-  const LineRules rules(ctx.settings);
+CheckedFile check_input_file(const RunSettings& s, const RunReport& report, LineReader& reader,
+                             int64_t line_size) {
+  OutStream& console = *report.console;
+  const bool quiet = s.quiet;
+  const LineRules rules(s);
   const bool exponents = rules.exponents;
   bool exponent_form_noted = false;
   CheckedFile checked;
@@ -497,13 +498,13 @@ CheckedFile check_input_file(RunContext& ctx, LineReader& reader, int64_t line_s
 
   if (!quiet) {
     console.write("\n     Testing input file: ");
-    write_shown(console, ctx.settings.input_name, ctx.console_on_terminal);
+    write_shown(console, s.input_name, report.console_on_terminal);
     console.write("\nLine 0: ");
   }
 
   // Diagnostics count every line of the file from 1, and columns from its start.
   const std::string_view shown_name =
-      ctx.settings.input_name == "-" ? std::string_view("<stdin>") : ctx.settings.input_name;
+      s.input_name == "-" ? std::string_view("<stdin>") : s.input_name;
   uint64_t line_number = 1;
   uint64_t line_start = 0;
 
@@ -539,10 +540,10 @@ CheckedFile check_input_file(RunContext& ctx, LineReader& reader, int64_t line_s
       excerpt(shown, reader, this_line_start, at, caret);
       Text text;
       fault_text(text, detail, reader, at);
-      diagnose_line(ctx, shown_name, this_line, at - this_line_start + 1, text.view(),
+      diagnose_line(report, shown_name, this_line, at - this_line_start + 1, text.view(),
                     shown.view(), caret);
       if (detail.kind == kBadChar && !exponents && !exponent_form_noted) {
-        exponent_form_noted = note_exponent_form(ctx, reader, at);
+        exponent_form_noted = note_exponent_form(report, reader, at);
       }
     }
     if (!quiet) label.print(console, ++dot_line_count);

@@ -6,7 +6,8 @@
 #include <string_view>
 
 #include "input/line_reader.h"
-#include "run/run_context.h"
+#include "common/report.h"
+#include "common/settings.h"
 
 namespace zerb {
 
@@ -20,10 +21,11 @@ struct CheckedFile {
 };
 
 // Reads the whole dot file in reads of `line_size` - 1 bytes, reporting each faulty
-// line on ctx.console. Returns with `reader` rewound when the file passed; otherwise
+// line on report.console. Returns with `reader` rewound when the file passed; otherwise
 // writes the closing verdict and throws RunExit{1}. A failed read throws
 // InputReadError.
-CheckedFile check_input_file(RunContext& ctx, LineReader& reader, int64_t line_size);
+CheckedFile check_input_file(const RunSettings& s, const RunReport& report, LineReader& reader,
+                             int64_t line_size);
 
 // True when the dot line `line` (one read, as the checking pass takes it) passes
 // every check of the run's settings that needs no other line: all but the

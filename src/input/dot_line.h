@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "input/char_class.h"
+#include "common/char_class.h"
 #include "input/dot.h"
 
 namespace zerb {

@@ -7,9 +7,9 @@
 #include <new>
 #include <unistd.h>  // pread, lseek
 
-#include "input/char_class.h"
+#include "common/char_class.h"
 #include "input/dot.h"
-#include "run/run_context.h"
+#include "common/report.h"
 
 namespace zerb {
 

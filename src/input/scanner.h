@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "input/char_class.h"
+#include "common/char_class.h"
 #include "input/dot.h"
 
 namespace zerb {

@@ -5,7 +5,7 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "run/diagnostics.h"
+#include "common/diagnostics.h"
 #include "writers/shell_word.h"
 
 namespace zerb {
@@ -22,13 +22,13 @@ std::string convert_command(std::string_view name) { return "zerb -i " + shell_w
 
 }  // namespace
 
-void hint_invalid_option(const RunContext& ctx, std::string_view arg) {
+void hint_invalid_option(const RunReport& report, std::string_view arg) {
   if (!names_a_file(arg)) return;
-  diagnose(ctx, "note: '" + std::string(arg) + "' is a file; to convert it, write: " +
+  diagnose(report, "note: '" + std::string(arg) + "' is a file; to convert it, write: " +
                     convert_command(arg));
 }
 
-void hint_joined_file(const RunContext& ctx, const std::vector<JoinedValue>& joined,
+void hint_joined_file(const RunReport& report, const std::vector<JoinedValue>& joined,
                       bool default_input) {
   for (const JoinedValue& j : joined) {
     const bool input = j.letter == 'i' || j.letter == 'I';
@@ -44,7 +44,7 @@ void hint_joined_file(const RunContext& ctx, const std::vector<JoinedValue>& joi
     text += j.arg;
     text += ", write: ";
     text += convert_command(j.arg);
-    diagnose(ctx, text);
+    diagnose(report, text);
     return;
   }
 }

@@ -6,17 +6,17 @@
 #include <vector>
 
 #include "run/options.h"
-#include "run/run_context.h"
+#include "common/report.h"
 
 namespace zerb {
 
 // After "Invalid option: ARG": where ARG names a file, how to convert it.
-void hint_invalid_option(const RunContext& ctx, std::string_view arg);
+void hint_invalid_option(const RunReport& report, std::string_view arg);
 
 // After the dot file failed to open: where an argument that names a file was read
 // as an option letter with its value joined on (/i's own, or any other while the
 // dot file is the default one), how to read that file instead.
-void hint_joined_file(const RunContext& ctx, const std::vector<JoinedValue>& joined,
+void hint_joined_file(const RunReport& report, const std::vector<JoinedValue>& joined,
                       bool default_input);
 
 }  // namespace zerb

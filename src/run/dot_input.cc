@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "writers/block_writer.h"  // write_fully
+#include "common/block_writer.h"  // write_fully
 
 namespace zerb {
 

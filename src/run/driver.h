@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "writers/out_stream.h"
+#include "common/out_stream.h"
 
 namespace zerb {
 

@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "run/diagnostics.h"
+#include "common/diagnostics.h"
 
 namespace zerb {
 
@@ -17,7 +17,8 @@ bool same_time(const timespec& a, const timespec& b) {
 }
 
 // Tells the user which line of the dot file changed, as it reads now.
-void diagnose_changed_line(const RunContext& ctx, int fd, uint64_t offset) {
+void diagnose_changed_line(const RunReport& report, const std::string& name, int fd,
+                           uint64_t offset) {
   uint64_t line = 1;
   char buf[1 << 16];
   for (uint64_t at = 0; at < offset;) {
@@ -30,7 +31,7 @@ void diagnose_changed_line(const RunContext& ctx, int fd, uint64_t offset) {
   std::string_view text(buf, n > 0 ? size_t(n) : 0);
   text = text.substr(0, std::min(text.find('\n'), text.find('\0')));
   if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-  diagnose_line(ctx, ctx.settings.input_name, line, 1,
+  diagnose_line(report, name, line, 1,
                 "the file changed during the run; this line no longer passes the checks", text);
 }
 
@@ -49,13 +50,14 @@ bool changed_since(int fd, const FileState& before) {
          !same_time(now.mtime, before.mtime) || !same_time(now.ctime, before.ctime);
 }
 
-void report_changed(const RunContext& ctx, int fd, uint64_t offset, std::string_view before) {
-  ctx.console->write(before);
-  ctx.console->write("ZERB ERR: input file changed during the run\n");
+void report_changed(const RunReport& report, const std::string& name, int fd, uint64_t offset,
+                    std::string_view before) {
+  report.console->write(before);
+  report.console->write("ZERB ERR: input file changed during the run\n");
   if (offset == InputChanged::kNoLine) {
-    diagnose(ctx, "dot file '" + ctx.settings.input_name + "' changed during the run");
+    diagnose(report, "dot file '" + name + "' changed during the run");
   } else {
-    diagnose_changed_line(ctx, fd, offset);
+    diagnose_changed_line(report, name, fd, offset);
   }
   throw RunExit{1};
 }

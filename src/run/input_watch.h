@@ -4,10 +4,11 @@
 
 #include <cstdint>
 #include <ctime>
+#include <string>
 #include <string_view>
 #include <sys/types.h>
 
-#include "run/run_context.h"
+#include "common/report.h"
 
 namespace zerb {
 
@@ -27,10 +28,11 @@ FileState state_of(int fd);
 bool changed_since(int fd, const FileState& before);
 
 // Writes `before`, then "ZERB ERR: input file changed during the run" to the console,
-// and a diagnostic on standard error: the line at file offset `offset` (as the file
-// reads now), or the file as a whole for InputChanged::kNoLine. Throws RunExit{1}.
-[[noreturn]] void report_changed(const RunContext& ctx, int fd, uint64_t offset,
-                                 std::string_view before);
+// and a diagnostic on standard error: the line at file offset `offset` of the dot
+// file `name` (as the file reads now), or the file as a whole for
+// InputChanged::kNoLine. Throws RunExit{1}.
+[[noreturn]] void report_changed(const RunReport& report, const std::string& name, int fd,
+                                 uint64_t offset, std::string_view before);
 
 }  // namespace zerb
 

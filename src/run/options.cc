@@ -6,9 +6,9 @@
 #include <string>
 
 #include "color/color.h"
-#include "input/char_class.h"
+#include "common/char_class.h"
 #include "input/scanner.h"
-#include "run/run_context.h"
+#include "common/report.h"
 #include "run/usage.h"
 #include "scene/language_table.h"
 

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "run/settings.h"
-#include "writers/out_stream.h"
+#include "common/settings.h"
+#include "common/out_stream.h"
 
 namespace zerb {
 

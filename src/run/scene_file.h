@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "writers/out_stream.h"
+#include "common/out_stream.h"
 
 namespace zerb {
 

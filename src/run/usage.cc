@@ -1,7 +1,7 @@
 // Banner and usage text.
 #include "run/usage.h"
 
-#include "run/run_context.h"
+#include "common/report.h"
 #include "scene/language_table.h"
 
 namespace zerb {

@@ -49,11 +49,11 @@ void grow_by_extents(SceneExtents& e, const SceneExtents& part) {
 // The colours of the dots under --color.
 class DotPaint {
  public:
-  explicit DotPaint(const RunContext& ctx)
-      : mode_(ctx.settings.color),
-        map_(colormap_table(colormap_named(ctx.settings.colormap).value_or(Colormap::kViridis))),
-        low_(ctx.value_low),
-        span_(ctx.value_high - ctx.value_low) {}
+  DotPaint(const RunSettings& s, const PassSetup& setup)
+      : mode_(s.color),
+        map_(colormap_table(colormap_named(s.colormap).value_or(Colormap::kViridis))),
+        low_(setup.value_low),
+        span_(setup.value_high - setup.value_low) {}
 
   // Values after the fourth that a dot line gives.
   std::span<double> values() {
@@ -95,12 +95,14 @@ class DotPaint {
 
 class Pass {
  public:
-  Pass(RunContext& ctx, LineReader& reader, int64_t line_size, OutStream& scene)
-      : ctx_(ctx), s_(ctx.settings), console_(*ctx.console), reader_(reader),
-        line_size_(line_size), scene_(scene), text_(choose_language(ctx, scene)),
-        shapes_(ctx, *text_, scene), paint_(ctx) {}
+  Pass(const RunSettings& s, const RunReport& report, const PassSetup& setup, LineReader& reader,
+       int64_t line_size, OutStream& scene)
+      : s_(s), report_(report), setup_(setup), console_(*report.console), reader_(reader),
+        line_size_(line_size), scene_(scene), text_(choose_language(s, scene)),
+        shapes_(s, setup.shape_plan, *text_, scene), paint_(s, setup) {}
 
-  void run();
+  // The whole pass; what it leaves for the end of the run.
+  PassResult run();
 
  private:
   // Throws GenerationStopped once the run has told the pass to stop.
@@ -117,8 +119,9 @@ class Pass {
   void closing_connector();
   void connector(bool closing);
 
-  RunContext& ctx_;
   const RunSettings& s_;
+  const RunReport& report_;
+  const PassSetup& setup_;
   OutStream& console_;
   LineReader& reader_;
   const int64_t line_size_;
@@ -127,6 +130,7 @@ class Pass {
   ShapeWriter shapes_;  // the spheres, connectors and group breaks go through it
   StepProgress progress_;  // the console line of each step
   DotPaint paint_;
+  int64_t dot_counter_ = 1;  // steps so far plus one, shown in the progress text
   uint64_t group_index_ = 0;  // groups before the current one: chain colours count them
 
   DotPoint prev_, cur_, first_;
@@ -140,7 +144,8 @@ class Pass {
 };
 
 void Pass::stop_if_told() const {
-  if (ctx_.stop_generation != nullptr && ctx_.stop_generation->load(std::memory_order_relaxed)) {
+  if (report_.stop_generation != nullptr &&
+      report_.stop_generation->load(std::memory_order_relaxed)) {
     throw GenerationStopped{};
   }
 }
@@ -155,7 +160,7 @@ bool Pass::next_line(LineKind& kind, DotPoint& dot) {
   // nothing that is not a number reaches the scene. A usual line passes the checks
   // and holds short decimals, which are finite.
   if (kind == LINE_DOT && !usual &&
-      (!dot_line_passes(line, ctx_.settings) || !std::isfinite(dot.x) ||
+      (!dot_line_passes(line, s_) || !std::isfinite(dot.x) ||
        !std::isfinite(dot.y) || !std::isfinite(dot.z) || !std::isfinite(dot.radius))) {
     throw InputChanged{reader_.last_start()};
   }
@@ -204,7 +209,8 @@ bool Pass::dot_line_follows() {
 // The step from prev_ to cur_.
 void Pass::connector(bool closing) {
   if (s_.bounds_only || s_.spheres_only) return;
-  shapes_.step(prev_, cur_, closing);
+  // The first step of the scene is the one before any other was counted.
+  shapes_.step(prev_, cur_, StepPlace{closing, dot_counter_ <= 1});
 }
 
 void Pass::dot_step() {
@@ -231,8 +237,8 @@ bool Pass::break_step() {
 }
 
 void Pass::end_step() {
-  ++ctx_.dot_counter;
-  if (!s_.quiet) progress_.print(console_, ctx_.dot_counter);
+  ++dot_counter_;
+  if (!s_.quiet) progress_.print(console_, dot_counter_);
   prev_ = cur_;
 }
 
@@ -242,16 +248,16 @@ void Pass::closing_connector() {
   grow_by_dot(group_, cur_);
   grow_by_extents(scene_extents_, group_);
   if (!s_.quiet) {
-    print_connect_progress(console_, ctx_.dot_counter);
-    ++ctx_.dot_counter;
+    print_connect_progress(console_, dot_counter_);
+    ++dot_counter_;
   }
   connector(true);
 }
 
-void Pass::run() {
+PassResult Pass::run() {
   if (!find_first_dot()) {
     if (!s_.quiet) console_.write("\n     No data found!\n");
-    return;
+    return {};
   }
   const uint64_t after_first_dot = reader_.tell();
   prescan_for_blank_lines();
@@ -261,7 +267,7 @@ void Pass::run() {
   group_ = sphere_extents(first_);
   scene_extents_ = group_;
 
-  if (s_.standalone) write_standalone_head(scene_, s_, ctx_.value_low, ctx_.value_high);
+  if (s_.standalone) write_standalone_head(scene_, s_, setup_.value_low, setup_.value_high);
   text_->banner();
   if (!s_.no_declarations && !s_.bounds_only) text_->declarations();
   if (s_.standalone) write_standalone_names(scene_, s_);
@@ -291,20 +297,21 @@ void Pass::run() {
     console_.put('\r');
     console_.blanks(72);
     console_.write("\r     ");
-    console_.integer(ctx_.dot_counter);
+    console_.integer(dot_counter_);
     console_.write(s_.bounds_only ? " bounds written.\n" : " dots connected.\n");
   }
   shapes_.finish();
   text_->close(group_, scene_extents_, has_blank_lines_);
-  ctx_.collapse = shapes_.collapse();
   if (s_.standalone) write_standalone_tail(scene_, s_, scene_extents_);
+  return {dot_counter_, shapes_.collapse()};
 }
 
 }  // namespace
 
-void generate_scene(RunContext& ctx, LineReader& reader, int64_t line_size, OutStream& scene) {
-  Pass pass(ctx, reader, line_size, scene);
-  pass.run();
+PassResult generate_scene(const RunSettings& s, const RunReport& report, const PassSetup& setup,
+                          LineReader& reader, int64_t line_size, OutStream& scene) {
+  Pass pass(s, report, setup, reader, line_size, scene);
+  return pass.run();
 }
 
 }  // namespace zerb

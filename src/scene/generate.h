@@ -4,15 +4,34 @@
 
 #include <cstdint>
 
+#include "common/out_stream.h"
+#include "common/report.h"
+#include "common/settings.h"
 #include "input/line_reader.h"
-#include "run/run_context.h"
-#include "writers/out_stream.h"
+#include "scene/shape_writer.h"
+#include "writers/collapse.h"
 
 namespace zerb {
 
+// What the pass is given beside the settings.
+struct PassSetup {
+  // Under --color value, the values that the colour map's ends stand for: --range,
+  // or what the checks found.
+  double value_low = 0.0;
+  double value_high = 1.0;
+  ShapePlan shape_plan;  // how it may share out the formatting of its shapes
+};
+
+// What the pass leaves for the end of the run.
+struct PassResult {
+  int64_t dot_counter = 1;  // steps plus one, as the progress counted them
+  Collapse collapse;        // the shapes the run's precision destroyed
+};
+
 // Reads `reader` from its start in reads of `line_size` - 1 bytes and writes the
-// whole scene to `scene`; progress and summary go to ctx.console.
-void generate_scene(RunContext& ctx, LineReader& reader, int64_t line_size, OutStream& scene);
+// whole scene to `scene`; progress and summary go to report.console.
+PassResult generate_scene(const RunSettings& s, const RunReport& report, const PassSetup& setup,
+                          LineReader& reader, int64_t line_size, OutStream& scene);
 
 }  // namespace zerb
 

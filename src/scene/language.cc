@@ -7,18 +7,18 @@
 namespace zerb {
 
 void write_step(SceneText& text, const DotPoint& prev, const DotPoint& cur,
-                bool cylinders_only, bool closing) {
+                bool cylinders_only, StepPlace place) {
   const ConnectorGeometry g = measure_step(prev, cur);
   if (!step_has_connector(g)) return;
   if (step_is_cylinder(prev, cur, cylinders_only)) {
-    text.cylinder(prev, cur, g, closing);
+    text.cylinder(prev, cur, g, place);
   } else {
-    text.cone(prev, cur, g, tangent_cone(prev, cur, g.length), closing);
+    text.cone(prev, cur, g, tangent_cone(prev, cur, g.length), place);
   }
 }
 
-std::unique_ptr<SceneText> choose_language(const RunContext& ctx, OutStream& out) {
-  return language_row(ctx.settings.format).make(ctx, out);
+std::unique_ptr<SceneText> choose_language(const RunSettings& s, OutStream& out) {
+  return language_row(s.format).make(s, out);
 }
 
 }  // namespace zerb

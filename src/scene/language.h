@@ -8,12 +8,18 @@
 #include "connectors/cone.h"
 #include "connectors/geometry.h"
 #include "input/dot.h"
-#include "run/run_context.h"
+#include "common/settings.h"
 #include "writers/bounds.h"
 #include "writers/collapse.h"
-#include "writers/out_stream.h"
+#include "common/out_stream.h"
 
 namespace zerb {
+
+// Where a step stands in the scene, for the languages whose text depends on it.
+struct StepPlace {
+  bool closing = false;  // the step back to the first dot under /c
+  bool first = false;    // no step was counted before it
+};
 
 // The pass decides what is drawn (which spheres, which connectors, where groups
 // break); a language decides how it is written. Calls come in the pass's order:
@@ -33,12 +39,12 @@ class SceneText {
   // The sphere of a dot after the first.
   virtual void sphere(const DotPoint& d) = 0;
   // The connector of the measured step `g` from prev to cur, of a length other
-  // than 0: a cylinder, or the tangent cone `c` (which may be degenerate: no cone
-  // touches both spheres). `closing` marks the step back to the first dot.
+  // than 0, at `place`: a cylinder, or the tangent cone `c` (which may be
+  // degenerate: no cone touches both spheres).
   virtual void cylinder(const DotPoint& prev, const DotPoint& cur, const ConnectorGeometry& g,
-                        bool closing) = 0;
+                        StepPlace place) = 0;
   virtual void cone(const DotPoint& prev, const DotPoint& cur, const ConnectorGeometry& g,
-                    const TangentCone& c, bool closing) = 0;
+                    const TangentCone& c, StepPlace place) = 0;
   // At a chain break: ends the group bounded by `group`, then starts the next.
   virtual void close_group(const SceneExtents& group) = 0;
   virtual void open_group() = 0;
@@ -46,12 +52,11 @@ class SceneText {
   virtual void close(const SceneExtents& group, const SceneExtents& scene,
                      bool has_blank_lines) = 0;
 
-  // A copy that writes the shapes that follow, with the settings of `ctx`, to
-  // `out` as this one would; nullptr while this one's text still depends on the
-  // shapes it writes. Spheres, connectors and group breaks can then be written by
-  // copies side by side, each its own part of the scene, around this one's open
-  // and close.
-  virtual std::unique_ptr<SceneText> fork(const RunContext& ctx, OutStream& out) const = 0;
+  // A copy that writes the shapes that follow to `out` as this one would; nullptr
+  // while this one's text still depends on the shapes it writes. Spheres,
+  // connectors and group breaks can then be written by copies side by side, each
+  // its own part of the scene, around this one's open and close.
+  virtual std::unique_ptr<SceneText> fork(OutStream& out) const = 0;
 
   // The shapes written so far that their rounded numbers destroy.
   const Collapse& collapse() const { return collapse_; }
@@ -63,11 +68,10 @@ class SceneText {
 // Measures the step from prev to cur once and has `text` write its connector, if
 // it has one.
 void write_step(SceneText& text, const DotPoint& prev, const DotPoint& cur,
-                bool cylinders_only, bool closing);
+                bool cylinders_only, StepPlace place);
 
-// The language of the run's complete settings, writing to `out`; `ctx` and `out`
-// outlive it.
-std::unique_ptr<SceneText> choose_language(const RunContext& ctx, OutStream& out);
+// The language of the run's complete settings, writing to `out`; both outlive it.
+std::unique_ptr<SceneText> choose_language(const RunSettings& s, OutStream& out);
 
 }  // namespace zerb
 

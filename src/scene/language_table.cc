@@ -4,11 +4,11 @@
 namespace zerb {
 
 // Each language's unit defines its maker; the maker's text writes to `out` with the
-// settings of `ctx`, both of which outlive it.
-std::unique_ptr<SceneText> make_povray_text(const RunContext& ctx, OutStream& out);
-std::unique_ptr<SceneText> make_vivid_text(const RunContext& ctx, OutStream& out);
-std::unique_ptr<SceneText> make_polyray_text(const RunContext& ctx, OutStream& out);
-std::unique_ptr<SceneText> make_pov37_text(const RunContext& ctx, OutStream& out);
+// settings `s`, both of which outlive it.
+std::unique_ptr<SceneText> make_povray_text(const RunSettings& s, OutStream& out);
+std::unique_ptr<SceneText> make_vivid_text(const RunSettings& s, OutStream& out);
+std::unique_ptr<SceneText> make_polyray_text(const RunSettings& s, OutStream& out);
+std::unique_ptr<SceneText> make_pov37_text(const RunSettings& s, OutStream& out);
 
 namespace {
 

@@ -25,7 +25,7 @@ struct LanguageRow {
   bool takes_color;       // --color colours its shapes
   // The message that refuses --color where it does not.
   std::string_view color_refusal;
-  std::unique_ptr<SceneText> (*make)(const RunContext& ctx, OutStream& out);
+  std::unique_ptr<SceneText> (*make)(const RunSettings& s, OutStream& out);
 };
 
 // Every language, each at the place its `format` names.

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "color/color.h"
-#include "run/settings.h"
-#include "writers/out_stream.h"
+#include "common/settings.h"
+#include "common/out_stream.h"
 
 namespace zerb {
 

@@ -36,8 +36,8 @@ constexpr std::string_view kDeclarations =
 
 class PolyRayText final : public SceneText {
  public:
-  PolyRayText(const RunContext& ctx, OutStream& out)
-      : ctx_(ctx), s_(ctx.settings), out_(out), in_union_(s_.polyray_type == 2) {}
+  PolyRayText(const RunSettings& s, OutStream& out)
+      : s_(s), out_(out), in_union_(s_.polyray_type == 2) {}
 
   void banner() override {
     out_.write(kLineRule);
@@ -67,14 +67,14 @@ class PolyRayText final : public SceneText {
   // Between equal radii, and where no tangent cone exists, the cone runs from
   // centre to centre with the dots' own radii.
   void cylinder(const DotPoint& prev, const DotPoint& cur, const ConnectorGeometry& /*g*/,
-                bool closing) override {
-    prefix(closing);
+                StepPlace place) override {
+    prefix(place);
     cone_text("object { cone ", prev, cur);
   }
 
   void cone(const DotPoint& prev, const DotPoint& cur, const ConnectorGeometry& g,
-            const TangentCone& c, bool closing) override {
-    prefix(closing);
+            const TangentCone& c, StepPlace place) override {
+    prefix(place);
     if (c.degenerate) {
       cone_text("object { cone ", prev, cur);
       return;
@@ -86,11 +86,12 @@ class PolyRayText final : public SceneText {
   void close_group(const SceneExtents& /*group*/) override {}
   void open_group() override {}
 
-  // A connector's "+" depends on the step count and, without spheres, on whether
-  // one was written before: once past both, the text stands alone.
-  std::unique_ptr<SceneText> fork(const RunContext& ctx, OutStream& out) const override {
-    if (ctx.dot_counter <= 1 || (s_.connectors_only && !connector_written_)) return nullptr;
-    auto copy = std::make_unique<PolyRayText>(ctx, out);
+  // A connector's "+" depends on its step's place, which the step brings, and,
+  // without spheres, on whether one was written before: once past that, the text
+  // stands alone.
+  std::unique_ptr<SceneText> fork(OutStream& out) const override {
+    if (s_.connectors_only && !connector_written_) return nullptr;
+    auto copy = std::make_unique<PolyRayText>(s_, out);
     copy->connector_written_ = connector_written_;
     return copy;
   }
@@ -118,8 +119,8 @@ class PolyRayText final : public SceneText {
     out_.write(" }\n");
   }
 
-  void prefix(bool closing) {
-    write_connector_prefix(out_, s_, ctx_.dot_counter, closing, !connector_written_);
+  void prefix(StepPlace place) {
+    write_connector_prefix(out_, s_, place, !connector_written_);
     connector_written_ = true;
   }
 
@@ -143,7 +144,6 @@ class PolyRayText final : public SceneText {
     out_.write(" }\n");
   }
 
-  const RunContext& ctx_;
   const RunSettings& s_;
   OutStream& out_;
   const bool in_union_;             // output type 2: one union of every object
@@ -152,17 +152,17 @@ class PolyRayText final : public SceneText {
 
 }  // namespace
 
-void write_connector_prefix(OutStream& out, const RunSettings& s, int64_t dot_counter,
-                            bool closing, bool first_connector) {
+void write_connector_prefix(OutStream& out, const RunSettings& s, StepPlace place,
+                            bool first_connector) {
   if (s.format != FORMAT_POLYRAY || s.polyray_type != 2) return;
-  // Without spheres the union starts with a connector, whatever the count says.
-  bool join = closing || dot_counter > 1;
+  // Without spheres the union starts with a connector, whatever the place says.
+  bool join = place.closing || !place.first;
   if (s.connectors_only && first_connector) join = false;
   out.write(join ? "+  " : "   ");
 }
 
-std::unique_ptr<SceneText> make_polyray_text(const RunContext& ctx, OutStream& out) {
-  return std::make_unique<PolyRayText>(ctx, out);
+std::unique_ptr<SceneText> make_polyray_text(const RunSettings& s, OutStream& out) {
+  return std::make_unique<PolyRayText>(s, out);
 }
 
 }  // namespace zerb

@@ -5,16 +5,16 @@
 
 #include <cstdint>
 
-#include "run/settings.h"
-#include "writers/out_stream.h"
+#include "common/settings.h"
+#include "common/out_stream.h"
+#include "scene/language.h"
 
 namespace zerb {
 
-// Just before a connector; writes only in a PolyRay type 2 union. `closing` marks
-// the connector back to the first dot, `first_connector` the first connector of
-// the scene.
-void write_connector_prefix(OutStream& out, const RunSettings& s, int64_t dot_counter,
-                            bool closing, bool first_connector);
+// Just before a connector of a step at `place`; writes only in a PolyRay type 2
+// union. `first_connector` marks the first connector of the scene.
+void write_connector_prefix(OutStream& out, const RunSettings& s, StepPlace place,
+                            bool first_connector);
 
 }  // namespace zerb
 

@@ -146,8 +146,8 @@ struct SrgbHash {
 
 class Pov37Text final : public SceneText {
  public:
-  Pov37Text(const RunContext& ctx, OutStream& out)
-      : s_(ctx.settings), out_(out), first_out_(&first_items_), item_out_(&item_text_),
+  Pov37Text(const RunSettings& s, OutStream& out)
+      : s_(s), out_(out), first_out_(&first_items_), item_out_(&item_text_),
         painted_(s_.color != ColorMode::kNone),
         // Runs of one colour share a texture: their state goes from shape to shape.
         runs_(s_.color == ColorMode::kChain || s_.color == ColorMode::kRgb) {}
@@ -192,18 +192,18 @@ class Pov37Text final : public SceneText {
   }
 
   void cylinder(const DotPoint& prev, const DotPoint& cur, const ConnectorGeometry& g,
-                bool /*closing*/) override {
+                StepPlace /*place*/) override {
     end_to_end("   cylinder { ", prev, std::fabs(prev.radius), cur, -1.0, prev, cur, g);
   }
 
   void cone(const DotPoint& prev, const DotPoint& cur, const ConnectorGeometry& g,
-            const TangentCone& c, bool closing) override {
+            const TangentCone& c, StepPlace place) override {
     if (prev.radius < 0.0 || cur.radius < 0.0) {
       // Drawn between the spheres of |r|, whose step may have another shape.
       DotPoint a = prev, b = cur;
       a.radius = std::fabs(a.radius);
       b.radius = std::fabs(b.radius);
-      write_step(*this, a, b, s_.cylinders_only, closing);
+      write_step(*this, a, b, s_.cylinders_only, place);
       return;
     }
     // One sphere holds the other: it covers the step.
@@ -231,9 +231,9 @@ class Pov37Text final : public SceneText {
 
   // Once two items have made the object a union, each item stands alone, unless
   // runs of one colour tie them together.
-  std::unique_ptr<SceneText> fork(const RunContext& ctx, OutStream& out) const override {
+  std::unique_ptr<SceneText> fork(OutStream& out) const override {
     if (items_ < 2 || runs_) return nullptr;
-    auto copy = std::make_unique<Pov37Text>(ctx, out);
+    auto copy = std::make_unique<Pov37Text>(s_, out);
     copy->items_ = items_;
     return copy;
   }
@@ -535,8 +535,8 @@ class Pov37Text final : public SceneText {
 
 }  // namespace
 
-std::unique_ptr<SceneText> make_pov37_text(const RunContext& ctx, OutStream& out) {
-  return std::make_unique<Pov37Text>(ctx, out);
+std::unique_ptr<SceneText> make_pov37_text(const RunSettings& s, OutStream& out) {
+  return std::make_unique<Pov37Text>(s, out);
 }
 
 }  // namespace zerb

@@ -273,7 +273,7 @@ void write_sphere_object(OutStream& out, const RunSettings& s, Collapse& collaps
 
 class PovRayText final : public SceneText {
  public:
-  PovRayText(const RunContext& ctx, OutStream& out) : s_(ctx.settings), out_(out) {
+  PovRayText(const RunSettings& s, OutStream& out) : s_(s), out_(out) {
     {
       OutStream tail(&repeated_.object_tail);
       write_texture_and_close(tail, s_.pre_texture_transforms, s_.texture_name);
@@ -324,12 +324,12 @@ class PovRayText final : public SceneText {
   }
 
   void cylinder(const DotPoint& prev, const DotPoint& /*cur*/, const ConnectorGeometry& g,
-                bool /*closing*/) override {
+                StepPlace /*place*/) override {
     write_cylinder(out_, s_, collapse_, repeated_, prev, g, prev.radius);
   }
 
   void cone(const DotPoint& prev, const DotPoint& /*cur*/, const ConnectorGeometry& g,
-            const TangentCone& c, bool /*closing*/) override {
+            const TangentCone& c, StepPlace /*place*/) override {
     if (c.degenerate) {
       // No tangent cone: a cylinder of the smaller radius, inside the larger sphere.
       write_cylinder(out_, s_, collapse_, repeated_, prev, g, c.small_radius);
@@ -344,8 +344,8 @@ class PovRayText final : public SceneText {
     if (!s_.bounds_only) group_start();
   }
 
-  std::unique_ptr<SceneText> fork(const RunContext& ctx, OutStream& out) const override {
-    return std::make_unique<PovRayText>(ctx, out);
+  std::unique_ptr<SceneText> fork(OutStream& out) const override {
+    return std::make_unique<PovRayText>(s_, out);
   }
 
   void close(const SceneExtents& group, const SceneExtents& scene,
@@ -395,8 +395,8 @@ void write_povray_bounds(OutStream& out, const RunSettings& s, int nest_level,
   if (s.bounds) write_extents_summary(out, "   // Bounding Summary:\n", e, s.precision);
 }
 
-std::unique_ptr<SceneText> make_povray_text(const RunContext& ctx, OutStream& out) {
-  return std::make_unique<PovRayText>(ctx, out);
+std::unique_ptr<SceneText> make_povray_text(const RunSettings& s, OutStream& out) {
+  return std::make_unique<PovRayText>(s, out);
 }
 
 }  // namespace zerb

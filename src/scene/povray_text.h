@@ -3,9 +3,9 @@
 #ifndef ZERB_SCENE_POVRAY_TEXT_H_
 #define ZERB_SCENE_POVRAY_TEXT_H_
 
-#include "run/settings.h"
+#include "common/settings.h"
 #include "writers/bounds.h"
-#include "writers/out_stream.h"
+#include "common/out_stream.h"
 
 namespace zerb {
 

@@ -1,5 +1,5 @@
-// Shapes formatted a chunk at a time by the pass's thread and its helpers, and
-// written into the scene in the order the pass gave them.
+// Shapes gathered into chunks, each chunk formatted by a fork of the language as
+// one piece of the scene's text.
 #include "scene/shape_writer.h"
 
 #include <algorithm>
@@ -7,7 +7,7 @@
 #include <new>
 #include <system_error>
 
-#include "writers/worker_thread.h"
+#include "common/worker_thread.h"
 
 namespace zerb {
 
@@ -27,27 +27,17 @@ constexpr size_t kShapeTextRoom = size_t{1} << 14;
 
 }  // namespace
 
-ShapeWriter::ShapeWriter(const RunContext& ctx, SceneText& text, OutStream& scene)
-    : ctx_(ctx), text_(text), scene_(scene), plan_(ctx.shape_plan) {
+ShapeWriter::ShapeWriter(const RunSettings& s, const ShapePlan& plan, SceneText& text,
+                         OutStream& scene)
+    : s_(s), text_(text), scene_(scene), plan_(plan) {
   if (plan_.helpers < 0) plan_.helpers = std::min(kMostHelpers, cores_allowed() - 1);
   plan_.chunk_shapes = std::max<size_t>(plan_.chunk_shapes, 1);
   fill_limit_ = plan_.chunk_shapes;
   chunk_text_ = plan_.chunk_shapes * kTextPerShape;
-  may_share_ = plan_.helpers > 0 && scene.takes_blocks_from_any_thread() &&
-               !ctx.settings.bounds_only;
+  may_share_ = plan_.helpers > 0 && scene.takes_blocks_from_any_thread() && !s.bounds_only;
 }
 
-ShapeWriter::~ShapeWriter() { stop(); }
-
-void ShapeWriter::stop() {
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    stopping_ = true;
-  }
-  work_.notify_all();
-  for (std::thread& t : helpers_) t.join();
-  helpers_.clear();
-}
+ShapeWriter::~ShapeWriter() = default;
 
 void ShapeWriter::sphere(const DotPoint& d) {
   if (parallel_) return add(kSphere, d);
@@ -55,9 +45,9 @@ void ShapeWriter::sphere(const DotPoint& d) {
   count_serial();
 }
 
-void ShapeWriter::step(const DotPoint& prev, const DotPoint& cur, bool closing) {
-  if (parallel_) return add(closing ? kClosingStep : kStep, prev, cur);
-  write_step(text_, prev, cur, ctx_.settings.cylinders_only, closing);
+void ShapeWriter::step(const DotPoint& prev, const DotPoint& cur, StepPlace place) {
+  if (parallel_) return add(kStep, prev, cur, place);
+  write_step(text_, prev, cur, s_.cylinders_only, place);
   count_serial();
 }
 
@@ -72,12 +62,20 @@ void ShapeWriter::open_group() {
   add(kOpenGroup);
 }
 
-void ShapeWriter::add(Kind kind, const DotPoint& a, const DotPoint& b) {
+void ShapeWriter::add(Kind kind, const DotPoint& a, const DotPoint& b, StepPlace place) {
   Chunk& c = *fill_;
-  c.shapes[c.count++] = Shape{kind, a, b};
+  c.shapes[c.count++] = Shape{kind, place, a, b};
   if (c.count < fill_limit_) return;
-  std::unique_lock<std::mutex> lock(mu_);
-  queue_filled(lock);
+  pieces_->queue_filled();
+  fit_chunks_to(text_per_shape_.load(std::memory_order_relaxed));
+  Chunk& next = chunks_[pieces_->filling()];
+  fill_ = &next;
+  // Read last on the core that formatted them: claimed back at once (see sweep()).
+  std::memset(static_cast<void*>(next.shapes.get()), 0, next.count * sizeof(Shape));
+  next.count = 0;
+  next.done = 0;
+  next.groups.clear();
+  next.groups_done = 0;
 }
 
 void ShapeWriter::count_serial() {
@@ -92,99 +90,51 @@ void ShapeWriter::fit_chunks_to(size_t text_per_shape) {
 
 bool ShapeWriter::start_sharing() {
   try {
-    fork_ctx_ = ctx_;
-    fork_ctx_.console = nullptr;
-    fork_ctx_.errors = nullptr;
     // One for each thread to format, one to be filled, one being written. With few
     // helpers the pass formats much of the text itself, and while it does, the
     // helpers need chunks queued ahead: at least six.
     const size_t count = std::max<size_t>(6, static_cast<size_t>(plan_.helpers) + 2);
-    std::vector<std::unique_ptr<Chunk>> chunks;
+    std::vector<Chunk> chunks(count);
+    OrderedPieces::Work& work = *this;
+    auto pieces =
+        std::make_unique<OrderedPieces>(scene_, work, count, chunk_text_, kShapeTextRoom);
     for (size_t i = 0; i < count; ++i) {
-      auto c = std::make_unique<Chunk>(chunk_text_ + kShapeTextRoom);
-      c->writer = text_.fork(fork_ctx_, c->text);
-      if (c->writer == nullptr) return false;  // not yet: the next chunk's worth tries again
-      c->shapes = std::make_unique<Shape[]>(plan_.chunk_shapes);
-      chunks.push_back(std::move(c));
+      chunks[i].writer = text_.fork(pieces->text_of(i));
+      if (chunks[i].writer == nullptr) return false;  // not yet: the next chunk's worth tries again
+      chunks[i].shapes = std::make_unique<Shape[]>(plan_.chunk_shapes);
     }
     chunks_ = std::move(chunks);
-    fill_ = chunks_[0].get();
+    pieces->start_helpers(plan_.helpers);
+    pieces_ = std::move(pieces);
+    fill_ = &chunks_[pieces_->filling()];
     // The text written so far, the head included, tells how much a shape takes.
     fit_chunks_to((scene_.size() + serial_shapes_ - 1) / serial_shapes_);
-    for (int i = 0; i < plan_.helpers; ++i) {
-      helpers_.push_back(start_worker_thread([this] { helper_loop(); }));
-    }
     return true;
   } catch (const std::bad_alloc&) {
   } catch (const std::system_error&) {
   }
   // No memory or no threads to be had: on as before, on this thread alone.
-  stop();
+  pieces_.reset();
   may_share_ = false;
   chunks_.clear();
   fill_ = nullptr;
   return false;
 }
 
-void ShapeWriter::queue_filled(std::unique_lock<std::mutex>& lock) {
-  ++filling_;
-  work_.notify_one();
-  fit_chunks_to(text_per_shape_);
-  // The next chunk to fill is free once the one before it in its place is written.
-  help_until(lock, [this] { return filling_ - written_ < chunks_.size(); });
-  Chunk& next = *chunks_[filling_ % chunks_.size()];
-  fill_ = &next;
-  // Read last on the core that formatted them: claimed back at once (see sweep()).
-  std::memset(static_cast<void*>(next.shapes.get()), 0, next.count * sizeof(Shape));
-  next.count = 0;
-  next.done = 0;
-  next.groups.clear();
-  next.groups_done = 0;
-}
-
-template <class Done>
-void ShapeWriter::help_until(std::unique_lock<std::mutex>& lock, Done done) {
-  for (;;) {
-    if (failure_) std::rethrow_exception(failure_);
-    if (done()) return;
-    if (!format_one(lock)) done_.wait(lock);
-  }
-}
-
-bool ShapeWriter::format_one(std::unique_lock<std::mutex>& lock) {
-  if (queued_from_ == filling_) return false;
-  Chunk& c = *chunks_[queued_from_ % chunks_.size()];
-  ++queued_from_;
-  lock.unlock();
-  std::exception_ptr failure;
-  try {
-    format(c);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  lock.lock();
-  if (failure && !failure_) failure_ = failure;
-  if (c.done > 0) text_per_shape_ = (c.text.text().size() + c.done - 1) / c.done;
-  formatted(c, lock);
-  return true;
-}
-
-void ShapeWriter::format(Chunk& c) {
+bool ShapeWriter::format(size_t slot, OutStream& out, size_t budget) {
+  Chunk& c = chunks_[slot];
   SceneText& text = *c.writer;
-  // The last core to read this text was the one that wrote it into the scene.
-  if (c.written_by != std::this_thread::get_id()) c.text.sweep(c.text_written);
-  const bool cylinders_only = fork_ctx_.settings.cylinders_only;
+  const bool first = c.done == 0;
   // Text wordier than the chunk's shapes were counted for stops at its share: the
   // rest waits for the chunk's turn, so that no buffer grows.
-  for (; c.done < c.count && c.text.text().size() < chunk_text_; ++c.done) {
+  for (; c.done < c.count && out.text().size() < budget; ++c.done) {
     const Shape& s = c.shapes[c.done];
     switch (s.kind) {
       case kSphere:
         text.sphere(s.a);
         break;
       case kStep:
-      case kClosingStep:
-        write_step(text, s.a, s.b, cylinders_only, s.kind == kClosingStep);
+        write_step(text, s.a, s.b, s_.cylinders_only, s.place);
         break;
       case kCloseGroup:
         text.close_group(c.groups[c.groups_done++]);
@@ -194,70 +144,20 @@ void ShapeWriter::format(Chunk& c) {
         break;
     }
   }
-}
-
-void ShapeWriter::formatted(Chunk& c, std::unique_lock<std::mutex>& lock) {
-  c.formatted = true;
-  if (writing_) return;  // the thread writing takes this one too when its turn comes
-  writing_ = true;
-  while (!failure_ && written_ < filling_) {
-    Chunk& next = *chunks_[written_ % chunks_.size()];
-    if (!next.formatted) break;
-    next.formatted = false;
-    lock.unlock();
-    std::exception_ptr failure = write_out(next);
-    lock.lock();
-    if (failure) {
-      if (!failure_) failure_ = failure;
-      break;
-    }
-    ++written_;
-    done_.notify_all();
+  if (first && c.done > 0) {
+    text_per_shape_.store((out.text().size() + c.done - 1) / c.done, std::memory_order_relaxed);
   }
-  writing_ = false;
-  if (failure_) done_.notify_all();
-}
-
-std::exception_ptr ShapeWriter::write_out(Chunk& c) {
-  try {
-    for (;;) {
-      scene_.write_through(c.text.text());
-      c.text_written = c.text.text().size();
-      c.written_by = std::this_thread::get_id();
-      c.text.clear();
-      if (c.done == c.count) return nullptr;
-      format(c);
-    }
-  } catch (...) {
-    return std::current_exception();
-  }
-}
-
-void ShapeWriter::helper_loop() {
-  std::unique_lock<std::mutex> lock(mu_);
-  for (;;) {
-    work_.wait(lock, [this] { return stopping_ || queued_from_ < filling_; });
-    if (stopping_) return;
-    format_one(lock);
-  }
+  return c.done == c.count;
 }
 
 void ShapeWriter::finish() {
   if (!parallel_) return;
-  {
-    std::unique_lock<std::mutex> lock(mu_);
-    if (fill_->count > 0) {
-      ++filling_;
-      work_.notify_one();
-    }
-    help_until(lock, [this] { return written_ == filling_; });
-  }
-  stop();
+  pieces_->finish(fill_->count == 0);
 }
 
 Collapse ShapeWriter::collapse() const {
   Collapse total = text_.collapse();
-  for (const auto& c : chunks_) total.add(c->writer->collapse());
+  for (const Chunk& c : chunks_) total.add(c.writer->collapse());
   return total;
 }
 

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "input/char_class.h"
+#include "common/char_class.h"
 #include "writers/number.h"
 #include "writers/shell_word.h"
 

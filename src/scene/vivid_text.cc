@@ -10,7 +10,7 @@ namespace {
 
 class VividText final : public SceneText {
  public:
-  VividText(const RunContext& ctx, OutStream& out) : s_(ctx.settings), out_(out) {}
+  VividText(const RunSettings& s, OutStream& out) : s_(s), out_(out) {}
 
   void banner() override {
     out_.write(kLineRule);
@@ -37,12 +37,12 @@ class VividText final : public SceneText {
   // Between equal radii, and where no tangent cone exists, the cone runs from
   // centre to centre with the dots' own radii.
   void cylinder(const DotPoint& prev, const DotPoint& cur, const ConnectorGeometry& /*g*/,
-                bool /*closing*/) override {
+                StepPlace /*place*/) override {
     cone_line(prev, cur);
   }
 
   void cone(const DotPoint& prev, const DotPoint& cur, const ConnectorGeometry& g,
-            const TangentCone& c, bool /*closing*/) override {
+            const TangentCone& c, StepPlace /*place*/) override {
     if (c.degenerate) {
       cone_line(prev, cur);
       return;
@@ -54,8 +54,8 @@ class VividText final : public SceneText {
   void close_group(const SceneExtents& /*group*/) override {}
   void open_group() override {}
 
-  std::unique_ptr<SceneText> fork(const RunContext& ctx, OutStream& out) const override {
-    return std::make_unique<VividText>(ctx, out);
+  std::unique_ptr<SceneText> fork(OutStream& out) const override {
+    return std::make_unique<VividText>(s_, out);
   }
 
   void close(const SceneExtents& /*group*/, const SceneExtents& scene,
@@ -86,8 +86,8 @@ class VividText final : public SceneText {
 
 }  // namespace
 
-std::unique_ptr<SceneText> make_vivid_text(const RunContext& ctx, OutStream& out) {
-  return std::make_unique<VividText>(ctx, out);
+std::unique_ptr<SceneText> make_vivid_text(const RunSettings& s, OutStream& out) {
+  return std::make_unique<VividText>(s, out);
 }
 
 }  // namespace zerb

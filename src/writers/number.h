@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "writers/out_stream.h"
+#include "common/out_stream.h"
 
 namespace zerb {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "writers/number.h"  // kNumberTextMax
-#include "writers/out_stream.h"
+#include "common/out_stream.h"
 #include "writers/text_cursor.h"
 
 namespace zerb {

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "writers/number.h"
-#include "writers/out_stream.h"
+#include "common/out_stream.h"
 
 namespace zerb {
 

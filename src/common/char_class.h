@@ -1,7 +1,7 @@
 // Character classes of the dot file and the command line: plain 7-bit ASCII, so a
 // byte of 128 or more is neither white space nor a digit.
-#ifndef ZERB_INPUT_CHAR_CLASS_H_
-#define ZERB_INPUT_CHAR_CLASS_H_
+#ifndef ZERB_COMMON_CHAR_CLASS_H_
+#define ZERB_COMMON_CHAR_CLASS_H_
 
 namespace zerb {
 
@@ -13,4 +13,4 @@ constexpr bool is_control(char c) { return static_cast<unsigned char>(c) < 32 ||
 
 }  // namespace zerb
 
-#endif  // ZERB_INPUT_CHAR_CLASS_H_
+#endif  // ZERB_COMMON_CHAR_CLASS_H_

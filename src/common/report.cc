@@ -1,5 +1,5 @@
 // The choke point through which a fault ends the run.
-#include "run/run_context.h"
+#include "common/report.h"
 
 namespace zerb {
 

@@ -1,6 +1,6 @@
 // Threads that leave every signal to the thread that runs the conversion.
-#ifndef ZERB_WRITERS_WORKER_THREAD_H_
-#define ZERB_WRITERS_WORKER_THREAD_H_
+#ifndef ZERB_COMMON_WORKER_THREAD_H_
+#define ZERB_COMMON_WORKER_THREAD_H_
 
 #include <functional>
 #include <thread>
@@ -19,4 +19,4 @@ int cores_allowed();
 
 }  // namespace zerb
 
-#endif  // ZERB_WRITERS_WORKER_THREAD_H_
+#endif  // ZERB_COMMON_WORKER_THREAD_H_

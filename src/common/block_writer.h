@@ -1,6 +1,6 @@
 // A thread that writes filled blocks to a file descriptor while the next one is filled.
-#ifndef ZERB_WRITERS_BLOCK_WRITER_H_
-#define ZERB_WRITERS_BLOCK_WRITER_H_
+#ifndef ZERB_COMMON_BLOCK_WRITER_H_
+#define ZERB_COMMON_BLOCK_WRITER_H_
 
 #include <atomic>
 #include <condition_variable>
@@ -68,4 +68,4 @@ class BlockWriter {
 
 }  // namespace zerb
 
-#endif  // ZERB_WRITERS_BLOCK_WRITER_H_
+#endif  // ZERB_COMMON_BLOCK_WRITER_H_

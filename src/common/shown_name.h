@@ -1,11 +1,11 @@
 // File names as the console shows them: a name may hold any byte, and on a terminal
 // control bytes would act instead of showing.
-#ifndef ZERB_RUN_SHOWN_NAME_H_
-#define ZERB_RUN_SHOWN_NAME_H_
+#ifndef ZERB_COMMON_SHOWN_NAME_H_
+#define ZERB_COMMON_SHOWN_NAME_H_
 
 #include <string_view>
 
-#include "writers/out_stream.h"
+#include "common/out_stream.h"
 
 namespace zerb {
 
@@ -14,4 +14,4 @@ void write_shown(OutStream& out, std::string_view text, bool on_terminal);
 
 }  // namespace zerb
 
-#endif  // ZERB_RUN_SHOWN_NAME_H_
+#endif  // ZERB_COMMON_SHOWN_NAME_H_

@@ -1,7 +1,7 @@
 // Control bytes escaped for a terminal, kept as they are for files and pipes.
-#include "run/shown_name.h"
+#include "common/shown_name.h"
 
-#include "input/char_class.h"
+#include "common/char_class.h"
 
 namespace zerb {
 

@@ -1,27 +1,28 @@
-// The generation pass on a thread of its own, while the checks run.
-#include "run/early_generation.h"
+// The generation pass beside the checks or after them.
+#include "run/generation.h"
 
 #include <new>
 #include <system_error>
 
 #include "input/check_input.h"
 #include "scene/generate.h"
-#include "writers/worker_thread.h"
+#include "common/worker_thread.h"
 
 namespace zerb {
 
-EarlyGeneration::EarlyGeneration(const RunContext& ctx, int fd, int64_t line_size,
+EarlyGeneration::EarlyGeneration(const RunSettings& s, const RunReport& report,
+                                 const PassSetup& setup, int fd, int64_t line_size,
                                  OutStream& scene, size_t held_block)
-    : ctx_(ctx), line_size_(line_size), scene_(scene) {
+    : s_(s), report_(report), setup_(setup), line_size_(line_size), scene_(scene) {
   if (cores_allowed() < 2) return;
   try {
     // Blocks small enough to stay in the core's cache while their lines are read.
     reader_ = std::make_unique<LineReader>(fd, size_t{1} << 17);
-    apply_line_rules(*reader_, ctx_.settings);
+    apply_line_rules(*reader_, s_);
     held_console_ =
-        std::make_unique<OutStream>(*ctx.console, [this] { wait_for_console(); }, held_block);
-    ctx_.console = held_console_.get();
-    ctx_.stop_generation = &stopping_;
+        std::make_unique<OutStream>(*report.console, [this] { wait_for_console(); }, held_block);
+    report_.console = held_console_.get();
+    report_.stop_generation = &stopping_;
     thread_ = start_worker_thread([this] { run(); });
     return;
   } catch (const std::bad_alloc&) {
@@ -48,7 +49,7 @@ void EarlyGeneration::stop() {
 
 void EarlyGeneration::run() {
   try {
-    generate_scene(ctx_, *reader_, line_size_, scene_);
+    result_ = generate_scene(s_, report_, setup_, *reader_, line_size_, scene_);
     held_console_->flush();
   } catch (const GenerationStopped&) {
   } catch (...) {
@@ -62,7 +63,7 @@ void EarlyGeneration::wait_for_console() {
   if (!open_) throw GenerationStopped{};
 }
 
-void EarlyGeneration::finish(RunContext& ctx) {
+PassResult EarlyGeneration::finish() {
   {
     std::lock_guard<std::mutex> lock(mu_);
     open_ = true;
@@ -71,9 +72,31 @@ void EarlyGeneration::finish(RunContext& ctx) {
   thread_.join();
   // What the pass wrote before it failed is on the console before the failure's report.
   held_console_->flush();
-  ctx.dot_counter = ctx_.dot_counter;
-  ctx.collapse = ctx_.collapse;
   if (failure_) std::rethrow_exception(failure_);
+  return result_;
+}
+
+Generation::Generation(const RunSettings& s, const RunReport& report, int fd,
+                       LineReader& reader, int64_t line_size, OutStream& scene, bool early)
+    : s_(s), report_(report), reader_(reader), scene_(scene),
+      range_from_file_(s.color == ColorMode::kValue && !s.range_given) {
+  if (s.range_given) {
+    setup_.value_low = s.range_low;
+    setup_.value_high = s.range_high;
+  }
+  if (early && !range_from_file_) {
+    early_ = std::make_unique<EarlyGeneration>(s, report, setup_, fd, line_size, scene);
+  }
+}
+
+PassResult Generation::finish(const CheckedFile& checked) {
+  if (early_ != nullptr && early_->started()) return early_->finish();
+  if (range_from_file_ && checked.has_values) {
+    setup_.value_low = checked.low;
+    setup_.value_high = checked.high;
+  }
+  // The checks left the reader at the end of the file: measured again from the start.
+  return generate_scene(s_, report_, setup_, reader_, reader_.measure_longest_line(), scene_);
 }
 
 }  // namespace zerb

@@ -1,40 +1,25 @@
-// The run-wide values that the passes and writers share, and how a run ends early.
-#ifndef ZERB_RUN_RUN_CONTEXT_H_
-#define ZERB_RUN_RUN_CONTEXT_H_
+// What a run reports as it goes, written by the pass that runs, and how a run or a
+// pass ends early.
+#ifndef ZERB_COMMON_REPORT_H_
+#define ZERB_COMMON_REPORT_H_
 
 #include <atomic>
-#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-#include "run/settings.h"
-#include "writers/collapse.h"
-#include "writers/out_stream.h"
+#include "common/out_stream.h"
 
 namespace zerb {
 
-// How the generation pass may share out the formatting of its shapes.
-struct ShapePlan {
-  int helpers = -1;            // threads beside the pass's own; -1: as the cores allow
-  size_t chunk_shapes = 2048;  // shapes formatted as one piece
-};
-
-struct RunContext {
-  RunSettings settings;
+// The streams a run reports on, and whether it should stop.
+struct RunReport {
   OutStream* console = nullptr;  // standard output: messages, progress
   OutStream* errors = nullptr;   // standard error: diagnostics; none in some tests
-  int64_t dot_counter = 1;       // steps so far plus one, shown in the progress text
-  Collapse collapse;             // shapes the run's precision destroys
-  ShapePlan shape_plan;
-  // Under --color value, the values that the colour map's ends stand for: --range,
-  // or what the checks found.
-  double value_low = 0.0;
-  double value_high = 1.0;
+  bool console_on_terminal = false;  // names shown on it with control bytes escaped
+  bool errors_on_terminal = false;   // the same for the error stream
   // Set while the generation pass runs beside the checks: once true, the pass
   // ends by throwing GenerationStopped.
   const std::atomic<bool>* stop_generation = nullptr;
-  bool console_on_terminal = false;  // names shown on it with control bytes escaped
-  bool errors_on_terminal = false;   // the same for the error stream
 };
 
 // Thrown to end the run with `code` once its message has been written.
@@ -66,4 +51,4 @@ struct InputChanged {
 
 }  // namespace zerb
 
-#endif  // ZERB_RUN_RUN_CONTEXT_H_
+#endif  // ZERB_COMMON_REPORT_H_

@@ -1,7 +1,7 @@
 // Tests of the generation pass run beside the checks: its console text waits
 // for them, its scene and counts are those of the pass run in turn, it stops
 // when told, and a failure reaches the run after the text written before it.
-#include "run/early_generation.h"
+#include "run/generation.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -45,16 +45,16 @@ RunSettings settings(bool quiet) {
 Outcome in_turn(const std::string& dots, const RunSettings& s) {
   Outcome o;
   OutStream console(&o.console), scene(&o.scene);
-  RunContext ctx;
-  ctx.settings = s;
-  ctx.console = &console;
+  RunReport report;
+  report.console = &console;
   LineReader reader(dots);
   try {
-    generate_scene(ctx, reader, reader.measure_longest_line(), scene);
+    o.dot_counter =
+        generate_scene(s, report, PassSetup{}, reader, reader.measure_longest_line(), scene)
+            .dot_counter;
   } catch (const InputChanged& e) {
     o.changed_at = e.offset;
   }
-  o.dot_counter = ctx.dot_counter;
   return o;
 }
 
@@ -66,23 +66,23 @@ TEST(EarlyGeneration, ConsoleTextWaitsForTheChecks) {
       DotFile file(dots);
       Outcome o;
       OutStream console(&o.console), scene(&o.scene);
-      RunContext ctx;
-      ctx.settings = settings(quiet);
-      ctx.console = &console;
+      const RunSettings s = settings(quiet);
+      RunReport report;
+      report.console = &console;
       LineReader measure(file.fd());
       // Blocks of a few bytes: the pass is held almost at once.
-      EarlyGeneration early(ctx, file.fd(), measure.measure_longest_line(), scene, 16);
+      EarlyGeneration early(s, report, PassSetup{}, file.fd(), measure.measure_longest_line(),
+                            scene, 16);
       ASSERT_TRUE(early.started());
       std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the checks' time
       console.write("checked");
       try {
-        early.finish(ctx);
+        o.dot_counter = early.finish().dot_counter;
       } catch (const InputChanged& e) {
         o.changed_at = e.offset;
       }
       console.flush();
       scene.flush();
-      o.dot_counter = ctx.dot_counter;
       EXPECT_EQ(o.console, "checked" + expected.console) << quiet << bad_line;
       EXPECT_EQ(o.changed_at, expected.changed_at) << quiet << bad_line;
       if (bad_line == 0) {
@@ -103,12 +103,13 @@ TEST(EarlyGeneration, StopsWhenTheChecksFail) {
       std::string console_text, scene_text;
       {
         OutStream console(&console_text), scene(&scene_text);
-        RunContext ctx;
-        ctx.settings = settings(quiet);
-        ctx.settings.format = FORMAT_VIVID;  // short text: the scene stays small
-        ctx.console = &console;
+        RunSettings s = settings(quiet);
+        s.format = FORMAT_VIVID;  // short text: the scene stays small
+        RunReport report;
+        report.console = &console;
         LineReader measure(file.fd());
-        EarlyGeneration early(ctx, file.fd(), measure.measure_longest_line(), scene);
+        EarlyGeneration early(s, report, PassSetup{}, file.fd(), measure.measure_longest_line(),
+                              scene);
         ASSERT_TRUE(early.started());
         std::this_thread::sleep_for(std::chrono::milliseconds(wait_ms));
       }

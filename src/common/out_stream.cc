@@ -1,11 +1,11 @@
 // Buffered text sink.
-#include "writers/out_stream.h"
+#include "common/out_stream.h"
 
 #include <algorithm>
 #include <charconv>
 #include <sys/stat.h>
 
-#include "writers/block_writer.h"
+#include "common/block_writer.h"
 
 namespace zerb {
 

@@ -1,6 +1,6 @@
 // A buffered text sink: the scene file, the console, or a string in tests.
-#ifndef ZERB_WRITERS_OUT_STREAM_H_
-#define ZERB_WRITERS_OUT_STREAM_H_
+#ifndef ZERB_COMMON_OUT_STREAM_H_
+#define ZERB_COMMON_OUT_STREAM_H_
 
 #include <algorithm>
 #include <cstddef>
@@ -136,4 +136,4 @@ class OutStream {
 
 }  // namespace zerb
 
-#endif  // ZERB_WRITERS_OUT_STREAM_H_
+#endif  // ZERB_COMMON_OUT_STREAM_H_

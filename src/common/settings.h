@@ -1,6 +1,6 @@
 // The settings of one run, fixed once the command line has been read.
-#ifndef ZERB_RUN_SETTINGS_H_
-#define ZERB_RUN_SETTINGS_H_
+#ifndef ZERB_COMMON_SETTINGS_H_
+#define ZERB_COMMON_SETTINGS_H_
 
 #include <string>
 
@@ -54,4 +54,4 @@ struct RunSettings {
 
 }  // namespace zerb
 
-#endif  // ZERB_RUN_SETTINGS_H_
+#endif  // ZERB_COMMON_SETTINGS_H_

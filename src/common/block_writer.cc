@@ -1,11 +1,11 @@
 // Writing blocks on a thread of their own.
-#include "writers/block_writer.h"
+#include "common/block_writer.h"
 
 #include <cerrno>
 #include <csignal>
 #include <unistd.h>  // write, getpid
 
-#include "writers/worker_thread.h"
+#include "common/worker_thread.h"
 
 namespace zerb {
 

@@ -1,5 +1,5 @@
 // Threads started with every signal blocked.
-#include "writers/worker_thread.h"
+#include "common/worker_thread.h"
 
 #include <csignal>
 #include <pthread.h>

@@ -1,0 +1,96 @@
+// The run's generation pass: started beside the checking pass where it may be, its
+// console text held back until the checks have passed; else run after them.
+#ifndef ZERB_RUN_GENERATION_H_
+#define ZERB_RUN_GENERATION_H_
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "common/out_stream.h"
+#include "common/report.h"
+#include "common/settings.h"
+#include "input/check_input.h"
+#include "input/line_reader.h"
+#include "scene/generate.h"
+
+namespace zerb {
+
+// The pass on a thread of its own, while the checks run.
+class EarlyGeneration {
+ public:
+  // Starts the pass over the dot file open as `fd` on a thread of its own, with a
+  // reader of its own taking reads of `line_size` - 1 bytes, writing `scene`: a
+  // file of the run's own that nobody sees unless the run succeeds. The pass's
+  // console text waits in blocks of `held_block` bytes. Does nothing on a single
+  // core or without a thread, or without the memory for them.
+  EarlyGeneration(const RunSettings& s, const RunReport& report, const PassSetup& setup, int fd,
+                  int64_t line_size, OutStream& scene, size_t held_block = size_t{1} << 16);
+  EarlyGeneration(const EarlyGeneration&) = delete;
+  EarlyGeneration& operator=(const EarlyGeneration&) = delete;
+  // Stops the pass, if it still runs, and waits for it.
+  ~EarlyGeneration();
+
+  // True while the pass runs or waits to be finished.
+  bool started() const { return thread_.joinable(); }
+
+  // Once the checks have passed and the console text before the pass's is out:
+  // lets the pass's console text through, waits for the pass, and returns what it
+  // left. Rethrows what the pass ended with.
+  PassResult finish();
+
+ private:
+  void run();
+  // The pass's console waits here before each block.
+  void wait_for_console();
+  void stop();
+
+  const RunSettings& s_;
+  RunReport report_;  // the pass's own, with its held console
+  const PassSetup setup_;
+  const int64_t line_size_;
+  OutStream& scene_;
+  PassResult result_;
+  std::atomic<bool> stopping_{false};
+  std::mutex mu_;
+  std::condition_variable opened_;
+  bool open_ = false;  // the pass's console text may pass
+  std::exception_ptr failure_;
+  // After what they use: the held console's last block waits on mu_ and opened_.
+  std::unique_ptr<LineReader> reader_;
+  std::unique_ptr<OutStream> held_console_;
+  std::thread thread_;
+};
+
+// The pass of a run, wherever it runs.
+class Generation {
+ public:
+  // Starts the pass beside the checks when `early` allows it (nobody sees the scene
+  // before the run commits it) and it needs nothing the checks find; else it waits
+  // for finish(). `reader` is the checks' own, `fd` the dot file both read, and
+  // `line_size` what the reader measured of it.
+  Generation(const RunSettings& s, const RunReport& report, int fd, LineReader& reader,
+             int64_t line_size, OutStream& scene, bool early);
+
+  // Once the checks have passed, with what they found: the pass's result, from the
+  // pass beside the checks or from one run now.
+  PassResult finish(const CheckedFile& checked);
+
+ private:
+  const RunSettings& s_;
+  const RunReport& report_;
+  LineReader& reader_;
+  OutStream& scene_;
+  PassSetup setup_;
+  bool range_from_file_;  // colours from values whose range the checks measure
+  std::unique_ptr<EarlyGeneration> early_;
+};
+
+}  // namespace zerb
+
+#endif  // ZERB_RUN_GENERATION_H_
