@@ -17,12 +17,6 @@
 
 namespace {
 
-// A sink that costs what the real scene file costs: 1 MB blocks handed to write().
-struct NullSink {
-  int fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  ~NullSink() { close(fd); }
-};
-
 std::vector<double> coordinates(size_t n) {
   std::mt19937_64 rng(7);
   std::uniform_real_distribution<double> d(-100.0, 100.0);
@@ -34,8 +28,8 @@ std::vector<double> coordinates(size_t n) {
 void BM_write_number(benchmark::State& state) {
   const int precision = static_cast<int>(state.range(0));
   const std::vector<double> values = coordinates(4096);
-  NullSink sink;
-  zerb::OutStream out(sink.fd);
+  // 1 MB blocks, as the scene file has, dropped: the formatting alone is timed.
+  zerb::OutStream out(zerb::null_target(), 1 << 20);
   size_t i = 0;
   for (auto _ : state) {
     zerb::write_number(out, values[i++ & 4095], precision);
@@ -67,8 +61,8 @@ void BM_write_step_connector(benchmark::State& state) {
   s.format = static_cast<zerb::OutputFormat>(state.range(0));
   const bool mixed = state.range(1) != 0;
   const std::vector<zerb::DotPoint> dots = chain(1024, mixed);
-  NullSink sink;
-  zerb::OutStream out(sink.fd);
+  // 1 MB blocks, as the scene file has, dropped: the formatting alone is timed.
+  zerb::OutStream out(zerb::null_target(), 1 << 20);
   const std::unique_ptr<zerb::SceneText> text = zerb::choose_language(s, out);
   size_t i = 1;
   for (auto _ : state) {

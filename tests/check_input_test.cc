@@ -354,10 +354,8 @@ TEST(CheckInput, AllocatesNothingPerLine) {
   for (int i = 0; i < 20000; ++i) {
     text += std::to_string(i) + " 0 0 1\n; comment\n\n" + std::to_string(i) + " 1 1 1x\n";
   }
-  const int null_fd = open("/dev/null", O_WRONLY);
-  ASSERT_GE(null_fd, 0);
   {
-    OutStream console(null_fd);
+    OutStream console(null_target(), 1 << 16);
     RunSettings settings;
     RunReport report;
     report.console = &console;
@@ -367,7 +365,6 @@ TEST(CheckInput, AllocatesNothingPerLine) {
     EXPECT_THROW(check_input_file(settings, report, reader, line_size), RunExit);
     EXPECT_EQ(testing::allocation_count(), before);
   }
-  close(null_fd);
 }
 
 TEST(CheckInput, ReadErrorIsNotTheEndOfTheFile) {

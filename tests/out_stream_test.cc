@@ -85,7 +85,7 @@ TEST(OutStream, RegularFileHoldsExactlyWhatWasWritten) {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     ASSERT_GE(fd, 0);
     {
-      OutStream out(fd, capacity);
+      OutStream out(file_target(fd), capacity);
       write_mix(out);
       out.write(bulk);
       out.write("end");
@@ -113,7 +113,7 @@ TEST(OutStream, FailedWriteIsReportedAfterFlush) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);  // every write fails
     ASSERT_GE(fd, 0);
     {
-      OutStream out(fd, 256);
+      OutStream out(file_target(fd), 256);
       writes[i](out);
       out.flush();
       EXPECT_TRUE(out.failed()) << i;

@@ -1,34 +1,15 @@
-// Buffered text sink.
+// The buffer of a text sink.
 #include "common/out_stream.h"
 
 #include <algorithm>
 #include <charconv>
-#include <sys/stat.h>
-
-#include "common/block_writer.h"
 
 namespace zerb {
 
-OutStream::OutStream(std::string* target, size_t capacity)
-    : buf_(new char[capacity]), cap_(capacity), target_(target) {}
+OutStream::OutStream(std::unique_ptr<StreamTarget> target, size_t capacity)
+    : buf_(new char[capacity]), cap_(capacity), target_(std::move(target)) {}
 
-OutStream::OutStream(InMemory, size_t capacity)
-    : buf_(new char[capacity]), cap_(capacity), in_memory_(true) {}
-
-OutStream::OutStream(OutStream& next, std::function<void()> before_each, size_t capacity)
-    : buf_(new char[capacity]),
-      cap_(capacity),
-      next_(&next),
-      before_each_(std::move(before_each)) {}
-
-OutStream::OutStream(int fd, size_t capacity)
-    : buf_(new char[capacity]), cap_(capacity), fd_(fd) {
-  // Only a regular file gets a writing thread. A pipe or a terminal may be shared
-  // with another stream (a scene sent to standard output), and the text of the two
-  // must keep the order in which their blocks were filled.
-  struct stat st;
-  may_overlap_ = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-}
+OutStream::OutStream(InMemory, size_t capacity) : buf_(new char[capacity]), cap_(capacity) {}
 
 OutStream::~OutStream() {
   try {
@@ -36,74 +17,37 @@ OutStream::~OutStream() {
   } catch (...) {
     // A block whose wait failed is dropped, as documented.
   }
-  writer_.reset();
 }
 
 void OutStream::hand_over() {
-  if (in_memory_) {
+  if (target_ == nullptr) {
     grow(cap_ + 1);
     return;
   }
-  if (writer_ == nullptr && may_overlap_) {
-    try {
-      writer_ = std::make_unique<BlockWriter>(fd_, cap_);
-    } catch (...) {
-      may_overlap_ = false;  // no thread to be had: write in turn, as before
-    }
-  }
-  pass_on();
-}
-
-void OutStream::pass_on() {
-  if (len_ == 0 || in_memory_) return;
-  passed_ += len_;
-  if (target_ != nullptr) {
-    target_->append(buf_.get(), len_);
-  } else if (next_ != nullptr) {
-    const size_t n = len_;
-    len_ = 0;
-    before_each_();
-    next_->write(std::string_view(buf_.get(), n));
-  } else if (writer_ != nullptr) {
-    TextBlock empty = writer_->hand_over(TextBlock{std::move(buf_), cap_, len_});
-    buf_ = std::move(empty.data);
-    cap_ = empty.cap;
-    len_ = 0;
-    // The writing thread's copy left the block's cache lines shared with its core.
-    sweep(cap_);
-  } else if (error_ == 0) {
-    error_ = write_fully(fd_, buf_.get(), len_);
-  }
+  if (len_ == 0) return;
+  const size_t n = len_;
+  passed_ += n;
   len_ = 0;
+  target_->take(buf_, cap_, n);
+  // A block another core wrote out left its cache lines shared with that core.
+  if (target_->swaps_blocks()) sweep(cap_);
 }
 
 void OutStream::flush() {
-  pass_on();
-  if (writer_ != nullptr) writer_->wait_idle();
+  if (target_ == nullptr) return;
+  hand_over();
+  target_->settle();
 }
 
 void OutStream::write_in_turn() {
   flush();
-  if (writer_ != nullptr && error_ == 0) error_ = writer_->error();
-  writer_.reset();
-  may_overlap_ = false;
+  if (target_ != nullptr) target_->write_in_turn();
 }
 
 void OutStream::write_through(std::string_view block) {
   flush();
   passed_ += block.size();
-  if (target_ != nullptr) {
-    target_->append(block);
-  } else if (error() == 0) {
-    error_ = write_fully(fd_, block.data(), block.size());
-  }
-}
-
-bool OutStream::failed() const { return error() != 0; }
-
-int OutStream::error() const {
-  if (error_ != 0) return error_;
-  return writer_ != nullptr ? writer_->error() : 0;
+  if (target_ != nullptr) target_->take_through(block);
 }
 
 void OutStream::write_slow(std::string_view s) {
@@ -125,7 +69,7 @@ void OutStream::grow(size_t n) {
 }
 
 void OutStream::make_room(size_t n) {
-  if (in_memory_) {
+  if (target_ == nullptr) {
     grow(len_ + n);
     return;
   }

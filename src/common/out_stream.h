@@ -1,4 +1,6 @@
-// A buffered text sink: the scene file, the console, or a string in tests.
+// A buffered text sink: one buffer that appends inline, and a small target object
+// for each place its blocks go (a file descriptor, a writing thread, a string,
+// another stream that lets them through, nowhere).
 #ifndef ZERB_COMMON_OUT_STREAM_H_
 #define ZERB_COMMON_OUT_STREAM_H_
 
@@ -13,24 +15,58 @@
 
 namespace zerb {
 
-class BlockWriter;
+// Where a stream's blocks go.
+class StreamTarget {
+ public:
+  virtual ~StreamTarget() = default;
+  // Takes the first `len` bytes of `block`, `cap` bytes long; may swap the block
+  // for an empty one, and `cap` for its size.
+  virtual void take(std::unique_ptr<char[]>& block, size_t& cap, size_t len) = 0;
+  // Takes `text` straight, after everything taken before it.
+  virtual void take_through(std::string_view text) = 0;
+  // Returns once everything taken is where it goes.
+  virtual void settle() {}
+  // The system's error number of the first write that failed, or 0.
+  virtual int error() const { return 0; }
+  // True when a block may come from any thread: no write raises a signal that
+  // belongs to the thread, and none needs the order of another stream's.
+  virtual bool takes_blocks_from_any_thread() const { return false; }
+  // From now on every block is written by the thread that hands it over.
+  virtual void write_in_turn() {}
+  // True when a full buffer lands in an empty one of the same size (the blocks
+  // went to another core: their cache lines are better claimed back at once).
+  virtual bool swaps_blocks() const { return false; }
+};
+
+// A file descriptor the stream does not own, written in turn by the thread that
+// hands each block over.
+std::unique_ptr<StreamTarget> fd_target(int fd);
+// The same, but into a regular file a thread writes each block while the next one
+// is filled, once the first block is full; anything else is written in turn.
+std::unique_ptr<StreamTarget> file_target(int fd);
+// Everything appended to *text, which outlives the target.
+std::unique_ptr<StreamTarget> string_target(std::string* text);
+// Blocks passed on to `next` (which outlives the target), each once `before_each`
+// has returned; an exception from `before_each` drops the block.
+std::unique_ptr<StreamTarget> gated_target(class OutStream& next,
+                                           std::function<void()> before_each);
+// Nowhere: everything is dropped.
+std::unique_ptr<StreamTarget> null_target();
 
 // Selects the stream that keeps its text in its own buffer.
 struct InMemory {};
 
 class OutStream {
  public:
-  // Collects everything written into *target (flushed as it goes).
-  explicit OutStream(std::string* target, size_t capacity = 1 << 16);
+  // Hands its blocks of `capacity` bytes to `target`.
+  OutStream(std::unique_ptr<StreamTarget> target, size_t capacity);
+  // Collects everything written into *text (flushed as it goes).
+  explicit OutStream(std::string* text, size_t capacity = 1 << 16)
+      : OutStream(string_target(text), capacity) {}
   // Keeps everything written in a buffer that grows as needed, read by text().
   OutStream(InMemory, size_t capacity);
-  // Passes its blocks on to `next` (which outlives it), each once `before_each`
-  // has returned; an exception from `before_each` drops the block.
-  OutStream(OutStream& next, std::function<void()> before_each, size_t capacity);
   // Writes to a file descriptor it does not own, in blocks of `capacity` bytes.
-  // Into a regular file, once the first block is full, a thread writes each
-  // block while the next one is filled.
-  explicit OutStream(int fd, size_t capacity = 1 << 20);
+  explicit OutStream(int fd, size_t capacity = 1 << 20) : OutStream(fd_target(fd), capacity) {}
   OutStream(const OutStream&) = delete;
   OutStream& operator=(const OutStream&) = delete;
   ~OutStream();
@@ -84,9 +120,10 @@ class OutStream {
   // Writes `block` after everything written before it, without copying it into
   // the buffer. One thread at a time may write, whichever it is.
   void write_through(std::string_view block);
-  // True when a block may come from any thread: the target is a regular file or
-  // a string, where no write raises a signal that belongs to the thread.
-  bool takes_blocks_from_any_thread() const { return may_overlap_ || target_ != nullptr; }
+  // True when a block may come from any thread (see StreamTarget).
+  bool takes_blocks_from_any_thread() const {
+    return target_ != nullptr && target_->takes_blocks_from_any_thread();
+  }
   // From now on every block is written by the thread that fills it, when it fills:
   // for a file that another stream writes too, so that the two keep one order.
   void write_in_turn();
@@ -101,17 +138,14 @@ class OutStream {
   // read the buffer, its cache lines are claimed back in one sweep, not one stalled
   // store at a time.
   void sweep(size_t n) { std::memset(buf_.get() + len_, 0, std::min(n, cap_ - len_)); }
-  // True once any write to the file descriptor has failed; up to date after flush().
-  bool failed() const;
+  // True once any write to the target has failed; up to date after flush().
+  bool failed() const { return error() != 0; }
   // The system's error number of the first failed write.
-  int error() const;
+  int error() const { return target_ != nullptr ? target_->error() : 0; }
 
  private:
-  // Hands a full buffer on and starts an empty one; the first full block of a
-  // regular file starts the writing thread.
+  // Hands a full buffer on and starts an empty one; an in-memory buffer grows.
   void hand_over();
-  // Hands the buffer on to the target, the thread, or write().
-  void pass_on();
   void write_slow(std::string_view s);
   void blanks_slow(size_t n);
   void make_room(size_t n);
@@ -124,14 +158,7 @@ class OutStream {
   size_t len_ = 0;
   uint64_t passed_ = 0;  // bytes passed on from the buffer, or written through
   size_t cap_;
-  int fd_ = -1;
-  std::string* target_ = nullptr;
-  OutStream* next_ = nullptr;
-  std::function<void()> before_each_;    // of the blocks passed to next_
-  bool in_memory_ = false;               // the buffer is the target
-  int error_ = 0;                        // of the first write of our own that failed
-  bool may_overlap_ = false;             // the fd is a regular file
-  std::unique_ptr<BlockWriter> writer_;  // the writing thread, once started
+  std::unique_ptr<StreamTarget> target_;  // none: the buffer is the text
 };
 
 }  // namespace zerb

@@ -233,8 +233,9 @@ int run_zerb(int argc, char** argv) {
   }
   // A file size limit is a failed write, reported as such, not the end of the process.
   signal(SIGXFSZ, SIG_IGN);
-  OutStream console(STDOUT_FILENO, 1 << 16);
-  OutStream errors(STDERR_FILENO, 1 << 12);
+  // Into a regular file the console's blocks are written by a thread of their own.
+  OutStream console(file_target(STDOUT_FILENO), 1 << 16);
+  OutStream errors(file_target(STDERR_FILENO), 1 << 12);
   std::vector<std::string_view> args(argv + 1, argv + argc);
   // Outlives the last write: a signal after the scene is in place says so.
   SceneFile scene;

@@ -20,7 +20,8 @@ EarlyGeneration::EarlyGeneration(const RunSettings& s, const RunReport& report,
     reader_ = std::make_unique<LineReader>(fd, size_t{1} << 17);
     apply_line_rules(*reader_, s_);
     held_console_ =
-        std::make_unique<OutStream>(*report.console, [this] { wait_for_console(); }, held_block);
+        std::make_unique<OutStream>(gated_target(*report.console, [this] { wait_for_console(); }),
+                                    held_block);
     report_.console = held_console_.get();
     report_.stop_generation = &stopping_;
     thread_ = start_worker_thread([this] { run(); });

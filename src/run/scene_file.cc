@@ -223,7 +223,7 @@ void SceneFile::open_standard_output() {
   fd_ = STDOUT_FILENO;
   owns_fd_ = false;
   name_.assign(1, '-');  // a literal here trips a false warning of g++ 12
-  out_ = std::make_unique<OutStream>(fd_, kSceneBufferSize);
+  out_ = std::make_unique<OutStream>(file_target(fd_), kSceneBufferSize);
 }
 
 bool SceneFile::open(const std::string& name) {
@@ -236,7 +236,7 @@ bool SceneFile::open(const std::string& name) {
     // A terminal, /dev/null, a pipe: written in place, there is nothing to keep.
     fd_ = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd_ < 0) return fail(cannot_open, errno);
-    out_ = std::make_unique<OutStream>(fd_, kSceneBufferSize);
+    out_ = std::make_unique<OutStream>(file_target(fd_), kSceneBufferSize);
     return true;
   }
   if (!follow_links(name, target_)) return fail(cannot_open, errno);
@@ -285,7 +285,7 @@ bool SceneFile::open(const std::string& name) {
       if (fchown(fd_, st.st_uid, st.st_gid) != 0) fchmod(fd_, st.st_mode & 0777);
     }
   }
-  out_ = std::make_unique<OutStream>(fd_, kSceneBufferSize);
+  out_ = std::make_unique<OutStream>(file_target(fd_), kSceneBufferSize);
   return true;
 }
 

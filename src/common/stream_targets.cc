@@ -1,0 +1,137 @@
+// The places a stream's blocks go, one small class each.
+#include <sys/stat.h>
+
+#include "common/block_writer.h"
+#include "common/out_stream.h"
+
+namespace zerb {
+
+namespace {
+
+class FdTarget : public StreamTarget {
+ public:
+  explicit FdTarget(int fd) : fd_(fd) {
+    // A pipe or a terminal may be shared with another stream (a scene sent to
+    // standard output), whose text must keep the order of the blocks' filling; a
+    // regular file raises no signal, whichever thread writes.
+    struct stat st;
+    regular_ = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  }
+  void take(std::unique_ptr<char[]>& block, size_t& /*cap*/, size_t len) override {
+    write(block.get(), len);
+  }
+  void take_through(std::string_view text) override { write(text.data(), text.size()); }
+  int error() const override { return error_; }
+  bool takes_blocks_from_any_thread() const override { return regular_ && !in_turn_; }
+  void write_in_turn() override { in_turn_ = true; }
+
+ protected:
+  void write(const char* p, size_t len) {
+    if (error_ == 0) error_ = write_fully(fd_, p, len);
+  }
+
+  const int fd_;
+  bool regular_ = false;
+  bool in_turn_ = false;  // shares its file with another stream
+  int error_ = 0;         // of the first write of its own that failed
+};
+
+// A thread writes each block while the next one is filled, started by the first
+// full block.
+class ThreadedFileTarget final : public FdTarget {
+ public:
+  using FdTarget::FdTarget;
+  void take(std::unique_ptr<char[]>& block, size_t& cap, size_t len) override {
+    if (writer_ == nullptr && !in_turn_) {
+      try {
+        writer_ = std::make_unique<BlockWriter>(fd_, cap);
+      } catch (...) {
+        in_turn_ = true;  // no thread to be had: written in turn, as before
+      }
+    }
+    if (writer_ == nullptr) return write(block.get(), len);
+    TextBlock empty = writer_->hand_over(TextBlock{std::move(block), cap, len});
+    block = std::move(empty.data);
+    cap = empty.cap;
+  }
+  void take_through(std::string_view text) override {
+    settle();
+    if (error() == 0) write(text.data(), text.size());
+  }
+  void settle() override {
+    if (writer_ != nullptr) writer_->wait_idle();
+  }
+  int error() const override {
+    if (error_ != 0) return error_;
+    return writer_ != nullptr ? writer_->error() : 0;
+  }
+  void write_in_turn() override {
+    settle();
+    if (writer_ != nullptr && error_ == 0) error_ = writer_->error();
+    writer_.reset();
+    in_turn_ = true;
+  }
+  bool swaps_blocks() const override { return writer_ != nullptr; }
+
+ private:
+  std::unique_ptr<BlockWriter> writer_;
+};
+
+class StringTarget final : public StreamTarget {
+ public:
+  explicit StringTarget(std::string* text) : text_(text) {}
+  void take(std::unique_ptr<char[]>& block, size_t& /*cap*/, size_t len) override {
+    text_->append(block.get(), len);
+  }
+  void take_through(std::string_view text) override { text_->append(text); }
+  bool takes_blocks_from_any_thread() const override { return true; }
+
+ private:
+  std::string* text_;
+};
+
+class GatedTarget final : public StreamTarget {
+ public:
+  GatedTarget(OutStream& next, std::function<void()> before_each)
+      : next_(next), before_each_(std::move(before_each)) {}
+  void take(std::unique_ptr<char[]>& block, size_t& /*cap*/, size_t len) override {
+    take_through(std::string_view(block.get(), len));
+  }
+  void take_through(std::string_view text) override {
+    before_each_();
+    next_.write(text);
+  }
+
+ private:
+  OutStream& next_;
+  std::function<void()> before_each_;
+};
+
+class NullTarget final : public StreamTarget {
+ public:
+  void take(std::unique_ptr<char[]>&, size_t&, size_t) override {}
+  void take_through(std::string_view) override {}
+  bool takes_blocks_from_any_thread() const override { return true; }
+};
+
+}  // namespace
+
+std::unique_ptr<StreamTarget> fd_target(int fd) { return std::make_unique<FdTarget>(fd); }
+
+std::unique_ptr<StreamTarget> file_target(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return std::make_unique<ThreadedFileTarget>(fd);
+  return std::make_unique<FdTarget>(fd);
+}
+
+std::unique_ptr<StreamTarget> string_target(std::string* text) {
+  return std::make_unique<StringTarget>(text);
+}
+
+std::unique_ptr<StreamTarget> gated_target(OutStream& next, std::function<void()> before_each) {
+  return std::make_unique<GatedTarget>(next, std::move(before_each));
+}
+
+std::unique_ptr<StreamTarget> null_target() { return std::make_unique<NullTarget>(); }
+
+}  // namespace zerb
