@@ -1,8 +1,6 @@
 // Micro-benchmarks of the scene text writers that run for every dot.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <memory>
 #include <random>
