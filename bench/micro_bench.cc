@@ -1,7 +1,6 @@
 // Micro-benchmarks of the scene text writers that run for every dot.
 #include <benchmark/benchmark.h>
 
-
 #include <memory>
 #include <random>
 #include <vector>
