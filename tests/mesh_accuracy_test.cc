@@ -43,6 +43,7 @@ std::vector<AccuracyCase> accuracy_cases() {
       {"tapering bends", dot_lines({{0, 0, 0, 0.3}, {1, 0, 0, 0.6}, {1.5, 0.8, 0, 0.35}, {2.5, 1, 0.4, 0.55}, {3.4, 0.5, 0.6, 0.2}}), plain},
       {"steep cone", dot_lines({{0, 0, 0, 1}, {1.05, 0, 0, 2}, {1.05, 3, 0, 0.2}}), plain},
       {"sphere inside the next", dot_lines({{0, 0, 0, 0.5}, {0.5, 0, 0, 2}, {4, 0, 0, 1}}), plain},
+      {"repeated dots", dot_lines({{0, 0, 0, 0.5}, {1, 0, 0, 0.5}, {1, 0, 0, 0.5}, {1, 1, 0, 0.5}, {1, 1, 0, 0.3}, {2, 1, 0.5, 0.3}}), plain},
       {"radius 0 tips", dot_lines({{0, 0, 0, 1}, {3, 0, 0, 0}, {6, 1, 0, 1}}), plain},
       {"negative radii", dot_lines({{0, 0, 0, -1}, {3, 0, 0, 1}, {5, 2, 0, -0.5}}), plain},
       {"/c square", dot_lines({{0, 0, 0, 0.5}, {3, 0, 0, 0.5}, {3, 3, 0, 0.5}, {0, 3, 0, 0.5}}), loop},

@@ -71,7 +71,9 @@ std::vector<ShapeCase> shape_cases() {
       {"steep cone", dot_lines({{0, 0, 0, 1}, {1.05, 0, 0, 2}, {1.05, 3, 0, 0.2}}), plain, 1},
       {"sphere inside the next", dot_lines({{0, 0, 0, 0.5}, {0.5, 0, 0, 2}, {4, 0, 0, 1}}), plain, 2},
       {"sphere inside the last", dot_lines({{0, 0, 0, 1}, {3, 0, 0, 2}, {3.5, 0, 0, 0.5}, {6, 1, 0, 0.5}}), plain, 2},
-      {"zero-length step", dot_lines({{0, 0, 0, 1}, {2, 0, 0, 1}, {2, 0, 0, 1}, {4, 1, 0, 1}}), plain, 2},
+      // The same sphere twice: the piece goes on through it.
+      {"zero-length step", dot_lines({{0, 0, 0, 1}, {2, 0, 0, 1}, {2, 0, 0, 1}, {4, 1, 0, 1}}), plain, 1},
+      {"zero-length step, negated radius", dot_lines({{0, 0, 0, 1}, {2, 0, 0, 1}, {2, 0, 0, -1}, {4, 1, 0, 1}}), plain, 1},
       {"zero-length step, other radius", dot_lines({{0, 0, 0, 1}, {2, 0, 0, 1}, {2, 0, 0, 0.5}, {4, 1, 0, 0.5}}), plain, 2},
       {"radius 0 in the middle", dot_lines({{0, 0, 0, 1}, {3, 0, 0, 0}, {6, 1, 0, 1}}), plain, 2},
       {"radius 0 at the ends", dot_lines({{0, 0, 0, 0}, {3, 0, 0, 1}, {6, 1, 0, 0}}), plain, 1},

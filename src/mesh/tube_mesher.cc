@@ -101,7 +101,10 @@ TubeMesher::Step TubeMesher::measure(const PaintedDot& prev, const PaintedDot& c
 void TubeMesher::sphere(const PaintedDot& d) {
   const bool first = !any_sphere_;
   any_sphere_ = true;
-  if (held_.valid && held_.awaiting_sphere && same_place(held_.dot.dot, d.dot)) {
+  if (held_.valid && same_place(held_.dot.dot, d.dot) &&
+      (held_.awaiting_sphere || std::fabs(held_.dot.dot.radius) == std::fabs(d.dot.radius))) {
+    // The sphere of the connector just made, or the same sphere again (a step of
+    // length 0 between equal radii): the piece goes on through it.
     held_.awaiting_sphere = false;
     return;
   }

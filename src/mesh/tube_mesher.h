@@ -35,6 +35,7 @@ struct PaintedDot {
 // touches its spheres, a zone of sphere between a dot's two rings, a cap at each end
 // of a chain; a piece ends at a step with no connector (zero length, one sphere
 // inside the other, a radius of 0), and a sphere that no connector joins is whole.
+// A dot repeated with its radius is the same sphere: the piece goes on through it.
 // A radius draws as its absolute value. The same calls give the same output, and
 // memory does not grow with the number of dots.
 class TubeMesher {
