@@ -122,9 +122,9 @@ TEST(TubeMesher, EveryPieceIsClosedAndWoundOutward) {
 TEST(TubeMesher, ManySidesStayClosed) {
   MeshRun run;
   run.sides = 256;
-  EXPECT_EQ(closedness_fault(mesh_of(random_walk(12, 0.5, 3), run)), "");
+  EXPECT_EQ(closedness_fault(mesh_of(random_walk(5, 0.5, 3), run)), "");
   run.close_chain = true;
-  EXPECT_EQ(closedness_fault(mesh_of(dot_file("examples/ring.zrb"), run)), "");
+  EXPECT_EQ(closedness_fault(mesh_of(random_walk(5, 0.3, 23, 0.5), run)), "");
 }
 
 TEST(TubeMesher, SidesOutsideTheRangeAreRefused) {

@@ -16,6 +16,7 @@ MeshAccuracy::MeshAccuracy(int n) : sides(n) {
   half_step_cos = std::cos(half_step);
   half_step_sin = std::sin(half_step);
   lone_merge_cos = deepest / vertex_scale;
+  merge_cos = 2.0;  // none yet: found below
   double fails = lone_merge_cos, fit = 1.0;
   for (int i = 0; i < 60; ++i) {
     const double w = 0.5 * (fails + fit);
@@ -42,7 +43,9 @@ bool MeshAccuracy::corners_fit(double wa, double wb) const {
   // angle of cosine w: it comes nearer the axis by that cosine, and its edges across
   // the tilt widen by its inverse. The chord's dip, on top, must stay within the
   // vertex scale (to within rounding).
-  const double widen = half_step * (1.0 / std::min(wa, wb) - 1.0);
+  const double least = std::min(wa, wb);
+  if (least >= merge_cos) return true;
+  const double widen = half_step * (1.0 / least - 1.0);
   const double chord_cos = half_step_cos * (1.0 - 0.5 * widen * widen) - half_step_sin * widen;
   return vertex_scale * 0.5 * (wa + wb) * chord_cos >= deepest - 1e-12;
 }

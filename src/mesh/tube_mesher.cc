@@ -378,12 +378,15 @@ void TubeMesher::keep_fitting_merges() {
   // face with such a corner fits; of two merged corners, the one that moved
   // further is parted first. Each round parts one vertex at least.
   const int n = m_.sides;
+  const bool tip_fits = tip_weakest_ >= m_.merge_cos;  // with any corner that fits
   for (bool parted = true; parted;) {
     parted = false;
     for (int k = 0; k < n; ++k) {
       const int k1 = k + 1 == n ? 0 : k + 1;
       if (!merged_[k] && !merged_[k1]) continue;
-      if (m_.corners_fit(weight(k), weight(k1)) && (tip_weakest_ >= 1.0 || band_face_fits(k))) continue;
+      const double w = weight(k), w1 = weight(k1);
+      if (tip_fits && std::min(w, w1) >= m_.merge_cos) continue;
+      if (m_.corners_fit(w, w1) && (tip_weakest_ >= 1.0 || band_face_fits(k))) continue;
       const bool first = merged_[k] && (!merged_[k1] || moved_cos_[k] <= moved_cos_[k1]);
       merged_[first ? k : k1] = 0;
       parted = true;
