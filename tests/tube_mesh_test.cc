@@ -90,6 +90,8 @@ std::vector<ShapeCase> shape_cases() {
       {"/c1", dot_file("examples/spiral.zrb"), c1, 0},
       {"/c1 equal radii", dot_file("examples/helix.zrb"), c1, 1},
       {"/c ring", dot_file("examples/ring.zrb"), c, 1},
+      {"/c two dots", dot_lines({{0, 0, 0, 1}, {3, 0, 0, 1}}), c, 1},
+      {"/c two dots tapering", dot_lines({{0, 0, 0, 1}, {3, 0, 0, 0.5}}), c, 1},
       {"/c square", dot_lines({{0, 0, 0, 0.5}, {3, 0, 0, 0.5}, {3, 3, 0, 0.5}, {0, 3, 0, 0.5}}), c, 1},
       {"/c twisted loop", dot_lines({{0, 0, 0, 0.4}, {2, 0, 0, 0.5}, {2, 2, 1, 0.4}, {0, 2, 2, 0.6}, {-1, 1, 3, 0.4}}), c, 1},
       {"/c back onto a degenerate first step", dot_lines({{0, 0, 0, 2}, {0.5, 0, 0, 0.5}, {3, 0, 0, 0.5}, {3, 3, 0, 0.5}}), c, 0},

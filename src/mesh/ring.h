@@ -13,8 +13,9 @@ namespace zerb {
 
 // The fixed numbers of a mesh of `sides` vertices a ring. Every vertex lies
 // `vertex_scale` times its sphere's radius from the sphere's centre, just outside
-// the surface, so that the chords and faces between vertices dip as far inside it
-// as the vertices stand outside, and the volume comes out right.
+// the surface by the tolerance, so that the chords and faces between vertices may
+// dip inside it by as much: the error is split both ways, and the volume is off by
+// far less than an inscribed mesh's.
 struct MeshAccuracy {
   explicit MeshAccuracy(int sides);
 

@@ -119,6 +119,11 @@ void TubeMesher::sphere(const PaintedDot& d) {
 void TubeMesher::connector(const PaintedDot& prev, const PaintedDot& cur, bool closing) {
   const Step s = measure(prev, cur);
   if (!s.drawn) return;
+  // A loop of two dots goes back along its one connector: the solid has it already.
+  if (closing && first_kept_ && same_place(cur.dot, first_dot_) && same_place(prev.dot, first_next_) &&
+      std::fabs(prev.dot.radius) == std::fabs(first_next_.radius)) {
+    return;
+  }
   Turn turn;
   if (has_axis_) {
     turn = turn_between(axis_, s.axis, frame_.f1);
@@ -148,6 +153,7 @@ void TubeMesher::connector(const PaintedDot& prev, const PaintedDot& cur, bool c
           first_kept_ = true;
           first_ring_ = start;
           first_dot_ = prev.dot;
+          first_next_ = cur.dot;
           first_index_ = tip_;
         } else {
           sweep(start, -kQuarterTurn, start.latitude(), nullptr, tip_.data());

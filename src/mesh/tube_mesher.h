@@ -79,27 +79,26 @@ class TubeMesher {
   Step measure(const PaintedDot& prev, const PaintedDot& cur) const;
   // Ends the held sphere's part of its piece: a cap, or the whole sphere.
   void settle();
-  // The sphere between the last ring of the open piece and the ring `in` on it,
-  // then between `in` and `out`; `out_given` holds the vertices of `out` where they
-  // are already emitted (the first ring of a loop), else it is emitted and becomes
-  // the open piece's last ring.
-  // Under `exact` every vertex keeps its two places.
+  // The last connector of a loop, from the open ring to the first dot's ring.
+  void close_loop(const Step& s, const Latitude& end);
+
+  // The connector from the open ring to the ring `in` on a sphere, then the sphere
+  // between `in` and `out`; `out_given` holds the vertices of `out` where they are
+  // already emitted (the first ring of a loop), else it is emitted and becomes the
+  // open ring. Under `exact` every vertex keeps its two places.
   void zone(const Latitude& in, const Latitude& out, const Turn& turn, const Index* out_given,
             bool exact);
-  // The same, with rings all the way along the zone: where the zone's faces
-  // between its two rings would not fit.
+  // The same with rings all along the zone, where one band of faces would not fit.
   void spread_zone(const Latitude& in, const Latitude& out, const Turn& turn,
                    const Index* out_given);
   // From the zone's ring in ring_a_ to its last: the given one, or the outgoing
   // ring (merged vertices from `shared`), which becomes the open one.
   void last_zone_ring(const Latitude& in, const Index* shared, const Index* out_given);
-  // The sphere of `l` from latitude `from` to latitude `to` (radians), starting at
-  // the ring `from_index` or at a pole where it is null, ending at the ring
-  // `to_index` or at a pole where it is null.
-  // How near where it should be each vertex of a zone's ring stands (the cosine of
-  // the angle it moved along the sphere, 1 for one not moved), whether its ring
-  // edges and the connector's faces behind it stay within the bound, and the
-  // merges undone until those faces do.
+
+  // How near where it should be vertex k of a zone's ring stands (the cosine of
+  // the angle it moved along the sphere, 1 for one not moved); whether the faces of
+  // the connector behind it can fit; merges undone until its edges and those faces
+  // fit.
   double weight(int k) const;
   bool band_face_fits(int k) const;
   void keep_fitting_merges();
@@ -111,9 +110,12 @@ class TubeMesher {
   // where it should.
   void take_weights();
   void exact_tip();
+
+  // The sphere of `l` from latitude `from` to latitude `to` (radians), starting at
+  // the ring `from_index` or at a pole where it is null, ending at the ring
+  // `to_index` or at a pole where it is null.
   void sweep(const Latitude& l, double from, double to, const Index* from_index,
              const Index* to_index);
-  void close_loop(const Step& s, const Latitude& end);
 
   Index vertex(const Vector3& position, const Vector3& normal, uint32_t paint);
   void ring(const Ring& r, Index* out);
@@ -137,7 +139,7 @@ class TubeMesher {
   // The first dot's outgoing ring, whose cap waits for the closing connector.
   bool first_kept_ = false;
   Latitude first_ring_;
-  DotPoint first_dot_;
+  DotPoint first_dot_, first_next_;  // the first connector's two dots
   std::vector<Index> first_index_;
   bool closing_band_ = false;  // the connector band being made closes a loop
 
