@@ -39,15 +39,18 @@ MeshAccuracy::MeshAccuracy(int n) : sides(n) {
 }
 
 bool MeshAccuracy::corners_fit(double wa, double wb) const {
+  return std::min(wa, wb) >= merge_cos || corners_margin(wa, wb) >= 0.0;
+}
+
+double MeshAccuracy::corners_margin(double wa, double wb) const {
   // Seen along a connector, a ring its vertices were moved onto is tilted by an
   // angle of cosine w: it comes nearer the axis by that cosine, and its edges across
   // the tilt widen by its inverse. The chord's dip, on top, must stay within the
-  // vertex scale (to within rounding).
-  const double least = std::min(wa, wb);
-  if (least >= merge_cos) return true;
-  const double widen = half_step * (1.0 / least - 1.0);
+  // vertex scale, with a hundredth of the tolerance to spare for what this leaves
+  // out.
+  const double widen = half_step * (1.0 / std::min(wa, wb) - 1.0);
   const double chord_cos = half_step_cos * (1.0 - 0.5 * widen * widen) - half_step_sin * widen;
-  return vertex_scale * 0.5 * (wa + wb) * chord_cos >= deepest - 1e-12;
+  return vertex_scale * 0.5 * (wa + wb) * chord_cos - (deepest + 0.01 * tolerance);
 }
 
 Vector3 Turn::apply(const Vector3& v) const {

@@ -28,6 +28,7 @@ struct MeshAccuracy {
   // where it should be) may serve the rings of two connectors. Whether an edge or
   // face between corners of weights wa and wb stays within the bound:
   bool corners_fit(double wa, double wb) const;
+  double corners_margin(double wa, double wb) const;  // at least 0 where they fit
   double merge_cos;       // the least weight that fits with any other as large
   double lone_merge_cos;  // the least weight whose vertex alone stays within it
   double step_angle;      // the widest angle between two rings on a sphere

@@ -405,9 +405,9 @@ void TubeMesher::connector_band(const Index* far) {
   for (int k = 0; k < n; ++k) {
     const int k1 = k + 1 == n ? 0 : k + 1;
     const Index a = tip_[k], a1 = tip_[k1], b = far[k], b1 = far[k1];
-    // The diagonal between the two corners that stand nearer where they should; a
-    // loop's last connector, turned against its first ring's side, takes the one
-    // that follows the turn.
+    // The diagonal whose ends both stand nearer where they should; a loop's last
+    // connector, turned against its first ring's side, keeps the one that follows
+    // the turn.
     if (!closing_band_ && std::min(tip_weight_[k1], weight(k)) > std::min(tip_weight_[k], weight(k1))) {
       triangle(a, a1, b);
       triangle(a1, b1, b);
