@@ -1,0 +1,501 @@
+// The tube mesher: pieces of rings, the zones of sphere between them, caps, loops.
+#include "mesh/tube_mesher.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+
+#include "connectors/cone.h"
+#include "connectors/connector.h"
+#include "connectors/geometry.h"
+
+namespace zerb {
+
+namespace {
+
+constexpr double kQuarterTurn = std::numbers::pi / 2;
+// The cosine of an angle below which a vertex has not moved but for rounding.
+constexpr double kUnmoved = 1.0 - 1e-13;
+
+int checked_sides(int sides) {
+  if (sides < 3 || sides > 256) throw std::invalid_argument("a ring has 3 to 256 sides");
+  return sides;
+}
+
+bool same_place(const DotPoint& a, const DotPoint& b) {
+  return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
+Vector3 place(const DotPoint& d) { return {d.x, d.y, d.z}; }
+
+// Whether the flat triangle through the unit directions x, y, z, scaled by `scale`,
+// keeps at least `deepest` from the centre of their sphere.
+bool face_fits(const Vector3& x, const Vector3& y, const Vector3& z, double scale,
+               double deepest) {
+  const Vector3 n = cross(y - x, z - x);
+  const double area = length(n);
+  if (!(area > 0.0)) return false;
+  return scale * std::fabs(dot(x, n)) >= deepest * area;
+}
+
+}  // namespace
+
+TubeMesher::TubeMesher(const TubeSettings& settings, MeshSink& sink)
+    : m_(checked_sides(settings.sides)), settings_(settings), sink_(sink) {
+  const size_t n = static_cast<size_t>(m_.sides);
+  tip_.resize(n);
+  tip_weight_.assign(n, 1.0);
+  first_index_.resize(n);
+  in_dir_.resize(n);
+  out_dir_.resize(n);
+  mid_dir_.resize(n);
+  moved_cos_.resize(n);
+  merged_.resize(n);
+  ring_a_.resize(n);
+  ring_b_.resize(n);
+  given_.resize(n);
+  shared_.resize(n);
+}
+
+TubeMesher::Step TubeMesher::measure(const PaintedDot& prev, const PaintedDot& cur) const {
+  Step s;
+  ConnectorGeometry g;
+  compute_deltas(prev.dot, cur.dot, g);
+  g.length = vector_length(g.abs_dx, g.abs_dy, g.abs_dz);
+  if (!step_has_connector(g) || !std::isfinite(g.length)) return s;
+  s.axis = (1.0 / g.length) * Vector3{g.dx, g.dy, g.dz};
+  DotPoint a = prev.dot, b = cur.dot;
+  a.radius = std::fabs(a.radius);
+  b.radius = std::fabs(b.radius);
+  bool fits_end = true;  // the connector's end circle lies on cur's sphere
+  if (step_is_cylinder(a, b, settings_.cylinders_only)) {
+    if (a.radius == 0.0) return s;
+    s.start_radius = s.end_radius = a.radius;
+    fits_end = b.radius == a.radius;
+  } else {
+    const TangentCone c = tangent_cone(a, b, g.length);
+    if (c.degenerate) return s;  // the larger sphere holds the smaller
+    s.start_radius = a.radius;
+    s.end_radius = b.radius;
+    // Both spheres touch the cone at one latitude about the axis: forward of their
+    // centres where the cone narrows, behind them where it widens.
+    s.sin_lat = (c.narrowing ? 1.0 : -1.0) * (c.big_offset / c.big_radius);
+    s.cos_lat = c.big_ring_radius / c.big_radius;
+  }
+  s.drawn = true;
+  const bool held_here = held_.valid && same_place(held_.dot.dot, prev.dot);
+  if (s.start_radius == 0.0) {
+    s.start = End::kPoint;
+  } else if (!settings_.connectors_only && held_here) {
+    s.start = End::kSphere;
+  }
+  if (s.end_radius == 0.0) {
+    s.end = End::kPoint;
+  } else if (!settings_.connectors_only && fits_end) {
+    s.end = End::kSphere;
+  }
+  return s;
+}
+
+void TubeMesher::sphere(const PaintedDot& d) {
+  const bool first = !any_sphere_;
+  any_sphere_ = true;
+  if (held_.valid && same_place(held_.dot.dot, d.dot) &&
+      (held_.awaiting_sphere || std::fabs(held_.dot.dot.radius) == std::fabs(d.dot.radius))) {
+    // The sphere of the connector just made, or the same sphere again (a step of
+    // length 0 between equal radii): the piece goes on through it.
+    held_.awaiting_sphere = false;
+    return;
+  }
+  settle();
+  if (d.dot.radius == 0.0) return;  // draws nothing of its own
+  held_ = Held{};
+  held_.valid = true;
+  held_.dot = d;
+  held_.first = first;
+}
+
+void TubeMesher::connector(const PaintedDot& prev, const PaintedDot& cur, bool closing) {
+  const Step s = measure(prev, cur);
+  if (!s.drawn) return;
+  // A loop of two dots goes back along its one connector: the solid has it already.
+  if (closing && first_kept_ && same_place(cur.dot, first_dot_) && same_place(prev.dot, first_next_) &&
+      std::fabs(prev.dot.radius) == std::fabs(first_next_.radius)) {
+    return;
+  }
+  Turn turn;
+  if (has_axis_) {
+    turn = turn_between(axis_, s.axis, frame_.f1);
+    frame_ = carry(frame_, turn, s.axis);
+  } else {
+    frame_ = start_frame(s.axis);
+  }
+  axis_ = s.axis;
+  has_axis_ = true;
+
+  const Vector3 p = place(prev.dot), c = place(cur.dot);
+  const double scale = m_.vertex_scale;
+  // A loop's last connector is turned to meet the first ring, so its rings keep
+  // every vertex where it should be: its faces' diagonals then suit the turn.
+  const bool closes_loop = closing && s.end == End::kSphere && first_kept_ &&
+                           same_place(cur.dot, first_dot_);
+  const Latitude start{p, s.start_radius, s.axis, frame_, s.sin_lat, s.cos_lat, prev.paint};
+  switch (s.start) {
+    case End::kSphere:
+      if (held_.incoming) {
+        zone(held_.in, start, turn, nullptr, closes_loop);
+      } else {
+        ring(start.ring(), tip_.data());
+        exact_tip();
+        if (held_.first) {
+          // Its cap waits: a closing connector may join this ring instead.
+          first_kept_ = true;
+          first_ring_ = start;
+          first_dot_ = prev.dot;
+          first_next_ = cur.dot;
+          first_index_ = tip_;
+        } else {
+          sweep(start, -kQuarterTurn, start.latitude(), nullptr, tip_.data());
+        }
+      }
+      held_.valid = false;
+      break;
+    case End::kPoint:
+      point(p, -s.axis, prev.paint, tip_.data());
+      exact_tip();
+      break;
+    case End::kFlat:
+      ring(start.ring(), tip_.data());
+      exact_tip();
+      point(p + (scale * s.start_radius * s.sin_lat) * s.axis, -s.axis, prev.paint, ring_a_.data());
+      band(ring_a_.data(), tip_.data());
+      break;
+  }
+
+  const Latitude end{c, s.end_radius, s.axis, frame_, s.sin_lat, s.cos_lat, cur.paint};
+  switch (s.end) {
+    case End::kSphere:
+      if (closes_loop) {
+        close_loop(s, end);
+        return;
+      }
+      held_ = Held{};
+      held_.valid = true;
+      held_.dot = cur;
+      held_.incoming = true;
+      held_.awaiting_sphere = !closing;
+      held_.in = end;
+      break;
+    case End::kPoint:
+      point(c, s.axis, cur.paint, ring_a_.data());
+      band(tip_.data(), ring_a_.data());
+      break;
+    case End::kFlat:
+      ring(end.ring(), ring_a_.data());
+      band_to_exact(ring_a_.data());
+      point(c + (scale * s.end_radius * s.sin_lat) * s.axis, s.axis, cur.paint, ring_b_.data());
+      band(ring_a_.data(), ring_b_.data());
+      break;
+  }
+}
+
+void TubeMesher::finish() {
+  settle();
+  if (first_kept_) {
+    first_kept_ = false;
+    sweep(first_ring_, -kQuarterTurn, first_ring_.latitude(), nullptr, first_index_.data());
+  }
+}
+
+void TubeMesher::settle() {
+  if (!held_.valid) return;
+  held_.valid = false;
+  if (held_.incoming) {
+    ring(held_.in.ring(), ring_a_.data());
+    band_to_exact(ring_a_.data());
+    sweep(held_.in, held_.in.latitude(), kQuarterTurn, ring_a_.data(), nullptr);
+    return;
+  }
+  const Latitude whole{place(held_.dot.dot), std::fabs(held_.dot.dot.radius), {0.0, 0.0, 1.0},
+                       {{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}}, 0.0, 1.0, held_.dot.paint};
+  sweep(whole, -kQuarterTurn, kQuarterTurn, nullptr, nullptr);
+}
+
+void TubeMesher::close_loop(const Step& s, const Latitude& end) {
+  const int n = m_.sides;
+  const Latitude& first = first_ring_;
+  const Turn back = turn_between(s.axis, first.axis, frame_.f1);
+  // How far the frame carried round the loop has turned from the first ring's: the
+  // first ring's vertices are renumbered by whole steps, and the rest, under one
+  // step, is turned out of the closing connector, always the same way round so that
+  // its faces' diagonals suit it.
+  const Frame arrived = carry(frame_, back, first.axis);
+  const double twist = std::atan2(dot(cross(arrived.f1, first.frame.f1), first.axis),
+                                  dot(arrived.f1, first.frame.f1));
+  const int shift_steps = static_cast<int>(std::ceil(twist / (2.0 * std::numbers::pi / n)));
+  Latitude out = first;
+  out.frame = shift(first.frame, first.axis, m_, -shift_steps);
+  for (int k = 0; k < n; ++k) given_[k] = first_index_[((k - shift_steps) % n + n) % n];
+  Latitude in = end;
+  in.frame = carry(out.frame, back.inverse(), s.axis);
+  first_kept_ = false;
+  closing_band_ = true;
+  zone(in, out, back, given_.data(), true);
+  closing_band_ = false;
+}
+
+void TubeMesher::zone(const Latitude& in, const Latitude& out, const Turn& turn,
+                      const Index* out_given, bool exact) {
+  const int n = m_.sides;
+  // A vertex moves between the rings by the turn of the axis and the change of
+  // latitude at most; with a shared middle ring, by half of that each way.
+  const double cos_change = in.cos_lat * out.cos_lat + in.sin_lat * out.sin_lat;
+  const Turn half = turn.half();
+  const double mid_cos = in.cos_lat + out.cos_lat, mid_sin = in.sin_lat + out.sin_lat;
+  const double mid_h = std::sqrt(mid_cos * mid_cos + mid_sin * mid_sin);
+  const Ring middle = turned(in.ring_at(mid_sin / mid_h, mid_cos / mid_h), half);
+  // Where every vertex of the open ring stands near enough where it should, one
+  // ring may serve both connectors without a look at each vertex.
+  if (!exact && tip_weakest_ >= m_.merge_cos) {
+    const double moved = half.cos * std::sqrt(0.5 * (1.0 + cos_change)) -
+                         half.sin * std::sqrt(0.5 * (1.0 - cos_change));
+    if (moved >= m_.merge_cos) {
+      ring(middle, ring_a_.data());
+      band(tip_.data(), ring_a_.data());
+      tip_.swap(ring_a_);
+      std::fill(tip_weight_.begin(), tip_weight_.end(), moved);
+      tip_weakest_ = moved;
+      return;
+    }
+  }
+
+  // Vertex by vertex: those that move little serve both rings.
+  const Ring ri = in.ring(), ro = out.ring();
+  for (int k = 0; k < n; ++k) {
+    in_dir_[k] = ri.direction(m_, k);
+    out_dir_[k] = ro.direction(m_, k);
+    mid_dir_[k] = out_given != nullptr ? out_dir_[k] : middle.direction(m_, k);
+    moved_cos_[k] = std::min(dot(in_dir_[k], mid_dir_[k]), dot(out_dir_[k], mid_dir_[k]));
+    merged_[k] = !exact && moved_cos_[k] >= m_.lone_merge_cos;
+  }
+  keep_fitting_merges();
+  const auto in_at = [&](int k) { return merged_[k] ? mid_dir_[k] : in_dir_[k]; };
+  const auto out_at = [&](int k) { return merged_[k] ? mid_dir_[k] : out_dir_[k]; };
+  for (int k = 0; k < n; ++k) {
+    const int k1 = k + 1 == n ? 0 : k + 1;
+    if ((!merged_[k1] &&
+         !face_fits(in_at(k), in_at(k1), out_at(k1), m_.vertex_scale, m_.deepest)) ||
+        (!merged_[k] &&
+         !face_fits(in_at(k), out_at(k1), out_at(k), m_.vertex_scale, m_.deepest))) {
+      spread_zone(in, out, turn, out_given);
+      return;
+    }
+  }
+
+  const double r = m_.vertex_scale * in.radius;
+  for (int k = 0; k < n; ++k) {
+    if (merged_[k] && out_given != nullptr) {
+      ring_a_[k] = out_given[k];
+    } else {
+      ring_a_[k] = vertex(in.centre + r * in_at(k), in_at(k), in.paint);
+    }
+  }
+  connector_band(ring_a_.data());
+  last_zone_ring(in, ring_a_.data(), out_given);
+}
+
+void TubeMesher::spread_zone(const Latitude& in, const Latitude& out, const Turn& turn,
+                             const Index* out_given) {
+  const int n = m_.sides;
+  const double from = in.latitude(), to = out.latitude();
+  const double span = std::fabs(turn.angle()) + std::fabs(to - from);
+  const int steps = std::max(2, static_cast<int>(std::ceil(span / m_.step_angle)));
+  const auto step_ring = [&](int j) {
+    const double t = static_cast<double>(j) / steps;
+    const double lat = from + t * (to - from);
+    return turned(in.ring_at(std::sin(lat), std::cos(lat)), turn.part(t));
+  };
+  // A vertex that does not move along the whole zone (on the axis of the turn) is
+  // one vertex for all its rings: its faces would have no area.
+  for (int k = 0; k < n; ++k) {
+    moved_cos_[k] = std::min(dot(in_dir_[k], mid_dir_[k]), dot(out_dir_[k], mid_dir_[k]));
+    merged_[k] = moved_cos_[k] >= kUnmoved;
+  }
+  if (std::find(merged_.begin(), merged_.end(), 1) != merged_.end()) {
+    for (int j = 1; j < steps; ++j) {
+      const Ring step = step_ring(j);
+      for (int k = 0; k < n; ++k) {
+        if (merged_[k] && dot(step.direction(m_, k), mid_dir_[k]) < kUnmoved) merged_[k] = 0;
+      }
+    }
+  }
+  const double r = m_.vertex_scale * in.radius;
+  for (int k = 0; k < n; ++k) {
+    if (!merged_[k]) {
+      ring_a_[k] = vertex(in.centre + r * in_dir_[k], in_dir_[k], in.paint);
+    } else if (out_given != nullptr) {
+      ring_a_[k] = out_given[k];
+    } else {
+      ring_a_[k] = vertex(in.centre + r * mid_dir_[k], mid_dir_[k], in.paint);
+    }
+    shared_[k] = ring_a_[k];
+  }
+  connector_band(ring_a_.data());
+  for (int j = 1; j < steps; ++j) {
+    const Ring step = step_ring(j);
+    for (int k = 0; k < n; ++k) {
+      if (merged_[k]) {
+        ring_b_[k] = shared_[k];
+      } else {
+        const Vector3 d = step.direction(m_, k);
+        ring_b_[k] = vertex(in.centre + r * d, d, in.paint);
+      }
+    }
+    band(ring_a_.data(), ring_b_.data());
+    ring_a_.swap(ring_b_);
+  }
+  last_zone_ring(in, shared_.data(), out_given);
+}
+
+void TubeMesher::last_zone_ring(const Latitude& in, const Index* shared, const Index* out_given) {
+  if (out_given != nullptr) {
+    band(ring_a_.data(), out_given);
+    return;
+  }
+  const double r = m_.vertex_scale * in.radius;
+  for (int k = 0; k < m_.sides; ++k) {
+    ring_b_[k] = merged_[k] ? shared[k] : vertex(in.centre + r * out_dir_[k], out_dir_[k], in.paint);
+  }
+  band(ring_a_.data(), ring_b_.data());
+  tip_.swap(ring_b_);
+  take_weights();
+}
+
+double TubeMesher::weight(int k) const { return merged_[k] ? moved_cos_[k] : 1.0; }
+
+bool TubeMesher::band_face_fits(int k) const {
+  const int k1 = k + 1 == m_.sides ? 0 : k + 1;
+  return m_.corners_fit(tip_weight_[k], weight(k1)) || m_.corners_fit(tip_weight_[k1], weight(k));
+}
+
+void TubeMesher::keep_fitting_merges() {
+  // A vertex parted into its two rings stands where it should, and every edge and
+  // face with such a corner fits; of two merged corners, the one that moved
+  // further is parted first. Each round parts one vertex at least.
+  const int n = m_.sides;
+  const bool tip_fits = tip_weakest_ >= m_.merge_cos;  // with any corner that fits
+  for (bool parted = true; parted;) {
+    parted = false;
+    for (int k = 0; k < n; ++k) {
+      const int k1 = k + 1 == n ? 0 : k + 1;
+      if (!merged_[k] && !merged_[k1]) continue;
+      const double w = weight(k), w1 = weight(k1);
+      if (tip_fits && std::min(w, w1) >= m_.merge_cos) continue;
+      if (m_.corners_fit(w, w1) && (tip_weakest_ >= 1.0 || band_face_fits(k))) continue;
+      const bool first = merged_[k] && (!merged_[k1] || moved_cos_[k] <= moved_cos_[k1]);
+      merged_[first ? k : k1] = 0;
+      parted = true;
+    }
+  }
+}
+
+void TubeMesher::connector_band(const Index* far) {
+  const int n = m_.sides;
+  for (int k = 0; k < n; ++k) {
+    const int k1 = k + 1 == n ? 0 : k + 1;
+    const Index a = tip_[k], a1 = tip_[k1], b = far[k], b1 = far[k1];
+    // The diagonal whose ends both stand nearer where they should; a loop's last
+    // connector, turned against its first ring's side, keeps the one that follows
+    // the turn.
+    if (!closing_band_ && std::min(tip_weight_[k1], weight(k)) > std::min(tip_weight_[k], weight(k1))) {
+      triangle(a, a1, b);
+      triangle(a1, b1, b);
+    } else {
+      triangle(a, a1, b1);
+      triangle(a, b1, b);
+    }
+  }
+}
+
+void TubeMesher::take_weights() {
+  tip_weakest_ = 1.0;
+  for (int k = 0; k < m_.sides; ++k) {
+    tip_weight_[k] = weight(k);
+    tip_weakest_ = std::min(tip_weakest_, tip_weight_[k]);
+  }
+}
+
+void TubeMesher::band_to_exact(const Index* far) {
+  std::fill(merged_.begin(), merged_.end(), 0);
+  connector_band(far);
+}
+
+void TubeMesher::exact_tip() {
+  std::fill(tip_weight_.begin(), tip_weight_.end(), 1.0);
+  tip_weakest_ = 1.0;
+}
+
+void TubeMesher::sweep(const Latitude& l, double from, double to, const Index* from_index,
+                       const Index* to_index) {
+  const double span = to - from;
+  int steps = static_cast<int>(std::ceil(span / m_.step_angle));
+  steps = std::max(steps, from_index == nullptr && to_index == nullptr ? 2 : 1);
+  const double r = m_.vertex_scale * l.radius;
+  // Two buffers in turn, never the one a ring is read from.
+  const auto other = [&](const Index* p) { return p == ring_a_.data() ? ring_b_.data() : ring_a_.data(); };
+  const Index* last = from_index;
+  if (last == nullptr) {
+    Index* pole = other(to_index);
+    point(l.centre - r * l.axis, -l.axis, l.paint, pole);
+    last = pole;
+  }
+  for (int j = 1; j < steps; ++j) {
+    const double lat = from + span * j / steps;
+    Index* next = other(last);
+    ring(l.ring_at(std::sin(lat), std::cos(lat)), next);
+    band(last, next);
+    last = next;
+  }
+  if (to_index != nullptr) {
+    band(last, to_index);
+    return;
+  }
+  Index* pole = other(last);
+  point(l.centre + r * l.axis, l.axis, l.paint, pole);
+  band(last, pole);
+}
+
+TubeMesher::Index TubeMesher::vertex(const Vector3& position, const Vector3& normal,
+                                     uint32_t paint) {
+  sink_.vertex(position, normal, paint);
+  return next_++;
+}
+
+void TubeMesher::ring(const Ring& r, Index* out) {
+  const double scale = m_.vertex_scale * r.radius;
+  for (int k = 0; k < m_.sides; ++k) {
+    const Vector3 d = r.direction(m_, k);
+    out[k] = vertex(r.centre + scale * d, d, r.paint);
+  }
+}
+
+void TubeMesher::point(const Vector3& position, const Vector3& normal, uint32_t paint,
+                       Index* out) {
+  std::fill(out, out + m_.sides, vertex(position, normal, paint));
+}
+
+void TubeMesher::band(const Index* a, const Index* b) {
+  const int n = m_.sides;
+  for (int k = 0; k < n; ++k) {
+    const int k1 = k + 1 == n ? 0 : k + 1;
+    triangle(a[k], a[k1], b[k1]);
+    triangle(a[k], b[k1], b[k]);
+  }
+}
+
+void TubeMesher::triangle(Index a, Index b, Index c) {
+  if (a != b && b != c && a != c) sink_.triangle(a, b, c);
+}
+
+}  // namespace zerb

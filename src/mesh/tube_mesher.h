@@ -1,0 +1,160 @@
+// Turns a run's spheres and connectors into closed triangle meshes as they come:
+// tubes of rings, not a pile of whole spheres.
+#ifndef ZERB_MESH_TUBE_MESHER_H_
+#define ZERB_MESH_TUBE_MESHER_H_
+
+#include <cstdint>
+#include <vector>
+
+#include "input/dot.h"
+#include "mesh/mesh_sink.h"
+#include "mesh/ring.h"
+
+namespace zerb {
+
+struct TubeSettings {
+  int sides = 24;                // vertices a ring, 3 to 256
+  bool connectors_only = false;  // no spheres: every connector closed on its own
+  bool cylinders_only = false;   // every connector a cylinder of its first dot's radius
+};
+
+// A dot and the value its vertices carry.
+struct PaintedDot {
+  DotPoint dot;
+  uint32_t paint = 0;
+};
+
+// The calls come in the order the generation pass draws the shapes: the sphere of
+// the first dot, then for each later dot the connector from the dot before (when
+// the step is drawn at all) and its sphere, then the closing connector back to the
+// first dot, then finish(). Under connectors_only no sphere calls come, under
+// spheres_only no connector calls. A chain break needs no call: where a sphere
+// follows a sphere with no connector between, a new piece begins.
+//
+// Each piece is a closed surface wound outward: a tube of rings where each connector
+// touches its spheres, a zone of sphere between a dot's two rings, a cap at each end
+// of a chain; a piece ends at a step with no connector (zero length, one sphere
+// inside the other, a radius of 0), and a sphere that no connector joins is whole.
+// A dot repeated with its radius is the same sphere: the piece goes on through it.
+// A radius draws as its absolute value. The same calls give the same output, and
+// memory does not grow with the number of dots.
+class TubeMesher {
+ public:
+  // Throws std::invalid_argument for sides outside 3 to 256.
+  TubeMesher(const TubeSettings& settings, MeshSink& sink);
+
+  void sphere(const PaintedDot& d);
+  // The step from `prev`, the dot of the last sphere, to `cur`; `closing` marks the
+  // step from the last dot back to the first, which closes the tube into a loop.
+  void connector(const PaintedDot& prev, const PaintedDot& cur, bool closing);
+  // Closes what is still open. No call may follow.
+  void finish();
+
+  const MeshAccuracy& accuracy() const { return m_; }
+
+ private:
+  using Index = uint64_t;
+  enum class End { kSphere, kPoint, kFlat };
+
+  // A connector in the mesher's terms: its axis, its rings on the two dots'
+  // spheres (the same latitude on both), and how each end closes.
+  struct Step {
+    bool drawn = false;
+    Vector3 axis;
+    double start_radius = 0, end_radius = 0;
+    double sin_lat = 0, cos_lat = 1;
+    End start = End::kFlat, end = End::kFlat;
+  };
+
+  // A drawn sphere whose part of its piece waits for what follows it.
+  struct Held {
+    bool valid = false;
+    PaintedDot dot;
+    bool first = false;            // the run's first dot
+    bool incoming = false;         // a connector's ring `in` ends on it
+    bool awaiting_sphere = false;  // that connector's own sphere call is still to come
+    Latitude in;
+  };
+
+  Step measure(const PaintedDot& prev, const PaintedDot& cur) const;
+  // Ends the held sphere's part of its piece: a cap, or the whole sphere.
+  void settle();
+  // The last connector of a loop, from the open ring to the first dot's ring.
+  void close_loop(const Step& s, const Latitude& end);
+
+  // The connector from the open ring to the ring `in` on a sphere, then the sphere
+  // between `in` and `out`; `out_given` holds the vertices of `out` where they are
+  // already emitted (the first ring of a loop), else it is emitted and becomes the
+  // open ring. Under `exact` every vertex keeps its two places.
+  void zone(const Latitude& in, const Latitude& out, const Turn& turn, const Index* out_given,
+            bool exact);
+  // The same with rings all along the zone, where one band of faces would not fit.
+  void spread_zone(const Latitude& in, const Latitude& out, const Turn& turn,
+                   const Index* out_given);
+  // From the zone's ring in ring_a_ to its last: the given one, or the outgoing
+  // ring (merged vertices from `shared`), which becomes the open one.
+  void last_zone_ring(const Latitude& in, const Index* shared, const Index* out_given);
+
+  // How near where it should be vertex k of a zone's ring stands (the cosine of
+  // the angle it moved along the sphere, 1 for one not moved); whether the faces of
+  // the connector behind it can fit; merges undone until its edges and those faces
+  // fit.
+  double weight(int k) const;
+  bool band_face_fits(int k) const;
+  void keep_fitting_merges();
+  // The connector from the open ring to the ring `far`, whose vertices stand as
+  // `weight` says, or all where they should.
+  void connector_band(const Index* far);
+  void band_to_exact(const Index* far);
+  // The zone's last ring is the open one now, or a ring where every vertex stands
+  // where it should.
+  void take_weights();
+  void exact_tip();
+
+  // The sphere of `l` from latitude `from` to latitude `to` (radians), starting at
+  // the ring `from_index` or at a pole where it is null, ending at the ring
+  // `to_index` or at a pole where it is null.
+  void sweep(const Latitude& l, double from, double to, const Index* from_index,
+             const Index* to_index);
+
+  Index vertex(const Vector3& position, const Vector3& normal, uint32_t paint);
+  void ring(const Ring& r, Index* out);
+  void point(const Vector3& position, const Vector3& normal, uint32_t paint, Index* out);
+  // The triangles between ring `a` and ring `b` ahead of it along their axis; a
+  // triangle that names a vertex twice (a point, a shared vertex) is left out.
+  void band(const Index* a, const Index* b);
+  void triangle(Index a, Index b, Index c);
+
+  const MeshAccuracy m_;
+  const TubeSettings settings_;
+  MeshSink& sink_;
+  Index next_ = 0;
+
+  Held held_;
+  std::vector<Index> tip_;  // the last ring of the open piece, or a point N times
+  std::vector<double> tip_weight_;  // how near where it should be each vertex stands
+  double tip_weakest_ = 1.0;
+  bool any_sphere_ = false;
+
+  // The first dot's outgoing ring, whose cap waits for the closing connector.
+  bool first_kept_ = false;
+  Latitude first_ring_;
+  DotPoint first_dot_, first_next_;  // the first connector's two dots
+  std::vector<Index> first_index_;
+  bool closing_band_ = false;  // the connector band being made closes a loop
+
+  // The frame carried along the connectors, and the axis it lies across.
+  bool has_axis_ = false;
+  Vector3 axis_;
+  Frame frame_;
+
+  // Room for a zone's rings.
+  std::vector<Vector3> in_dir_, out_dir_, mid_dir_;
+  std::vector<double> moved_cos_;
+  std::vector<char> merged_;
+  std::vector<Index> ring_a_, ring_b_, given_, shared_;
+};
+
+}  // namespace zerb
+
+#endif  // ZERB_MESH_TUBE_MESHER_H_
