@@ -71,6 +71,17 @@ Read read(const std::string& text, bool quiet = true, size_t max_held = SIZE_MAX
   return r;
 }
 
+// The trees of a file that must pass, read quietly.
+SwcTree read_tree(const std::string& text, size_t max_held = SIZE_MAX) {
+  RunContext ctx;
+  ctx.settings.quiet = true;
+  std::string console;
+  OutStream out(&console);
+  ctx.console = &out;
+  LineReader reader(text, max_held);
+  return read_swc_file(ctx, reader);
+}
+
 TEST(SwcWalk, SmallTrees) {
   struct Case {
     const char* name;
@@ -169,14 +180,8 @@ TEST(SwcWalk, RandomForestsWalkAsTheRecursiveWalk) {
 
 // Each sample carries its values; a walk left part way goes on at the next section.
 TEST(SwcWalk, SamplesCarryTheirValues) {
-  RunContext ctx;
-  ctx.settings.quiet = true;
-  std::string console;
-  OutStream out(&console);
-  ctx.console = &out;
-  LineReader reader(
-      "7 1 1.5 -2 3e1 0.25 -1\n8 4 1 2 3 4 7\n9 -3 5 6 7 8 7\n10 2 9 9 9 9 9\n");
-  const SwcTree tree = read_swc_file(ctx, reader);
+  const SwcTree tree =
+      read_tree("7 1 1.5 -2 3e1 0.25 -1\n8 4 1 2 3 4 7\n9 -3 5 6 7 8 7\n10 2 9 9 9 9 9\n");
   ASSERT_EQ(tree.size(), 4u);
   SwcWalk walk(tree);
   ASSERT_TRUE(walk.next_section());
@@ -215,13 +220,7 @@ TEST(SwcWalk, ChainGivesTheDotFilesDots) {
     text += std::to_string(k + 1) + " 3 " + dots[k] + " " +
             (k == 0 ? std::string("-1") : std::to_string(k)) + "\n";
   }
-  RunContext ctx;
-  ctx.settings.quiet = true;
-  std::string console;
-  OutStream out(&console);
-  ctx.console = &out;
-  LineReader reader(text);
-  const SwcTree tree = read_swc_file(ctx, reader);
+  const SwcTree tree = read_tree(text);
   std::vector<SwcSample> walked;
   SwcWalk walk(tree);
   ASSERT_TRUE(walk.next_section());
@@ -258,14 +257,8 @@ TEST(SwcRead, LineFormsThatReadAlike) {
   for (const std::string& text : forms) {
     // Also from a long line's short form.
     for (const size_t max_held : {SIZE_MAX, size_t{3}}) {
-      RunContext ctx;
-      ctx.settings.quiet = true;
-      std::string console;
-      OutStream out(&console);
-      ctx.console = &out;
-      LineReader reader(text, max_held);
       SwcTree tree;
-      ASSERT_NO_THROW(tree = read_swc_file(ctx, reader)) << text;
+      ASSERT_NO_THROW(tree = read_tree(text, max_held)) << text;
       ASSERT_EQ(tree.size(), 3u) << text;
       EXPECT_EQ(sections_of(tree), "1 2 3") << text;
       EXPECT_EQ(tree.sample(1).x, 1.5) << text;
@@ -412,6 +405,7 @@ TEST(SwcIndex, MemoryWithin48BytesASample) {
     OutStream out(&console);
     ctx.console = &out;
     LineReader reader(*text);
+    // Measured from here: the console's buffer is not the index's.
     const uint64_t before = testing::bytes_in_use();
     testing::reset_peak_bytes();
     uint64_t kept = 0;

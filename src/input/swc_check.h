@@ -9,7 +9,8 @@
 
 namespace zerb {
 
-// Reads the SWC file from `reader`'s start, reporting each faulty line on
+// Reads the SWC file from `reader`'s start (and has it keep a long line's seven
+// values in its short form), reporting each faulty line on
 // ctx.console and in a diagnostic, as the dot file's checks do. A line's values
 // are checked first, as the file is read; then the ids and parents: a repeated id,
 // a parent that names no sample, and a sample that is its own ancestor (every

@@ -62,8 +62,9 @@ struct SwcLineFault {
 // Reads the sample line `line`, whose first non-white character is at `first`,
 // into `out`. Numbers are those of is_decimal_number, read as value_of reads them;
 // an id, type or parent may be written with a point or an exponent when its value
-// is whole ("3.0", "1e2"). Values after the seventh are not looked at. Returns the
-// first fault; `out` holds the values before it.
+// is whole ("3.0", "1e2"), as tools that write every column as a float do
+// ("1.000000e+00"); wholeness is decided on the digits. Values after the seventh
+// are not looked at. Returns the first fault; `out` holds the values before it.
 SwcLineFault scan_swc_line(std::string_view line, size_t first, SwcLine& out);
 
 // The console message of a fault, "... on this line\n" in the checks' style.
