@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string_view>
 
+#include "input/check_report.h"
 #include "input/dot.h"
 #include "input/dot_line.h"
 #include "input/scanner.h"
-#include "common/shown_name.h"
 #include "common/diagnostics.h"
 #include "writers/small_writers.h"
 
@@ -288,26 +288,8 @@ const char* dot_line_fault(std::string_view line, size_t first, bool after_blank
   return colour_fault(values, rules, line.data(), d);
 }
 
-// A short text built in place: diagnostics allocate nothing, however many lines fail.
-struct Text {
-  char data[256];
-  size_t size = 0;
-  Text& operator<<(std::string_view piece) {
-    const size_t n = std::min(piece.size(), sizeof data - size);
-    std::memcpy(data + size, piece.data(), n);
-    size += n;
-    return *this;
-  }
-  Text& operator<<(uint64_t n) {
-    char digits[24];
-    const int length = std::snprintf(digits, sizeof digits, "%llu", static_cast<unsigned long long>(n));
-    return *this << std::string_view(digits, static_cast<size_t>(length));
-  }
-  std::string_view view() const { return {data, size}; }
-};
-
 // Small counts in words, as the texts read.
-void append_count(Text& s, uint64_t n) {
+void append_count(FaultText& s, uint64_t n) {
   static const char* const kWords[] = {"no", "one", "two", "three", "four", "five",
                                        "six", "seven", "eight", "nine", "ten"};
   if (n <= 10) {
@@ -317,50 +299,14 @@ void append_count(Text& s, uint64_t n) {
   }
 }
 
-// The character of the dot file at `at`, as the diagnostic names it: itself when
-// it is printable, with its code point when it is not plain ASCII, else its byte.
-void append_character(Text& s, const LineReader& reader, uint64_t at) {
-  unsigned char b[4] = {};
-  const size_t n = reader.read_at(at, reinterpret_cast<char*>(b), sizeof b);
-  if (n == 0) return;
-  if (b[0] > ' ' && b[0] < 0x7f) {
-    s << "character '" << std::string_view(reinterpret_cast<const char*>(b), 1) << "'";
-    return;
-  }
-  // A well-formed UTF-8 sequence of two to four bytes.
-  const size_t length = b[0] >= 0xc2 && b[0] <= 0xdf   ? 2
-                        : b[0] >= 0xe0 && b[0] <= 0xef ? 3
-                        : b[0] >= 0xf0 && b[0] <= 0xf4 ? 4
-                                                       : 0;
-  uint32_t code = length == 2 ? b[0] & 0x1f : length == 3 ? b[0] & 0x0f : b[0] & 0x07;
-  bool well_formed = length != 0 && length <= n;
-  for (size_t i = 1; well_formed && i < length; ++i) {
-    well_formed = (b[i] & 0xc0) == 0x80;
-    code = code << 6 | (b[i] & 0x3f);
-  }
-  well_formed = well_formed && !(length == 3 && code < 0x800) &&
-                !(length == 4 && (code < 0x10000 || code > 0x10ffff)) &&
-                !(code >= 0xd800 && code <= 0xdfff);
-  char hex[16];
-  if (well_formed) {
-    s << "character '" << std::string_view(reinterpret_cast<const char*>(b), length);
-    std::snprintf(hex, sizeof hex, "' (U+%04X)", unsigned(code));
-  } else {
-    std::snprintf(hex, sizeof hex, "byte 0x%02x", unsigned(b[0]));
-  }
-  s << hex;
-}
-
 // Says in words what `d` found wrong in the line, whose fault lies at file
 // offset `at`.
-void fault_text(Text& s, const FaultDetail& d, const LineReader& reader, uint64_t at) {
+void fault_text(FaultText& s, const FaultDetail& d, const LineReader& reader, uint64_t at) {
   const auto value = [&] { s << "the " << kValueNames[d.value] << " value '" << d.text << "' has "; };
   switch (d.kind) {
     case kBadChar: {
-      char bom[3] = {};
-      if (at == 0 && reader.read_at(0, bom, 3) == 3 && std::memcmp(bom, "\xef\xbb\xbf", 3) == 0) {
-        s << "the file begins with a UTF-8 byte order mark (bytes EF BB BF), which a dot "
-             "file may not hold; save the file without it";
+      if (byte_order_mark_at(reader, at)) {
+        append_byte_order_mark(s, "a dot file");
         return;
       }
       s << "invalid ";
@@ -408,29 +354,6 @@ void fault_text(Text& s, const FaultDetail& d, const LineReader& reader, uint64_
   }
 }
 
-// The line that starts at file offset `line_start`, as the diagnostic shows it
-// around the offending character at `at`: a long line is cut, with "..." where.
-// `caret` receives the place of that character in the text.
-void excerpt(Text& text, const LineReader& reader, uint64_t line_start, uint64_t at,
-             size_t& caret) {
-  constexpr size_t kShown = 120;  // bytes of the line shown at most
-  constexpr size_t kFar = 80;     // a fault further in shows the text before it cut
-  constexpr size_t kBefore = 60;  // bytes shown before such a fault
-  const uint64_t from = at - line_start > kFar ? at - kBefore : line_start;
-  char bytes[kShown + 1];
-  const size_t n = reader.read_at(from, bytes, sizeof bytes);
-  const void* nl = std::memchr(bytes, '\n', n);
-  size_t end = nl != nullptr ? static_cast<size_t>(static_cast<const char*>(nl) - bytes)
-                             : std::min(n, kShown);
-  if (nl != nullptr && end > 0 && bytes[end - 1] == '\r') --end;
-  // A NUL byte would hide from a terminal and move the caret.
-  for (size_t i = 0; i < end; ++i) bytes[i] = bytes[i] == '\0' ? ' ' : bytes[i];
-  if (from > line_start) text << "...";
-  caret = text.size + static_cast<size_t>(at - from);
-  text << std::string_view(bytes, end);
-  if (nl == nullptr && n > kShown) text << "...";
-}
-
 // Says once a run, after the character at file offset `at` refused a dot line,
 // how to read numbers in exponent form, if that character stands in one. True when
 // it did. The value is read from the file: a long line's short form cuts it.
@@ -450,7 +373,7 @@ bool note_exponent_form(const RunReport& report, const LineReader& reader, uint6
       value.find_first_of("eE") == std::string_view::npos) {
     return false;
   }
-  Text note;
+  FaultText note;
   note << "note: numbers in exponent form (" << value
        << ") are not read; write plain decimals, or use --exponents";
   diagnose(report, note.view());
@@ -496,15 +419,9 @@ CheckedFile check_input_file(const RunSettings& s, const RunReport& report, Line
   bool after_blank_line = false;
   int64_t dot_line_count = 0;
 
-  if (!quiet) {
-    console.write("\n     Testing input file: ");
-    write_shown(console, s.input_name, report.console_on_terminal);
-    console.write("\nLine 0: ");
-  }
+  write_check_header(s, report);
 
   // Diagnostics count every line of the file from 1, and columns from its start.
-  const std::string_view shown_name =
-      s.input_name == "-" ? std::string_view("<stdin>") : s.input_name;
   uint64_t line_number = 1;
   uint64_t line_start = 0;
 
@@ -535,13 +452,9 @@ CheckedFile check_input_file(const RunSettings& s, const RunReport& report, Line
       console.write(fault);
       file_has_errors = true;
       const uint64_t at = reader.offset_of(detail.at);
-      size_t caret = 0;
-      Text shown;
-      excerpt(shown, reader, this_line_start, at, caret);
-      Text text;
+      FaultText text;
       fault_text(text, detail, reader, at);
-      diagnose_line(report, shown_name, this_line, at - this_line_start + 1, text.view(),
-                    shown.view(), caret);
+      diagnose_fault(s, report, reader, this_line, this_line_start, at, text.view());
       if (detail.kind == kBadChar && !exponents && !exponent_form_noted) {
         exponent_form_noted = note_exponent_form(report, reader, at);
       }
@@ -549,14 +462,7 @@ CheckedFile check_input_file(const RunSettings& s, const RunReport& report, Line
     if (!quiet) label.print(console, ++dot_line_count);
   }
 
-  if (!quiet) {
-    console.put('\r');
-    console.blanks(31);
-  }
-  if (file_has_errors) {
-    fail(console, "\n     Input file has errors.\n     Please correct them.\n     Program aborted.\n");
-  }
-  if (!quiet) console.write("\r     Input file passed error tests.");
+  finish_check(s, report, file_has_errors);
   reader.rewind();
   return checked;
 }

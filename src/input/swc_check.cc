@@ -1,0 +1,385 @@
+// The checking pass of an SWC file: tests every line, indexes the samples by id,
+// checks their parents and keeps them as trees.
+#include "input/swc_check.h"
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+#include <string_view>
+#include <vector>
+
+#include "common/char_class.h"
+#include "input/check_report.h"
+#include "input/swc_line.h"
+#include "common/diagnostics.h"
+#include "writers/small_writers.h"
+
+namespace zerb {
+
+namespace {
+
+// Each read is a whole line, or a long line's short form.
+constexpr int64_t kWholeLine = INT64_MAX;
+
+// A sample's link word while the file is checked: first its parent's id,
+// kSwcRootParent or kSwcNoSuchId, then its parent's position or kSwcRoot, or one
+// of these marks.
+constexpr uint32_t kRepeatOf = 0x80000000;         // | the position of the id's first sample
+constexpr uint32_t kUnread = UINT32_MAX - 2;       // a faulty line: its parent is not followed
+constexpr uint32_t kMissing = UINT32_MAX - 3;      // the parent names no sample
+constexpr uint32_t kCycle = UINT32_MAX - 4;        // the sample is its own ancestor
+constexpr uint32_t kNoId = UINT32_MAX;             // the id of a line whose id is faulty
+
+bool is_repeat(uint32_t link) { return link >= kRepeatOf && link < kCycle; }
+
+// A value's text in a diagnostic: control bytes would drive a terminal.
+void append_quoted(FaultText& s, std::string_view text) {
+  s << "'";
+  for (char c : text) s << (is_control(c) ? std::string_view("?") : std::string_view(&c, 1));
+  s << "'";
+}
+
+// A value's text in a diagnostic, read from the file at `at`, where a long line's
+// short form may have cut it: up to 80 characters, then "...".
+void append_value_at(FaultText& s, const LineReader& reader, uint64_t at) {
+  char bytes[kMaxValueLength + 1];
+  const size_t n = reader.read_at(at, bytes, sizeof bytes);
+  size_t size = 0;
+  while (size < n && !is_white(bytes[size]) && bytes[size] != '\0') ++size;
+  append_quoted(s, std::string_view(bytes, std::min<size_t>(size, kMaxValueLength)));
+  if (size > static_cast<size_t>(kMaxValueLength)) s << "...";
+}
+
+// What a diagnostic says of a value as written, for the faults that name it.
+const char* said_of_value(SwcFault kind) {
+  switch (kind) {
+    case SwcFault::kNotANumber: return " is not a number (such as 12, -0.5, 1.5e-3 or +2E4)";
+    case SwcFault::kTooLarge: return " is too large for a double (at most about 1.8e308)";
+    case SwcFault::kNotWhole: return " is not a whole number";
+    case SwcFault::kNegativeId: return " is negative; ids are whole numbers from 0";
+    case SwcFault::kIdTooLarge: return " is too large; ids go up to 2147483647";
+    case SwcFault::kTypeRange: return " is out of range; types go from -2147483648 to 2147483647";
+    default: return nullptr;
+  }
+}
+
+// Says in words what `f` found wrong in the line `v`, whose fault lies at file
+// offset `at`.
+void fault_text(FaultText& s, const SwcLineFault& f, const SwcLine& v, const LineReader& reader,
+                uint64_t at) {
+  const std::string_view name = kSwcValueNames[f.value];
+  if (f.kind == SwcFault::kFewValues) {
+    s << uint64_t(f.count) << (f.count == 1 ? " value" : " values")
+      << "; an SWC line needs 7: id type X Y Z radius parent";
+  } else if (f.kind == SwcFault::kLongValue) {
+    s << "the " << name << " value is longer than 80 characters";
+  } else if (f.kind == SwcFault::kNotANumber && byte_order_mark_at(reader, at)) {
+    append_byte_order_mark(s, "an SWC file");
+  } else if (const char* said = said_of_value(f.kind)) {
+    s << "the " << name << " value ";
+    // A value that is no number may hold what a long line's short form cuts.
+    if (f.kind == SwcFault::kNotANumber) {
+      append_value_at(s, reader, at);
+    } else {
+      append_quoted(s, v.text[f.value]);
+    }
+    s << said;
+  }
+}
+
+// The sample lines of the file one after another, from its start: each one's text
+// as the line scanner takes it, its place in the file and its position among the
+// samples. A long line's short form puts the character that ended it right after
+// the last value it kept, also where the file has blanks or more values between
+// them; here it stands apart again.
+class SampleLines {
+ public:
+  // For a file of `samples` sample lines, as the count found.
+  SampleLines(LineReader& reader, size_t samples) : reader_(reader), samples_(samples) {
+    reader.rewind();
+  }
+
+  // Goes on to the next sample line; false at the end of the file.
+  bool next() {
+    std::string_view line;
+    for (;;) {
+      if (!reader_.read_line(kWholeLine, line)) {
+        if (index_ != samples_) throw InputChanged{InputChanged::kNoLine};
+        return false;
+      }
+      line_ = next_line_;
+      start_ = next_start_;
+      if (reader_.last_ended_line()) {
+        ++next_line_;
+        next_start_ = reader_.tell();
+      }
+      const SwcLineStart kind = classify_swc_line(line);
+      if (kind.kind != LINE_DOT) continue;
+      if (++index_ > samples_) throw InputChanged{reader_.last_start()};
+      first_ = kind.first;
+      part(line);
+      return true;
+    }
+  }
+
+  std::string_view text() const { return text_; }
+  size_t first() const { return first_; }  // its first character other than white space
+  // The file offset of the character at `pos` in text().
+  uint64_t offset_of(size_t pos) const {
+    return reader_.offset_of(pos <= parted_ ? pos : pos - 1);
+  }
+  // The line's number, every line counted from 1, and where it starts in the file.
+  uint64_t line() const { return line_; }
+  uint64_t start() const { return start_; }
+  size_t position() const { return index_ - 1; }
+  // True when the line's text ended at a NUL byte, at offset_of(text().size()).
+  bool ends_at_nul() const {
+    char after = 0;
+    return !text_.empty() && text_.back() != '\n' &&
+           reader_.read_at(offset_of(text_.size()), &after, 1) == 1 && after == '\0';
+  }
+
+ private:
+  void part(std::string_view line) {
+    text_ = line;
+    parted_ = SIZE_MAX;
+    const size_t n = line.size();
+    if (n < 2 || n >= sizeof copy_ || is_white(line[n - 1]) || is_white(line[n - 2]) ||
+        reader_.offset_of(n - 1) == reader_.offset_of(n - 2) + 1) {
+      return;
+    }
+    std::memcpy(copy_, line.data(), n - 1);
+    copy_[n - 1] = ' ';
+    copy_[n] = line[n - 1];
+    text_ = std::string_view(copy_, n + 1);
+    parted_ = n - 1;
+  }
+
+  LineReader& reader_;
+  const size_t samples_;
+  size_t index_ = 0;  // sample lines read
+  std::string_view text_;
+  size_t first_ = 0;
+  size_t parted_ = SIZE_MAX;  // where a blank was put in
+  char copy_[1024];
+  uint64_t line_ = 0, start_ = 0;
+  uint64_t next_line_ = 1, next_start_ = 0;
+};
+
+size_t count_samples(LineReader& reader) {
+  reader.rewind();
+  size_t n = 0;
+  std::string_view line;
+  while (reader.read_line(kWholeLine, line)) n += classify_swc_line(line).kind == LINE_DOT;
+  reader.rewind();
+  return n;
+}
+
+// The samples as the checks keep them: 48 bytes a sample in all.
+struct Samples {
+  explicit Samples(size_t n) : points(n), ids(n), types(n), links(n), spare(n) {}
+  std::vector<SwcPoint> points;
+  std::vector<uint32_t> ids;
+  std::vector<int32_t> types;
+  std::vector<uint32_t> links;
+  std::vector<uint32_t> spare;  // the ids' order, then the cycle test's marks
+};
+
+// Reports a faulty line's fault on the console and in a diagnostic.
+void report_fault(const RunSettings& settings, const RunReport& report, const LineReader& reader, const SampleLines& lines,
+                  uint64_t at, const char* message, std::string_view text) {
+  report.console->write(message);
+  diagnose_fault(settings, report, reader, lines.line(), lines.start(), at, text);
+}
+
+// Reads every line, checks its values and keeps the sample. True when some line
+// was faulty; `links_faulty` is set for a parent too large to name any sample.
+bool read_samples(const RunSettings& settings, const RunReport& report, LineReader& reader, Samples& s, bool& links_faulty) {
+  LineLabel label;
+  bool faulty = false;
+  SampleLines lines(reader, s.ids.size());
+  while (lines.next()) {
+    const size_t p = lines.position();
+    SwcLine v;
+    const SwcLineFault fault = scan_swc_line(lines.text(), lines.first(), v);
+    if (fault.kind == SwcFault::kNone) {
+      s.points[p] = {v.x, v.y, v.z, v.radius};
+      s.ids[p] = v.id;
+      s.types[p] = v.type;
+      s.links[p] = v.parent;
+      links_faulty = links_faulty || v.parent == kSwcNoSuchId;
+    } else {
+      // Its id, when it reads, still names it: a child of it is not reported too.
+      s.ids[p] = fault.value > kSwcId ? v.id : kNoId;
+      s.links[p] = kUnread;
+      faulty = true;
+      FaultText text;
+      if (fault.kind == SwcFault::kFewValues && lines.ends_at_nul()) {
+        // The values stopped at a NUL byte, not at the line's end.
+        const uint64_t at = lines.offset_of(lines.text().size());
+        text << "invalid ";
+        append_character(text, reader, at);
+        report_fault(settings, report, reader, lines, at, "Invalid character(s) found on this line\n",
+                     text.view());
+      } else {
+        const uint64_t at = lines.offset_of(fault.at);
+        fault_text(text, fault, v, reader, at);
+        report_fault(settings, report, reader, lines, at, swc_fault_message(fault), text.view());
+      }
+    }
+    if (!settings.quiet) label.print(*report.console, static_cast<int64_t>(p + 1));
+  }
+  return faulty;
+}
+
+// Finds each sample's parent by id, marking the repeated ids and the parents that
+// name no sample. True when it marked any.
+bool resolve_parents(Samples& s) {
+  const size_t n = s.ids.size();
+  std::vector<uint32_t>& ids = s.ids;
+  std::vector<uint32_t>& links = s.links;
+  std::vector<uint32_t>& order = s.spare;
+  bool marked = false;
+  // Files mostly number their samples upwards: then the ids are their own index.
+  bool ascending = true;
+  for (size_t p = 1; p < n && ascending; ++p) ascending = ids[p - 1] < ids[p];
+  if (!ascending) {
+    std::iota(order.begin(), order.end(), uint32_t{0});
+    std::sort(order.begin(), order.end(), [&ids](uint32_t a, uint32_t b) {
+      return ids[a] != ids[b] ? ids[a] < ids[b] : a < b;
+    });
+    for (size_t k = 1, first = 0; k < n; ++k) {
+      if (ids[order[k]] != ids[order[first]]) {
+        first = k;
+      } else if (ids[order[k]] != kNoId && links[order[k]] != kUnread) {
+        links[order[k]] = kRepeatOf | order[first];
+        marked = true;
+      }
+    }
+  }
+  // The first sample with `id`, or kMissing.
+  const auto find = [&](uint32_t id) -> uint32_t {
+    if (ascending) {
+      const auto it = std::lower_bound(ids.begin(), ids.end(), id);
+      return it != ids.end() && *it == id ? static_cast<uint32_t>(it - ids.begin()) : kMissing;
+    }
+    const auto it = std::lower_bound(order.begin(), order.end(), id,
+                                     [&ids](uint32_t at, uint32_t key) { return ids[at] < key; });
+    return it != order.end() && ids[*it] == id ? *it : kMissing;
+  };
+  for (size_t p = 0; p < n; ++p) {
+    const uint32_t link = links[p];
+    if (link == kSwcRootParent) {
+      links[p] = kSwcRoot;
+    } else if (link == kSwcNoSuchId) {
+      links[p] = kMissing;
+      marked = true;
+    } else if (link <= kMaxSwcId) {
+      // Most parents stand on the line before.
+      const bool before = p > 0 && ids[p - 1] == link && !is_repeat(links[p - 1]);
+      links[p] = before ? static_cast<uint32_t>(p - 1) : find(link);
+      marked = marked || links[p] == kMissing;
+    }
+  }
+  return marked;
+}
+
+// Marks every sample that is its own ancestor. True when there is any.
+bool mark_cycles(Samples& s) {
+  std::vector<uint32_t>& links = s.links;
+  std::vector<uint32_t>& state = s.spare;
+  constexpr uint32_t kNew = 0, kOnPath = 1, kDone = 2;
+  std::fill(state.begin(), state.end(), kNew);
+  const auto followed = [](uint32_t link) { return link < kSwcRoot; };
+  bool marked = false;
+  // Each path of parents is followed once: up to a root, a sample already done, or
+  // a sample on the path itself, which closes a cycle.
+  for (uint32_t u = 0; u < links.size(); ++u) {
+    uint32_t x = u;
+    while (followed(x) && state[x] == kNew) {
+      state[x] = kOnPath;
+      x = links[x];
+    }
+    if (followed(x) && state[x] == kOnPath) {
+      uint32_t y = x;
+      do {
+        const uint32_t parent = links[y];
+        links[y] = kCycle;
+        state[y] = kDone;
+        y = parent;
+      } while (y != x);
+      marked = true;
+    }
+    for (uint32_t y = u; followed(y) && state[y] == kOnPath; y = links[y]) state[y] = kDone;
+  }
+  return marked;
+}
+
+// Reads the file again to report the faults of ids and parents, each at its line.
+void report_links(const RunSettings& settings, const RunReport& report, LineReader& reader, Samples& s) {
+  LineLabel label;
+  SampleLines lines(reader, s.ids.size());
+  while (lines.next()) {
+    const size_t p = lines.position();
+    // The coordinates are not needed any more: each sample's x keeps its line, for
+    // a later repeat of its id.
+    s.points[p].x = static_cast<double>(lines.line());
+    const uint32_t link = s.links[p];
+    const uint32_t id = s.ids[p];
+    if (link != kMissing && link != kCycle && !is_repeat(link)) continue;
+    SwcLine v;
+    if (scan_swc_line(lines.text(), lines.first(), v).kind != SwcFault::kNone || v.id != id) {
+      throw InputChanged{reader.last_start()};
+    }
+    const char* message = nullptr;
+    FaultText text;
+    int value = kSwcParent;
+    if (is_repeat(link)) {
+      message = "Id already used on an earlier line\n";
+      value = kSwcId;
+      text << "id " << uint64_t(id) << " was given on line "
+           << static_cast<uint64_t>(s.points[link - kRepeatOf].x) << " already";
+    } else if (link == kMissing) {
+      message = "Parent not found in the file\n";
+      text << "the parent value ";
+      append_quoted(text, v.text[kSwcParent]);
+      text << " names no sample of the file";
+    } else {
+      message = "Sample is its own ancestor\n";
+      text << "sample " << uint64_t(id);
+      if (v.parent == id) {
+        text << " is its own parent";
+      } else {
+        text << " is its own ancestor: its parent " << uint64_t(v.parent) << " leads back to it";
+      }
+    }
+    if (!settings.quiet) label.print(*report.console, static_cast<int64_t>(p));
+    report_fault(settings, report, reader, lines, lines.offset_of(v.start[value]), message, text.view());
+  }
+}
+
+}  // namespace
+
+SwcTree read_swc_file(const RunSettings& settings, const RunReport& report, LineReader& reader) {
+  reader.allow_exponent_form(true);
+  reader.keep_values(kSwcValues);
+  const size_t n = count_samples(reader);
+  write_check_header(settings, report);
+  if (n > kMostSwcSamples) {
+    report.console->write("Too many samples in the file\n");
+    diagnose(report, "error: the file holds more samples than the 2147483631 that can be read");
+    finish_check(settings, report, true);
+  }
+  Samples s(n);
+  bool links_faulty = false;
+  const bool lines_faulty = read_samples(settings, report, reader, s, links_faulty);
+  links_faulty = resolve_parents(s) || links_faulty;
+  links_faulty = mark_cycles(s) || links_faulty;
+  if (links_faulty) report_links(settings, report, reader, s);
+  finish_check(settings, report, lines_faulty || links_faulty);
+  reader.rewind();
+  return SwcTree(std::move(s.points), std::move(s.ids), std::move(s.types), std::move(s.links),
+                 std::move(s.spare));
+}
+
+}  // namespace zerb

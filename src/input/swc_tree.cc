@@ -1,0 +1,114 @@
+// Links the samples of SWC trees in the order they are drawn, in place and without
+// a stack, and walks them.
+#include "input/swc_tree.h"
+
+#include <utility>
+
+namespace zerb {
+
+SwcTree::SwcTree(std::vector<SwcPoint> points, std::vector<uint32_t> ids,
+                 std::vector<int32_t> types, std::vector<uint32_t> parents,
+                 std::vector<uint32_t> spare)
+    : points_(std::move(points)),
+      ids_(std::move(ids)),
+      types_(std::move(types)),
+      up_(std::move(spare)),
+      next_(std::move(parents)) {
+  // Two words a sample, and no more, take the trees from parent links to the
+  // order drawn. First they hold each sample's first child (kNone for a tip) and
+  // its link: the next child of its parent, or kUp and the parent for the last one.
+  // The roots are the children of kSwcRoot, which no sample is.
+  constexpr uint32_t kNone = UINT32_MAX;
+  constexpr uint32_t kUp = 0x80000000;
+  constexpr uint32_t kMask = 0x7fffffff;
+  std::vector<uint32_t>& first_child = up_;
+  std::vector<uint32_t>& link = next_;
+  const uint32_t n = static_cast<uint32_t>(ids_.size());
+  for (uint32_t& f : first_child) f = kNone;
+  uint32_t first_root = kNone;
+  for (uint32_t p = n; p-- > 0;) {
+    const uint32_t parent = link[p];
+    uint32_t& first = parent == kSwcRoot ? first_root : first_child[parent];
+    link[p] = first != kNone ? first : kUp | parent;
+    first = p;
+  }
+  head_ = first_root;
+  if (first_root == kNone) return;
+
+  // Then one depth-first pass turns them into the walk's words, a sample's parent
+  // and the sample after it. A sample's words are rewritten once all its siblings
+  // are done, when no step of the pass reads its first child or link again; the
+  // sample after the tip that ended the pass's climb is known only at the climb's end.
+  const auto finish_children = [&](uint32_t parent) {
+    uint32_t child = parent == kSwcRoot ? first_root : first_child[parent] & kMask;
+    int children = 0;
+    for (;;) {
+      const uint32_t l = link[child];
+      const uint32_t first = first_child[child];
+      const bool has_children = first != kNone;
+      next_[child] = has_children ? first & kMask : l;
+      up_[child] = parent | (has_children ? first & kBranch : 0);
+      ++children;
+      if ((l & kUp) != 0) break;
+      child = l;
+    }
+    if (parent != kSwcRoot && children > 1) first_child[parent] |= kBranch;
+  };
+  uint32_t at = first_root;
+  for (;;) {
+    if (first_child[at] != kNone) {
+      at = first_child[at];  // not yet marked: its children are not done
+      continue;
+    }
+    const uint32_t tip = at;
+    uint32_t after = kEnd;
+    for (uint32_t climbed = at;;) {
+      const uint32_t l = link[climbed];
+      if ((l & kUp) == 0) {
+        after = l;
+        break;
+      }
+      climbed = l & kMask;
+      finish_children(climbed);
+      if (climbed == kSwcRoot) break;
+    }
+    next_[tip] = after;
+    if (after == kEnd) return;
+    at = after;
+  }
+}
+
+bool SwcWalk::next_section() {
+  while (next_sample()) {
+  }
+  if (next_ == SwcTree::kEnd) return false;
+  const uint32_t parent = tree_.up_[next_] & ~SwcTree::kBranch;
+  if (parent == kSwcRoot) {
+    start_ = next_;
+    start_drawn_ = false;
+    next_ = tree_.next_[next_];
+  } else {
+    start_ = parent;
+    start_drawn_ = true;
+  }
+  last_ = start_;
+  in_section_ = true;
+  at_start_ = true;
+  return true;
+}
+
+bool SwcWalk::next_sample() {
+  if (!in_section_) return false;
+  // The section goes on to a child of the sample given last, unless that sample
+  // branches; its first sample is a child of the start, which may branch.
+  in_section_ = next_ != SwcTree::kEnd &&
+                (tree_.up_[next_] & ~SwcTree::kBranch) == last_ &&
+                (at_start_ || (tree_.up_[last_] & SwcTree::kBranch) == 0);
+  if (!in_section_) return false;
+  at_start_ = false;
+  last_ = next_;
+  next_ = tree_.next_[next_];
+  return true;
+}
+
+}  // namespace zerb

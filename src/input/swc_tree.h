@@ -1,0 +1,110 @@
+// The samples of an SWC file held as trees, and their walk section by section in
+// the order they are drawn.
+#ifndef ZERB_INPUT_SWC_TREE_H_
+#define ZERB_INPUT_SWC_TREE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace zerb {
+
+struct SwcPoint {
+  double x = 0.0, y = 0.0, z = 0.0, radius = 0.0;
+};
+
+// One sample as the walk gives it.
+struct SwcSample {
+  double x = 0.0, y = 0.0, z = 0.0, radius = 0.0;
+  int32_t type = 0;
+  uint32_t id = 0;
+};
+
+// A parent position that marks a root.
+inline constexpr uint32_t kSwcRoot = 0x7fffffff;
+// Positions are kept in 31 bits beside a mark, and kSwcRoot is none.
+inline constexpr size_t kMostSwcSamples = kSwcRoot - 16;
+
+// Every sample of a file, in file order, and the trees they form. Its memory is
+// 48 bytes a sample: the four doubles, the id, the type, and two words that link
+// each sample to its parent and to the next sample drawn.
+class SwcTree {
+ public:
+  SwcTree() = default;
+  // Takes the samples in file order; `parents` holds each one's parent position or
+  // kSwcRoot, and no sample may be its own ancestor. `spare` is one word a sample
+  // to build in, and all five must be of one size.
+  SwcTree(std::vector<SwcPoint> points, std::vector<uint32_t> ids, std::vector<int32_t> types,
+          std::vector<uint32_t> parents, std::vector<uint32_t> spare);
+
+  size_t size() const { return ids_.size(); }
+  // The sample at `position` in file order.
+  SwcSample sample(size_t position) const {
+    const SwcPoint& p = points_[position];
+    return {p.x, p.y, p.z, p.radius, types_[position], ids_[position]};
+  }
+
+ private:
+  friend class SwcWalk;
+
+  std::vector<SwcPoint> points_;
+  std::vector<uint32_t> ids_;
+  std::vector<int32_t> types_;
+  // For each sample, its parent's position or kSwcRoot, with kBranch when it has
+  // two children or more.
+  std::vector<uint32_t> up_;
+  // For each sample, the sample after it in the order drawn: roots in file order,
+  // each tree depth first with the children of a sample in file order.
+  std::vector<uint32_t> next_;
+  uint32_t head_ = kEnd;  // the first root
+
+  static constexpr uint32_t kBranch = 0x80000000;
+  static constexpr uint32_t kEnd = UINT32_MAX;
+};
+
+// Gives the trees one unbranched section at a time, in the order they are drawn:
+// tree by tree (roots in file order), depth first, the sections that leave a branch
+// point in the file order of their first samples. A section runs from its start, a
+// root or a branch point, to the next branch point or tip; a root's first section
+// runs on into its first child, also where the root branches. Every sample is the
+// start of a section whose sphere is not yet drawn, or a sample of a section, once;
+// every sample but a root is joined to its parent by one section's step. A file
+// that is one unbranched chain in file order walks as one section in file order.
+//
+//   SwcWalk walk(tree);
+//   while (walk.next_section()) {
+//     draw_start(walk.start(), walk.start_drawn());  // a root's sphere when not drawn
+//     while (walk.next_sample()) draw_step(walk.sample());  // connector, then sphere
+//   }
+//
+// It holds a few words whatever the trees' size or depth.
+class SwcWalk {
+ public:
+  explicit SwcWalk(const SwcTree& tree) : tree_(tree), next_(tree.head_) {}
+
+  // Goes on to the next section, passing what is left of this one; false when
+  // every section has been given.
+  bool next_section();
+  // The sample the section starts from.
+  SwcSample start() const { return tree_.sample(start_); }
+  // False for a root, whose sphere the section draws first; true for a branch
+  // point, whose sphere an earlier section drew.
+  bool start_drawn() const { return start_drawn_; }
+  // Goes on to the section's next sample, joined to the one before it (the start,
+  // for the first); false at the section's end.
+  bool next_sample();
+  SwcSample sample() const { return tree_.sample(last_); }
+
+ private:
+  const SwcTree& tree_;
+  uint32_t next_;                   // the next sample in the order drawn
+  uint32_t start_ = SwcTree::kEnd;
+  uint32_t last_ = SwcTree::kEnd;   // the sample given last, or the start
+  bool start_drawn_ = false;
+  bool in_section_ = false;
+  bool at_start_ = false;           // no sample of the section given yet
+};
+
+}  // namespace zerb
+
+#endif  // ZERB_INPUT_SWC_TREE_H_
