@@ -74,7 +74,8 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--repeat") == 0) repeat = std::atoi(argv[i + 1]);
   }
   const std::vector<Line> lines = read_lines(argv[1]);
-  const auto dots = static_cast<double>(std::count_if(lines.begin(), lines.end(), [](const Line& l) { return !l.blank; }));
+  const auto dots = static_cast<double>(
+      std::count_if(lines.begin(), lines.end(), [](const Line& l) { return !l.blank; }));
   double best = 1e300;
   zerb::MeshCounter counts;
   for (int r = 0; r < repeat; ++r) {
@@ -88,8 +89,10 @@ int main(int argc, char** argv) {
     best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
     counts = counter;
   }
-  std::printf("%s at %d sides: %.0f dots in %.3f s, %.2f M dots/s; %.2f vertices and %.2f triangles a dot (%.2f N)\n",
-              argv[1], sides, dots, best, dots / best / 1e6, counts.vertices / dots,
-              counts.triangles / dots, counts.triangles / dots / sides);
+  std::printf(
+      "%s at %d sides: %.0f dots in %.3f s, %.2f M dots/s; %.2f vertices and %.2f triangles a dot "
+      "(%.2f N)\n",
+      argv[1], sides, dots, best, dots / best / 1e6, counts.vertices / dots,
+      counts.triangles / dots, counts.triangles / dots / sides);
   return 0;
 }

@@ -71,7 +71,8 @@ void BM_write_step_connector(benchmark::State& state) {
 // Language (POV-Ray, Vivid, PolyRay, POV-Ray 3.7) by radii (equal: cylinders, mixed: cones).
 BENCHMARK(BM_write_step_connector)
     ->ArgNames({"format", "mixed"})
-    ->ArgsProduct({{zerb::FORMAT_POVRAY, zerb::FORMAT_VIVID, zerb::FORMAT_POLYRAY, zerb::FORMAT_POV37},
+    ->ArgsProduct({{zerb::FORMAT_POVRAY, zerb::FORMAT_VIVID, zerb::FORMAT_POLYRAY,
+                    zerb::FORMAT_POV37},
                    {0, 1}});
 
 void BM_measure_step(benchmark::State& state) {

@@ -310,7 +310,8 @@ Counted count_scene(const RunSettings& s, std::string_view scene) {
       continue;
     }
     std::string_view item = line;
-    if (s.polyray_type == 2 && (starts_with(line, "   object {") || starts_with(line, "+  object {"))) {
+    if (s.polyray_type == 2 &&
+        (starts_with(line, "   object {") || starts_with(line, "+  object {"))) {
       const bool plain = starts_with(line, "   ");
       if (first_item && !plain) finding("a union that begins with an operator", 0, 1);
       first_item = false;

@@ -544,7 +544,8 @@ TEST(CheckInputDiagnostics, ColorValues) {
     // Long lines read in their short form say the same.
     EXPECT_EQ(run(c.mode, c.text, false, 3).first.errors, c.errors) << c.text;
   }
-  const auto [streams, checked] = run(ColorMode::kValue, "; v\n0 0 0 1 2.5\n\n1 0 0 1 -1e1\n2 0 0 1 7\n", true);
+  const auto [streams, checked] =
+      run(ColorMode::kValue, "; v\n0 0 0 1 2.5\n\n1 0 0 1 -1e1\n2 0 0 1 7\n", true);
   EXPECT_EQ(streams.console, "");
   EXPECT_TRUE(checked.has_values);
   EXPECT_EQ(checked.low, -10);

@@ -24,7 +24,8 @@ TEST(Color, MapsAndEntries) {
   const struct {
     double t;
     int entry;
-  } cases[] = {{-1, 0}, {0, 0}, {1.0 / 256, 1}, {0.5, 128}, {0.999, 255}, {1, 255}, {7, 255}, {NAN, 0}};
+  } cases[] = {{-1, 0},      {0, 0},   {1.0 / 256, 1}, {0.5, 128},
+               {0.999, 255}, {1, 255}, {7, 255},       {NAN, 0}};
   for (const auto& c : cases) EXPECT_EQ(colormap_entry(c.t), c.entry) << c.t;
   // The ends of the published tables.
   const Srgb viridis0 = colormap_table(Colormap::kViridis)[0];

@@ -245,7 +245,8 @@ TEST(Driver, ControlBytesInNamesOnATerminal) {
 TEST(Driver, SceneOnStandardOutput) {
   TempDir dir;
   std::string dots;
-  for (int i = 0; i < 2000; ++i) dots += std::to_string(i) + " 0 0 " + std::to_string(i % 3 + 1) + "\n";
+  for (int i = 0; i < 2000; ++i)
+    dots += std::to_string(i) + " 0 0 " + std::to_string(i % 3 + 1) + "\n";
   write_file(dir.file("dots.zrb"), dots);
   auto file_run = run_zerb_binary({"-i", "dots.zrb", "-o", "file.pov"}, dir.path());
   ASSERT_EQ(file_run.exit_code, 0);
@@ -297,11 +298,12 @@ TEST(Driver, SceneOnStandardOutputThatFails) {
   auto bad = run_shell("\"$ZERB\" /qt -i bad.zrb -o -", dir.path());
   EXPECT_EQ(bad.exit_code, 1);
   EXPECT_EQ(bad.out, "");
-  EXPECT_EQ(bad.err, "Insufficient number of values on this line\n"
-                     "bad.zrb:2:6: error: 3 values; a dot line needs 4: X Y Z radius\n"
-                     "1 2 3\n"
-                     "     ^\n"
-                     "\n     Input file has errors.\n     Please correct them.\n     Program aborted.\n");
+  EXPECT_EQ(bad.err,
+            "Insufficient number of values on this line\n"
+            "bad.zrb:2:6: error: 3 values; a dot line needs 4: X Y Z radius\n"
+            "1 2 3\n"
+            "     ^\n"
+            "\n     Input file has errors.\n     Please correct them.\n     Program aborted.\n");
   // A reader that goes away ends the run quietly.
   auto gone = run_shell("\"$ZERB\" /qt -i dots.zrb -o - | head -c 10; exit ${PIPESTATUS[0]}",
                         dir.path());
@@ -456,7 +458,8 @@ TEST(DriverStderr, HintsForFileNamesReadAsOptions) {
     std::vector<std::string> args;
     std::string err;  // with the files present
   };
-  const std::string no_default = "zerb: cannot open dot file 'ZERB.ZRB': No such file or directory\n";
+  const std::string no_default =
+      "zerb: cannot open dot file 'ZERB.ZRB': No such file or directory\n";
   const Case cases[] = {
       {{"spiral.zrb"},
        "zerb: note: 'spiral.zrb' is a file; to convert it, write: zerb -i spiral.zrb\n"},

@@ -93,10 +93,11 @@ TEST(Fault, WriteErrorComesAfterAllThePassesText) {
 TEST(Fault, FullDiskKeepsTheOldScene) {
   for (auto [dots, limit_kb] : {std::pair{3000, "32"}, std::pair{40000, "8192"}}) {
     SceneFolder f(chain_of(dots));
-    auto r = run_process("/bin/bash",
-                         {"-c", std::string("trap '' XFSZ; ulimit -f ") + limit_kb + "; exec \"$@\"",
-                          "bash", ZERB_BINARY, "/qt", "-i", "dots.zrb", "-o", "scene.pov"},
-                         f.dir.path());
+    auto r =
+        run_process("/bin/bash",
+                    {"-c", std::string("trap '' XFSZ; ulimit -f ") + limit_kb + "; exec \"$@\"",
+                     "bash", ZERB_BINARY, "/qt", "-i", "dots.zrb", "-o", "scene.pov"},
+                    f.dir.path());
     EXPECT_EQ(r.exit_code, 1) << dots;
     EXPECT_EQ(r.output, kWriteError) << dots;
     EXPECT_EQ(f.scene(), kOldScene) << dots;
@@ -411,7 +412,8 @@ bool file_holds(const std::string& path, const std::string& text) {
   size_t at = 0;
   while (fd >= 0 && at < text.size()) {
     const ssize_t n = read(fd, block.data(), block.size());
-    if (n <= 0 || text.compare(at, static_cast<size_t>(n), block.data(), static_cast<size_t>(n)) != 0) {
+    if (n <= 0 ||
+        text.compare(at, static_cast<size_t>(n), block.data(), static_cast<size_t>(n)) != 0) {
       break;
     }
     at += static_cast<size_t>(n);
@@ -681,7 +683,9 @@ TEST(Fault, DotFileChangedDuringTheRun) {
   auto apply = [&](const std::string& path, Change c) {
     int fd = open(path.c_str(), O_WRONLY | (c == APPENDED ? O_APPEND : 0));
     ASSERT_GE(fd, 0);
-    const std::string text = c == NOT_A_NUMBER ? "nan inf -inf 1e999" : c == ANOTHER_DIGIT ? "9" : "x y z w\n";
+    const std::string text = c == NOT_A_NUMBER    ? "nan inf -inf 1e999"
+                             : c == ANOTHER_DIGIT ? "9"
+                                                  : "x y z w\n";
     if (c == TRUNCATED) {
       ASSERT_EQ(ftruncate(fd, off_t(at)), 0);
     } else if (c == APPENDED) {
@@ -700,7 +704,8 @@ TEST(Fault, DotFileChangedDuringTheRun) {
   };
   const std::string kDuringCheck = "* Line 1000:";
   const std::string kDuringGeneration = "Input file passed error tests.";
-  const std::string kFaulty = "\n     Input file has errors.\n     Please correct them.\n     Program aborted.\n";
+  const std::string kFaulty =
+      "\n     Input file has errors.\n     Please correct them.\n     Program aborted.\n";
   struct Case {
     const char* what;
     const std::string& until;
@@ -708,7 +713,8 @@ TEST(Fault, DotFileChangedDuringTheRun) {
     std::string out_tail;  // how standard output ends
     std::string err;       // all of standard error
   };
-  const std::string nan_line = "nan inf -inf 1e999" + dots.substr(at + 18, dots.find('\n', at + 18) - at - 18);
+  const std::string nan_line =
+      "nan inf -inf 1e999" + dots.substr(at + 18, dots.find('\n', at + 18) - at - 18);
   const std::vector<Case> cases = {
       // Met by the checking pass, a changed line is just a faulty line.
       {"not a number, checking", kDuringCheck, NOT_A_NUMBER, kFaulty,
@@ -731,9 +737,11 @@ TEST(Fault, DotFileChangedDuringTheRun) {
   };
   for (const Case& c : cases) {
     SceneFolder f(dots);
-    const auto r = run_while_changing(f.dir.path(), c.until, [&] { apply(f.dir.file("dots.zrb"), c.change); });
+    const auto r =
+        run_while_changing(f.dir.path(), c.until, [&] { apply(f.dir.file("dots.zrb"), c.change); });
     EXPECT_EQ(r.exit_code, 1) << c.what;
-    EXPECT_TRUE(r.out.ends_with(c.out_tail)) << c.what << ": " << r.out.substr(r.out.size() - std::min<size_t>(r.out.size(), 200));
+    EXPECT_TRUE(r.out.ends_with(c.out_tail))
+        << c.what << ": " << r.out.substr(r.out.size() - std::min<size_t>(r.out.size(), 200));
     EXPECT_EQ(r.err, c.err) << c.what;
     EXPECT_EQ(f.scene(), kOldScene) << c.what;
     EXPECT_EQ(f.entries(), kDotsAndScene) << c.what;
@@ -750,11 +758,13 @@ TEST(Fault, SceneFailuresSayWhy) {
   };
   const std::vector<Case> cases = {
       {"folder", "zerb: cannot open scene file 'folder': Is a directory\n"},
-      {"missing/s.pov", "zerb: cannot open scene file 'missing/s.pov': No such file or directory\n"},
+      {"missing/s.pov",
+       "zerb: cannot open scene file 'missing/s.pov': No such file or directory\n"},
       {"dots.zrb/s.pov", "zerb: cannot open scene file 'dots.zrb/s.pov': Not a directory\n"},
       // A folder that takes no files of ours: the reason varies with the system.
-      {"/proc/zerb.pov", "zerb: cannot create a temporary file in folder '/proc' for scene file "
-                         "'/proc/zerb.pov': "},
+      {"/proc/zerb.pov",
+       "zerb: cannot create a temporary file in folder '/proc' for scene file "
+       "'/proc/zerb.pov': "},
   };
   for (const Case& c : cases) {
     auto r = run_shell(std::string("\"$ZERB\" /qt -i dots.zrb -o '") + c.name + "'", f.dir.path());
@@ -869,7 +879,8 @@ TEST(Fault, FolderThatTurnsReadOnly) {
       dir.path(), "Input file passed error tests.",
       [&] { chmod(dir.file("open").c_str(), 0555); }, command);
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_TRUE(r.out.ends_with(" dots connected.\n" + kWriteError)) << r.out.substr(r.out.size() - 100);
+  EXPECT_TRUE(r.out.ends_with(" dots connected.\n" + kWriteError))
+      << r.out.substr(r.out.size() - 100);
   EXPECT_EQ(r.err, "zerb: cannot write scene file 'open/scene.pov': Permission denied\n");
   EXPECT_EQ(read_file(dir.file("open/scene.pov")), kOldScene);
   EXPECT_EQ(list_dir(dir.file("open")), std::vector<std::string>{"scene.pov"});

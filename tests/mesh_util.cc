@@ -67,7 +67,8 @@ double segment_distance_2d(double px, double py, double ax, double ay, double bx
 }
 
 // The point of triangle abc nearest to p.
-Vector3 closest_on_triangle(const Vector3& p, const Vector3& a, const Vector3& b, const Vector3& c) {
+Vector3 closest_on_triangle(const Vector3& p, const Vector3& a, const Vector3& b,
+                            const Vector3& c) {
   const Vector3 ab = b - a, ac = c - a, ap = p - a;
   const double d1 = dot(ab, ap), d2 = dot(ac, ap);
   if (d1 <= 0 && d2 <= 0) return a;
@@ -205,7 +206,8 @@ DotLines dot_file(const std::string& path_in_tree) {
 }
 
 size_t dot_count(const DotLines& lines) {
-  return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [](const auto& l) { return l.has_value(); }));
+  return static_cast<size_t>(
+      std::count_if(lines.begin(), lines.end(), [](const auto& l) { return l.has_value(); }));
 }
 
 DotLines random_walk(int dots, double radius, uint64_t seed, double radius_to) {
@@ -261,7 +263,9 @@ double ExactShape::distance(const Vector3& p, double* local_at) const {
   const double d_end = segment_distance_2d(x, rho, h, 0, h, end_radius);
   const double nearest = std::min({d_side, d_start, d_end});
   if (local_at != nullptr) {
-    *local_at = nearest == d_side ? local + t * (end_local - local) : nearest == d_start ? local : end_local;
+    *local_at = nearest == d_side    ? local + t * (end_local - local)
+                : nearest == d_start ? local
+                                     : end_local;
   }
   const bool inside = x >= 0 && x <= h && rho <= radius + (end_radius - radius) * (x / h);
   return inside ? -nearest : nearest;
@@ -323,7 +327,8 @@ std::string closedness_fault(const MeshRecord& mesh) {
     const auto& [a, b] = edges[i];
     const bool twice = i + 1 < edges.size() && edges[i + 1] == edges[i];
     if (twice || !std::binary_search(edges.begin(), edges.end(), std::make_pair(b, a))) {
-      fault << "edge " << a << "-" << b << (twice ? " runs twice the same way" : " has no edge back");
+      fault << "edge " << a << "-" << b
+            << (twice ? " runs twice the same way" : " has no edge back");
       return fault.str();
     }
   }
@@ -374,7 +379,8 @@ AccuracyReport accuracy(const MeshRecord& mesh, const DotLines& lines,
           std::ostringstream w;
           w << "mesh point " << p.x << " " << p.y << " " << p.z << " of triangle " << t[0] << " "
             << t[1] << " " << t[2] << ": out " << outside << " astray " << astray;
-          if (std::max(outside, astray) > std::max({report.outside, report.astray, report.uncovered})) {
+          if (std::max(outside, astray) >
+              std::max({report.outside, report.astray, report.uncovered})) {
             report.worst = w.str();
           }
         }
@@ -416,7 +422,8 @@ AccuracyReport accuracy(const MeshRecord& mesh, const DotLines& lines,
       const double ratio = error_ratio(best, local, tolerance);
       if (ratio > std::max({report.outside, report.astray, report.uncovered})) {
         std::ostringstream w;
-        w << "surface point " << q.x << " " << q.y << " " << q.z << " of shape " << i << ": " << ratio;
+        w << "surface point " << q.x << " " << q.y << " " << q.z << " of shape " << i << ": "
+          << ratio;
         report.worst = w.str();
       }
       report.uncovered = std::max(report.uncovered, ratio);

@@ -493,16 +493,20 @@ TEST(LongOptions, HelpVersionRepeatsAndConflicts) {
       {{"--pov37=1"}, 1, usage_text() + "ZERB ERR: Invalid option: --pov37=1\n"},
       {{"--"}, 1, usage_text() + "ZERB ERR: Invalid option: --\n"},
       {{"--pov37", "/b", "--pov37"}, 1, "ZERB ERR: --pov37 parameter specified more than once\n"},
-      {{"--standalone", "--standalone"}, 1,
+      {{"--standalone", "--standalone"},
+       1,
        "ZERB ERR: --standalone parameter specified more than once\n"},
-      {{"--exponents", "/v", "--exponents"}, 1,
+      {{"--exponents", "/v", "--exponents"},
+       1,
        "ZERB ERR: --exponents parameter specified more than once\n"},
       {{"--exponent"}, 1, usage_text() + "ZERB ERR: Invalid option: --exponent\n"},
       {{"--pov37", "/v"}, 1, kPovVP},
       {{"/pr2", "--pov37"}, 1, kPovVP},
       // After the conflicts of the classic options.
       {{"/c", "--pov37", "/m", "/v"}, 1, "\nZERB ERR: /m and /c parameters cannot be combined\n"},
-      {{"/v", "/pr", "--pov37"}, 1, "\nZERB ERR: Vivid and PolyRay parameters cannot be combined\n"},
+      {{"/v", "/pr", "--pov37"},
+       1,
+       "\nZERB ERR: Vivid and PolyRay parameters cannot be combined\n"},
       {{"--standalone", "/v"}, 1, kAloneVP},
       {{"/bo", "--standalone"}, 1, "\nZERB ERR: --standalone cannot be combined with /bo\n"},
   };
@@ -558,7 +562,8 @@ TEST(LongOptions, ColorValuesAndTheirFaults) {
       EXPECT_EQ(p.settings.range_high, g.high);
     }
   }
-  const std::string kOnlyPovRay = "\nZERB ERR: --color works only with the POV-Ray scene languages\n";
+  const std::string kOnlyPovRay =
+      "\nZERB ERR: --color works only with the POV-Ray scene languages\n";
   struct Bad {
     std::vector<std::string> args;
     std::string console;

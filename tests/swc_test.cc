@@ -144,7 +144,8 @@ TEST(SwcWalk, RandomForestsWalkAsTheRecursiveWalk) {
     for (int k = 0; k < n; ++k) file[k] = k;
     std::shuffle(file.begin(), file.end(), random);
     std::vector<uint32_t> id(n);
-    for (int k = 0; k < n; ++k) id[k] = round % 2 ? static_cast<uint32_t>(k) * 7919 % 100003 : k + 1;
+    for (int k = 0; k < n; ++k)
+      id[k] = round % 2 ? static_cast<uint32_t>(k) * 7919 % 100003 : k + 1;
     std::string text;
     for (int k : file) {
       text += std::to_string(id[k]) + " 3 " + std::to_string(k) + " 0 0 1 " +
@@ -214,9 +215,10 @@ TEST(SwcWalk, SamplesCarryTheirValues) {
 // A file that is one chain in file order walks as one section of the dots that the
 // dot file of the same values holds, bit for bit.
 TEST(SwcWalk, ChainGivesTheDotFilesDots) {
-  const std::string dots[] = {"0 0 0 1", "1e-3 -0.5 +2E4 0.25", "1.5 2.5 3.5 0",
-                              "0.1000000000000000055511151231257827 -0 1e308 1.7976931348623157e308",
-                              "123456789012345678 .5 5. -7e-320"};
+  const std::string dots[] = {
+      "0 0 0 1", "1e-3 -0.5 +2E4 0.25", "1.5 2.5 3.5 0",
+      "0.1000000000000000055511151231257827 -0 1e308 1.7976931348623157e308",
+      "123456789012345678 .5 5. -7e-320"};
   std::string text;
   for (size_t k = 0; k < std::size(dots); ++k) {
     text += std::to_string(k + 1) + " 3 " + dots[k] + " " +
@@ -370,8 +372,9 @@ TEST(SwcCheck, EachFaultReported) {
 TEST(SwcCheck, ConsoleAsTheDotFileChecks) {
   const std::string head = "\n     Testing input file: tree.swc\nLine 0: ";
   const std::string wipe = "\r" + std::string(31, ' ');
-  EXPECT_EQ(read("1 1 0 0 0 1 -1\n# c\n2 1 0 0 0 1 1\n", false).console,
-            head + "\r   * Line 1: \r   * Line 2: " + wipe + "\r     Input file passed error tests.");
+  EXPECT_EQ(
+      read("1 1 0 0 0 1 -1\n# c\n2 1 0 0 0 1 1\n", false).console,
+      head + "\r   * Line 1: \r   * Line 2: " + wipe + "\r     Input file passed error tests.");
   EXPECT_EQ(read("", false).console, head + wipe + "\r     Input file passed error tests.");
   EXPECT_EQ(read("1 1 0 0 0 1 -1\n2 1 0 0 0 1 x\n3 1 0 0 0 1 3\n", false).console,
             head + "\r   * Line 1: Invalid number in parent value\n\r   * Line 2: \r   * Line 3: " +

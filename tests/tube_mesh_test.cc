@@ -57,7 +57,8 @@ std::vector<ShapeCase> shape_cases() {
   return {
       {"single dot", dot_lines({{1, 2, 3, 0.5}}), plain, 1},
       {"two dots", dot_lines({{0, 0, 0, 1}, {3, 0, 0, 1}}), plain, 1},
-      {"straight chain", dot_lines({{0, 0, 0, 1}, {1, 0, 0, 1}, {2, 0, 0, 1}, {3.5, 0, 0, 1}}), plain, 1},
+      {"straight chain", dot_lines({{0, 0, 0, 1}, {1, 0, 0, 1}, {2, 0, 0, 1}, {3.5, 0, 0, 1}}),
+       plain, 1},
       {"helix", dot_file("examples/helix.zrb"), plain, 1},
       {"spiral", dot_file("examples/spiral.zrb"), plain, 1},
       {"random walk", random_walk(40, 0.4, 7), plain, 1},
@@ -66,20 +67,28 @@ std::vector<ShapeCase> shape_cases() {
       {"right angle", dot_lines({{0, 0, 0, 1}, {3, 0, 0, 1}, {3, 3, 0, 1}}), plain, 1},
       {"reversal", dot_lines({{0, 0, 0, 1}, {3, 0, 0, 1}, {0, 0, 0, 1}}), plain, 1},
       {"near reversal", dot_lines({{0, 0, 0, 1}, {3, 0, 0, 1}, {0, 0.01, 0, 1}}), plain, 1},
-      {"near reversal tapering", dot_lines({{0, 0, 0, 1}, {3, 0, 0, 0.5}, {0, 0.05, 0.01, 0.8}}), plain, 1},
+      {"near reversal tapering", dot_lines({{0, 0, 0, 1}, {3, 0, 0, 0.5}, {0, 0.05, 0.01, 0.8}}),
+       plain, 1},
       {"cone", dot_lines({{0, 0, 0, 1}, {4, 0, 0, 2}}), plain, 1},
       {"steep cone", dot_lines({{0, 0, 0, 1}, {1.05, 0, 0, 2}, {1.05, 3, 0, 0.2}}), plain, 1},
-      {"sphere inside the next", dot_lines({{0, 0, 0, 0.5}, {0.5, 0, 0, 2}, {4, 0, 0, 1}}), plain, 2},
-      {"sphere inside the last", dot_lines({{0, 0, 0, 1}, {3, 0, 0, 2}, {3.5, 0, 0, 0.5}, {6, 1, 0, 0.5}}), plain, 2},
+      {"sphere inside the next", dot_lines({{0, 0, 0, 0.5}, {0.5, 0, 0, 2}, {4, 0, 0, 1}}), plain,
+       2},
+      {"sphere inside the last",
+       dot_lines({{0, 0, 0, 1}, {3, 0, 0, 2}, {3.5, 0, 0, 0.5}, {6, 1, 0, 0.5}}), plain, 2},
       // The same sphere twice: the piece goes on through it.
-      {"zero-length step", dot_lines({{0, 0, 0, 1}, {2, 0, 0, 1}, {2, 0, 0, 1}, {4, 1, 0, 1}}), plain, 1},
-      {"zero-length step, negated radius", dot_lines({{0, 0, 0, 1}, {2, 0, 0, 1}, {2, 0, 0, -1}, {4, 1, 0, 1}}), plain, 1},
-      {"zero-length step, other radius", dot_lines({{0, 0, 0, 1}, {2, 0, 0, 1}, {2, 0, 0, 0.5}, {4, 1, 0, 0.5}}), plain, 2},
+      {"zero-length step", dot_lines({{0, 0, 0, 1}, {2, 0, 0, 1}, {2, 0, 0, 1}, {4, 1, 0, 1}}),
+       plain, 1},
+      {"zero-length step, negated radius",
+       dot_lines({{0, 0, 0, 1}, {2, 0, 0, 1}, {2, 0, 0, -1}, {4, 1, 0, 1}}), plain, 1},
+      {"zero-length step, other radius",
+       dot_lines({{0, 0, 0, 1}, {2, 0, 0, 1}, {2, 0, 0, 0.5}, {4, 1, 0, 0.5}}), plain, 2},
       {"radius 0 in the middle", dot_lines({{0, 0, 0, 1}, {3, 0, 0, 0}, {6, 1, 0, 1}}), plain, 2},
       {"radius 0 at the ends", dot_lines({{0, 0, 0, 0}, {3, 0, 0, 1}, {6, 1, 0, 0}}), plain, 1},
       {"radius 0 only", dot_lines({{0, 0, 0, 0}, {3, 0, 0, 0}}), plain, 0},
-      {"negative radii", dot_lines({{0, 0, 0, -1}, {3, 0, 0, 1}, {5, 2, 0, -0.5}, {7, 2, 1, 0.5}}), plain, 1},
-      {"break without /m", dot_lines({{0, 0, 0, 1}, {2, 0, 0, 1}, {}, {2, 2, 0, 1}, {4, 2, 0, 1}}), plain, 1},
+      {"negative radii", dot_lines({{0, 0, 0, -1}, {3, 0, 0, 1}, {5, 2, 0, -0.5}, {7, 2, 1, 0.5}}),
+       plain, 1},
+      {"break without /m", dot_lines({{0, 0, 0, 1}, {2, 0, 0, 1}, {}, {2, 2, 0, 1}, {4, 2, 0, 1}}),
+       plain, 1},
       {"break right after the first dot", dot_lines({{0, 0, 0, 1}, {}, {2, 2, 0, 1}}), plain, 1},
       {"/m chains", dot_file("examples/chains.zrb"), m, 4},
       {"/m one-dot chain", dot_lines({{0, 0, 0, 1}, {}, {3, 0, 0, 1}, {5, 1, 0, 1}}), m, 2},
@@ -92,13 +101,19 @@ std::vector<ShapeCase> shape_cases() {
       {"/c ring", dot_file("examples/ring.zrb"), c, 1},
       {"/c two dots", dot_lines({{0, 0, 0, 1}, {3, 0, 0, 1}}), c, 1},
       {"/c two dots tapering", dot_lines({{0, 0, 0, 1}, {3, 0, 0, 0.5}}), c, 1},
-      {"/c square", dot_lines({{0, 0, 0, 0.5}, {3, 0, 0, 0.5}, {3, 3, 0, 0.5}, {0, 3, 0, 0.5}}), c, 1},
-      {"/c twisted loop", dot_lines({{0, 0, 0, 0.4}, {2, 0, 0, 0.5}, {2, 2, 1, 0.4}, {0, 2, 2, 0.6}, {-1, 1, 3, 0.4}}), c, 1},
-      {"/c back onto a degenerate first step", dot_lines({{0, 0, 0, 2}, {0.5, 0, 0, 0.5}, {3, 0, 0, 0.5}, {3, 3, 0, 0.5}}), c, 0},
+      {"/c square", dot_lines({{0, 0, 0, 0.5}, {3, 0, 0, 0.5}, {3, 3, 0, 0.5}, {0, 3, 0, 0.5}}), c,
+       1},
+      {"/c twisted loop",
+       dot_lines({{0, 0, 0, 0.4}, {2, 0, 0, 0.5}, {2, 2, 1, 0.4}, {0, 2, 2, 0.6}, {-1, 1, 3, 0.4}}),
+       c, 1},
+      {"/c back onto a degenerate first step",
+       dot_lines({{0, 0, 0, 2}, {0.5, 0, 0, 0.5}, {3, 0, 0, 0.5}, {3, 3, 0, 0.5}}), c, 0},
       // The closing connector joins the last chain to the first.
       {"/c with /m", dot_file("examples/chains.zrb"), mc, 3},
-      {"/c /so", dot_file("examples/ring.zrb"), with([](MeshRun& r) { r.close_chain = r.spheres_only = true; }), 36},
-      {"/c /co", dot_lines({{0, 0, 0, 0.5}, {3, 0, 0, 0.5}, {3, 3, 0, 0.5}}), with([](MeshRun& r) { r.close_chain = r.connectors_only = true; }), 3},
+      {"/c /so", dot_file("examples/ring.zrb"),
+       with([](MeshRun& r) { r.close_chain = r.spheres_only = true; }), 36},
+      {"/c /co", dot_lines({{0, 0, 0, 0.5}, {3, 0, 0, 0.5}, {3, 3, 0, 0.5}}),
+       with([](MeshRun& r) { r.close_chain = r.connectors_only = true; }), 3},
   };
 }
 
@@ -145,13 +160,15 @@ TEST(TubeMesher, TwoDotVolumeIsTheSolids) {
   const double sin_lat = (r1 - r2) / l, cos_lat = std::sqrt(1 - sin_lat * sin_lat);
   const double ring1 = r1 * cos_lat, ring2 = r2 * cos_lat;
   const double frustum_length = l + (r2 - r1) * sin_lat;
-  const double frustum = std::numbers::pi * frustum_length * (ring1 * ring1 + ring1 * ring2 + ring2 * ring2) / 3;
+  const double frustum =
+      std::numbers::pi * frustum_length * (ring1 * ring1 + ring1 * ring2 + ring2 * ring2) / 3;
   const auto cap = [](double r, double h) { return std::numbers::pi * h * h * (3 * r - h) / 3; };
   const double exact = frustum + cap(r1, r1 + r1 * sin_lat) + cap(r2, r2 - r2 * sin_lat);
   for (int sides : {24, 48}) {
     MeshRun run;
     run.sides = sides;
-    const std::vector<double> v = piece_volumes(mesh_of(dot_lines({{0, 0, 0, r1}, {l, 0, 0, r2}}), run));
+    const std::vector<double> v =
+        piece_volumes(mesh_of(dot_lines({{0, 0, 0, r1}, {l, 0, 0, r2}}), run));
     ASSERT_EQ(v.size(), 1u);
     EXPECT_NEAR(v[0] / exact, 1.0, 0.01) << sides << " sides: " << v[0] << " against " << exact;
   }
@@ -167,8 +184,9 @@ struct CostCase {
 
 // At most 3N triangles a dot on the examples; about 2N on a smooth chain.
 TEST(TubeMesher, TrianglesPerDot) {
-  for (const CostCase& c : {CostCase{"examples/helix.zrb", 24}, CostCase{"examples/helix.zrb", 12},
-                            CostCase{"examples/spiral.zrb", 24}, CostCase{"examples/spiral.zrb", 12}}) {
+  for (const CostCase& c :
+       {CostCase{"examples/helix.zrb", 24}, CostCase{"examples/helix.zrb", 12},
+        CostCase{"examples/spiral.zrb", 24}, CostCase{"examples/spiral.zrb", 12}}) {
     MeshRun run;
     run.sides = c.sides;
     const DotLines lines = dot_file(c.file);
@@ -186,7 +204,8 @@ TEST(TubeMesher, TrianglesPerDot) {
 TEST(TubeMesher, VerticesCarryTheirDotsPaint) {
   MeshRun run;
   run.sides = 12;
-  const DotLines lines = dot_lines({{0, 0, 0, 1}, {3, 0, 0, 1.5}, {3, 3, 0, 1}, {3, 3, 3, 0}, {5, 3, 3, 1}});
+  const DotLines lines =
+      dot_lines({{0, 0, 0, 1}, {3, 0, 0, 1.5}, {3, 3, 0, 1}, {3, 3, 3, 0}, {5, 3, 3, 1}});
   const MeshRecord mesh = mesh_of(lines, run);
   const double scale = 2 - std::cos(std::numbers::pi / 12);
   for (const auto& v : mesh.vertices) {

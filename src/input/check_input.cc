@@ -162,8 +162,9 @@ bool split_plain_line(std::string_view line, size_t first, const LineRules& rule
 
 // The repeated-dot test, which also makes this line's values the previous ones;
 // `previous_line` receives the number of the line they were.
-bool repeats_previous(const std::string_view (&values)[kMostValues], PreviousTokens& previous_tokens,
-                      uint64_t line_number, uint64_t& previous_line) {
+bool repeats_previous(const std::string_view (&values)[kMostValues],
+                      PreviousTokens& previous_tokens, uint64_t line_number,
+                      uint64_t& previous_line) {
   previous_line = previous_tokens.line;
   previous_tokens.line = line_number;
   bool same = true;
@@ -176,7 +177,8 @@ bool repeats_previous(const std::string_view (&values)[kMostValues], PreviousTok
   return same;
 }
 
-constexpr const char* kRepeatedDot = "X, Y, and Z coordinates are the same as the previous line's\n";
+constexpr const char* kRepeatedDot =
+    "X, Y, and Z coordinates are the same as the previous line's\n";
 
 // The colour test, last of all: red, green and blue from 0 to 1.
 const char* colour_fault(const std::string_view (&values)[kMostValues], const LineRules& rules,
@@ -203,7 +205,8 @@ const char* dot_line_fault(std::string_view line, size_t first, bool after_blank
   FaultDetail& d = detail != nullptr ? *detail : unused;
   uint64_t previous_line = 0;
   if (split_plain_line(line, first, rules, values)) {
-    if (!after_blank_line && repeats_previous(values, previous_tokens, line_number, previous_line)) {
+    if (!after_blank_line &&
+        repeats_previous(values, previous_tokens, line_number, previous_line)) {
       d = {kRepeat, static_cast<size_t>(values[0].data() - line.data()), 0, previous_line, {}};
       return kRepeatedDot;
     }
@@ -302,7 +305,9 @@ void append_count(FaultText& s, uint64_t n) {
 // Says in words what `d` found wrong in the line, whose fault lies at file
 // offset `at`.
 void fault_text(FaultText& s, const FaultDetail& d, const LineReader& reader, uint64_t at) {
-  const auto value = [&] { s << "the " << kValueNames[d.value] << " value '" << d.text << "' has "; };
+  const auto value = [&] {
+    s << "the " << kValueNames[d.value] << " value '" << d.text << "' has ";
+  };
   switch (d.kind) {
     case kBadChar: {
       if (byte_order_mark_at(reader, at)) {

@@ -19,7 +19,8 @@ FaultText& FaultText::operator<<(std::string_view piece) {
 
 FaultText& FaultText::operator<<(uint64_t n) {
   char digits[24];
-  const int length = std::snprintf(digits, sizeof digits, "%llu", static_cast<unsigned long long>(n));
+  const int length =
+      std::snprintf(digits, sizeof digits, "%llu", static_cast<unsigned long long>(n));
   return *this << std::string_view(digits, static_cast<size_t>(length));
 }
 
@@ -80,7 +81,8 @@ void finish_check(const RunSettings& s, const RunReport& report, bool file_has_e
     console.blanks(31);
   }
   if (file_has_errors) {
-    fail(console, "\n     Input file has errors.\n     Please correct them.\n     Program aborted.\n");
+    fail(console,
+         "\n     Input file has errors.\n     Please correct them.\n     Program aborted.\n");
   }
   if (!quiet) console.write("\r     Input file passed error tests.");
 }
@@ -116,8 +118,8 @@ void excerpt(FaultText& text, const LineReader& reader, uint64_t line_start, uin
 
 }  // namespace
 
-void diagnose_fault(const RunSettings& s, const RunReport& report, const LineReader& reader, uint64_t line,
-                    uint64_t line_start, uint64_t at, std::string_view text) {
+void diagnose_fault(const RunSettings& s, const RunReport& report, const LineReader& reader,
+                    uint64_t line, uint64_t line_start, uint64_t at, std::string_view text) {
   size_t caret = 0;
   FaultText shown;
   excerpt(shown, reader, line_start, at, caret);

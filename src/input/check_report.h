@@ -43,8 +43,8 @@ std::string_view diagnostic_name(const RunSettings& settings);
 // "FILE:LINE:COLUMN: error: TEXT" for the line `line` that starts at file offset
 // `line_start`, whose fault lies at file offset `at`, with an excerpt of the line
 // and a caret under that byte.
-void diagnose_fault(const RunSettings& s, const RunReport& report, const LineReader& reader, uint64_t line,
-                    uint64_t line_start, uint64_t at, std::string_view text);
+void diagnose_fault(const RunSettings& s, const RunReport& report, const LineReader& reader,
+                    uint64_t line, uint64_t line_start, uint64_t at, std::string_view text);
 
 }  // namespace zerb
 

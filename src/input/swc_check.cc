@@ -186,15 +186,17 @@ struct Samples {
 };
 
 // Reports a faulty line's fault on the console and in a diagnostic.
-void report_fault(const RunSettings& settings, const RunReport& report, const LineReader& reader, const SampleLines& lines,
-                  uint64_t at, const char* message, std::string_view text) {
+void report_fault(const RunSettings& settings, const RunReport& report, const LineReader& reader,
+                  const SampleLines& lines, uint64_t at, const char* message,
+                  std::string_view text) {
   report.console->write(message);
   diagnose_fault(settings, report, reader, lines.line(), lines.start(), at, text);
 }
 
 // Reads every line, checks its values and keeps the sample. True when some line
 // was faulty; `links_faulty` is set for a parent too large to name any sample.
-bool read_samples(const RunSettings& settings, const RunReport& report, LineReader& reader, Samples& s, bool& links_faulty) {
+bool read_samples(const RunSettings& settings, const RunReport& report, LineReader& reader,
+                  Samples& s, bool& links_faulty) {
   LineLabel label;
   bool faulty = false;
   SampleLines lines(reader, s.ids.size());
@@ -219,8 +221,8 @@ bool read_samples(const RunSettings& settings, const RunReport& report, LineRead
         const uint64_t at = lines.offset_of(lines.text().size());
         text << "invalid ";
         append_character(text, reader, at);
-        report_fault(settings, report, reader, lines, at, "Invalid character(s) found on this line\n",
-                     text.view());
+        report_fault(settings, report, reader, lines, at,
+                     "Invalid character(s) found on this line\n", text.view());
       } else {
         const uint64_t at = lines.offset_of(fault.at);
         fault_text(text, fault, v, reader, at);
@@ -316,7 +318,8 @@ bool mark_cycles(Samples& s) {
 }
 
 // Reads the file again to report the faults of ids and parents, each at its line.
-void report_links(const RunSettings& settings, const RunReport& report, LineReader& reader, Samples& s) {
+void report_links(const RunSettings& settings, const RunReport& report, LineReader& reader,
+                  Samples& s) {
   LineLabel label;
   SampleLines lines(reader, s.ids.size());
   while (lines.next()) {
@@ -354,7 +357,8 @@ void report_links(const RunSettings& settings, const RunReport& report, LineRead
       }
     }
     if (!settings.quiet) label.print(*report.console, static_cast<int64_t>(p));
-    report_fault(settings, report, reader, lines, lines.offset_of(v.start[value]), message, text.view());
+    report_fault(settings, report, reader, lines, lines.offset_of(v.start[value]), message,
+                 text.view());
   }
 }
 

@@ -120,7 +120,8 @@ void TubeMesher::connector(const PaintedDot& prev, const PaintedDot& cur, bool c
   const Step s = measure(prev, cur);
   if (!s.drawn) return;
   // A loop of two dots goes back along its one connector: the solid has it already.
-  if (closing && first_kept_ && same_place(cur.dot, first_dot_) && same_place(prev.dot, first_next_) &&
+  if (closing && first_kept_ && same_place(cur.dot, first_dot_) &&
+      same_place(prev.dot, first_next_) &&
       std::fabs(prev.dot.radius) == std::fabs(first_next_.radius)) {
     return;
   }
@@ -365,7 +366,8 @@ void TubeMesher::last_zone_ring(const Latitude& in, const Index* shared, const I
   }
   const double r = m_.vertex_scale * in.radius;
   for (int k = 0; k < m_.sides; ++k) {
-    ring_b_[k] = merged_[k] ? shared[k] : vertex(in.centre + r * out_dir_[k], out_dir_[k], in.paint);
+    ring_b_[k] =
+        merged_[k] ? shared[k] : vertex(in.centre + r * out_dir_[k], out_dir_[k], in.paint);
   }
   band(ring_a_.data(), ring_b_.data());
   tip_.swap(ring_b_);
@@ -408,7 +410,8 @@ void TubeMesher::connector_band(const Index* far) {
     // The diagonal whose ends both stand nearer where they should; a loop's last
     // connector, turned against its first ring's side, keeps the one that follows
     // the turn.
-    if (!closing_band_ && std::min(tip_weight_[k1], weight(k)) > std::min(tip_weight_[k], weight(k1))) {
+    if (!closing_band_ &&
+        std::min(tip_weight_[k1], weight(k)) > std::min(tip_weight_[k], weight(k1))) {
       triangle(a, a1, b);
       triangle(a1, b1, b);
     } else {
@@ -443,7 +446,9 @@ void TubeMesher::sweep(const Latitude& l, double from, double to, const Index* f
   steps = std::max(steps, from_index == nullptr && to_index == nullptr ? 2 : 1);
   const double r = m_.vertex_scale * l.radius;
   // Two buffers in turn, never the one a ring is read from.
-  const auto other = [&](const Index* p) { return p == ring_a_.data() ? ring_b_.data() : ring_a_.data(); };
+  const auto other = [&](const Index* p) {
+    return p == ring_a_.data() ? ring_b_.data() : ring_a_.data();
+  };
   const Index* last = from_index;
   if (last == nullptr) {
     Index* pole = other(to_index);

@@ -168,7 +168,8 @@ class Run {
 
   void commit() {
     if (!scene_.commit(diagnostic_line(
-            report_, "scene file '" + s_.output_name + "' was written; a signal then ended the run"))) {
+            report_,
+            "scene file '" + s_.output_name + "' was written; a signal then ended the run"))) {
       report_.console->write("ZERB ERR: error writing output file\n");
       diagnose(report_, scene_.why());
       throw RunExit{1};

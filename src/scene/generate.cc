@@ -164,7 +164,8 @@ bool Pass::next_line(LineKind& kind, DotPoint& dot) {
        !std::isfinite(dot.y) || !std::isfinite(dot.z) || !std::isfinite(dot.radius))) {
     throw InputChanged{reader_.last_start()};
   }
-  if (kind == LINE_DOT && !paint_.paint(dot, group_index_)) throw InputChanged{reader_.last_start()};
+  if (kind == LINE_DOT && !paint_.paint(dot, group_index_))
+    throw InputChanged{reader_.last_start()};
   return true;
 }
 
