@@ -44,6 +44,17 @@ void OutStream::write_in_turn() {
   if (target_ != nullptr) target_->write_in_turn();
 }
 
+bool OutStream::overwrite(uint64_t offset, std::string_view bytes) {
+  flush();
+  return target_ != nullptr && target_->overwrite(offset, bytes);
+}
+
+void OutStream::write_file(int fd, uint64_t size) {
+  flush();
+  passed_ += size;
+  if (target_ != nullptr) target_->take_file(fd, size);
+}
+
 void OutStream::write_through(std::string_view block) {
   flush();
   passed_ += block.size();

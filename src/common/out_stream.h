@@ -36,6 +36,18 @@ class StreamTarget {
   // True when a full buffer lands in an empty one of the same size (the blocks
   // went to another core: their cache lines are better claimed back at once).
   virtual bool swaps_blocks() const { return false; }
+  // Writes `bytes` over what was taken at `offset`; false when the target cannot go
+  // back (a pipe, a terminal).
+  virtual bool overwrite(uint64_t /*offset*/, std::string_view /*bytes*/) { return false; }
+  // Takes the first `size` bytes of the file open as `fd`, read by offset.
+  virtual void take_file(int fd, uint64_t size) { take_file_from(fd, 0, size); }
+  // A read of such a file failed with the system's error `error`.
+  virtual void failed_read(int /*error*/) {}
+
+ protected:
+  // Takes the bytes of the file open as `fd` from offset `from` up to `size`,
+  // through take_through().
+  void take_file_from(int fd, uint64_t from, uint64_t size);
 };
 
 // A file descriptor the stream does not own, written in turn by the thread that
@@ -127,6 +139,12 @@ class OutStream {
   // From now on every block is written by the thread that fills it, when it fills:
   // for a file that another stream writes too, so that the two keep one order.
   void write_in_turn();
+  // Writes `bytes` over what the stream took at `offset` (below size()), after
+  // flushing; false when its target cannot go back.
+  bool overwrite(uint64_t offset, std::string_view bytes);
+  // Writes the first `size` bytes of the file open as `fd` after everything written
+  // before them.
+  void write_file(int fd, uint64_t size);
 
   // Bytes written to the stream so far.
   uint64_t size() const { return passed_ + len_; }

@@ -42,6 +42,7 @@ struct RunSettings {
   bool pre_texture_transforms = false;       // /sc
   bool standalone = false;                   // --standalone: camera, lights, the object placed
   bool exponents = false;                    // --exponents: values in exponent form too
+  int sides = 24;                            // --sides: vertices a ring of a mesh
   ColorMode color = ColorMode::kNone;        // --color
   std::string colormap = "viridis";          // --colormap, a known name
   bool range_given = false;                  // --range LO:HI; else the file's own

@@ -1,10 +1,29 @@
 // The places a stream's blocks go, one small class each.
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include "common/block_writer.h"
 #include "common/out_stream.h"
 
 namespace zerb {
+
+void StreamTarget::take_file_from(int fd, uint64_t from, uint64_t size) {
+  char block[1 << 16];
+  for (uint64_t at = from; at < size;) {
+    const ssize_t n = pread(fd, block, std::min<uint64_t>(sizeof block, size - at), off_t(at));
+    if (n <= 0) {
+      if (n < 0 && errno == EINTR) continue;
+      failed_read(n < 0 ? errno : EIO);
+      return;
+    }
+    take_through(std::string_view(block, size_t(n)));
+    at += uint64_t(n);
+  }
+}
 
 namespace {
 
@@ -24,6 +43,36 @@ class FdTarget : public StreamTarget {
   int error() const override { return error_; }
   bool takes_blocks_from_any_thread() const override { return regular_ && !in_turn_; }
   void write_in_turn() override { in_turn_ = true; }
+  bool overwrite(uint64_t offset, std::string_view bytes) override {
+    if (!regular_) return false;
+    settle();
+    for (size_t done = 0; done < bytes.size() && error() == 0;) {
+      const ssize_t n = pwrite(fd_, bytes.data() + done, bytes.size() - done, off_t(offset + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        error_ = n < 0 ? errno : EIO;
+        break;
+      }
+      done += size_t(n);
+    }
+    return true;
+  }
+  void take_file(int fd, uint64_t size) override {
+    settle();
+    // In the kernel where it can: the bytes need not pass through this process.
+    loff_t from = 0;
+    while (error() == 0 && uint64_t(from) < size) {
+      const ssize_t n = copy_file_range(fd, &from, fd_, nullptr, size - uint64_t(from), 0);
+      if (n > 0) continue;
+      if (n < 0 && errno == EINTR) continue;
+      break;  // not between these files (another file system, an appending one)
+    }
+    if (error() != 0 || uint64_t(from) == size) return;
+    take_file_from(fd, uint64_t(from), size);
+  }
+  void failed_read(int error) override {
+    if (error_ == 0) error_ = error;
+  }
 
  protected:
   void write(const char* p, size_t len) {
@@ -79,15 +128,20 @@ class ThreadedFileTarget final : public FdTarget {
 
 class StringTarget final : public StreamTarget {
  public:
-  explicit StringTarget(std::string* text) : text_(text) {}
+  explicit StringTarget(std::string* text) : text_(text), start_(text->size()) {}
   void take(std::unique_ptr<char[]>& block, size_t& /*cap*/, size_t len) override {
     text_->append(block.get(), len);
   }
   void take_through(std::string_view text) override { text_->append(text); }
+  bool overwrite(uint64_t offset, std::string_view bytes) override {
+    text_->replace(start_ + size_t(offset), bytes.size(), bytes);
+    return true;
+  }
   bool takes_blocks_from_any_thread() const override { return true; }
 
  private:
   std::string* text_;
+  const size_t start_;  // where the stream's text begins in *text_
 };
 
 class GatedTarget final : public StreamTarget {

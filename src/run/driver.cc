@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <memory>
 #include <new>
+#include <stdexcept>
+#include <system_error>
 #include <string>
 #include <unistd.h>
 
@@ -24,6 +26,7 @@
 #include "common/shown_name.h"
 #include "run/usage.h"
 #include "scene/generate.h"
+#include "scene/language_table.h"
 
 namespace zerb {
 
@@ -115,6 +118,13 @@ class Run {
       console.write("ZERB ERR: unable to open output file\n");
       print_usage(console);
       diagnose(report_, scene_.why());
+    }
+    // A mesh's header counts what follows it: its text must be gone back over.
+    if (scene_open && language_row(s_.format).mesh && !scene_.go_back_over()) {
+      console.write("ZERB ERR: unable to open output file\n");
+      print_usage(console);
+      diagnose(report_, scene_.why());
+      scene_open = false;
     }
     if (dot_file_.fd < 0 || !scene_open) throw RunExit{1};
   }
@@ -208,6 +218,14 @@ int run_into(SceneFile& scene, const std::vector<std::string_view>& args, OutStr
     if (e.error != 0) run.diagnose_dot_file("cannot read ", e.error);
   } catch (const std::bad_alloc&) {
     report.console->write("Memory allocation error\nProgram aborted\n");
+  } catch (const std::system_error& e) {
+    // A file of the scene's own (a mesh's spool) could not be made or written.
+    report.console->write("ZERB ERR: error writing output file\n");
+    diagnose(report, e.what());
+  } catch (const std::length_error& e) {
+    // More than the format can hold.
+    report.console->write("ZERB ERR: error writing output file\n");
+    diagnose(report, e.what());
   }
   // A failed run's temporary file goes now, so that one the folder keeps is named.
   scene.discard();

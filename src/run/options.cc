@@ -1,6 +1,7 @@
 // Command-line options.
 #include "run/options.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -98,14 +99,14 @@ double fudge_from(std::string_view text) {
 // The long options that choose no scene language (those are in the table of
 // languages), each given at most once.
 enum LongOption {
-  LONG_COLOR, LONG_COLORMAP, LONG_EXPONENTS, LONG_HELP, LONG_RANGE, LONG_STANDALONE, LONG_VERSION,
-  LONG_COUNT, LONG_NONE = LONG_COUNT
+  LONG_COLOR, LONG_COLORMAP, LONG_EXPONENTS, LONG_HELP, LONG_RANGE, LONG_SIDES, LONG_STANDALONE,
+  LONG_VERSION, LONG_COUNT, LONG_NONE = LONG_COUNT
 };
 
-constexpr std::string_view kLongName[LONG_COUNT] = {"color", "colormap", "exponents", "help",
-                                                    "range", "standalone", "version"};
+constexpr std::string_view kLongName[LONG_COUNT] = {
+    "color", "colormap", "exponents", "help", "range", "sides", "standalone", "version"};
 // The ones that take a value: "--name VALUE" or "--name=VALUE".
-constexpr bool kTakesValue[LONG_COUNT] = {true, true, false, false, true, false, false};
+constexpr bool kTakesValue[LONG_COUNT] = {true, true, false, false, true, true, false, false};
 
 LongOption find_long(std::string_view name) {
   for (int i = 0; i < LONG_COUNT; ++i) {
@@ -237,6 +238,15 @@ RunSettings parse_options(const std::vector<std::string_view>& args, OutStream& 
           }
           s.range_given = true;
           break;
+        case LONG_SIDES: {
+          int sides = 0;
+          const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), sides);
+          if (ec != std::errc() || end != value.data() + value.size() || sides < 3 || sides > 256) {
+            report_bad_value(console, "--sides", value, "a whole number from 3 to 256");
+          }
+          s.sides = sides;
+          break;
+        }
         case LONG_COUNT: break;
       }
       continue;
@@ -341,6 +351,9 @@ RunSettings parse_options(const std::vector<std::string_view>& args, OutStream& 
     fail(console, "\nZERB ERR: --standalone cannot be combined with /bo\n");
   if (s.color != ColorMode::kNone && !language_row(s.format).takes_color) {
     fail(console, language_row(s.format).color_refusal);
+  }
+  if (long_given[LONG_SIDES] && !language_row(s.format).mesh) {
+    fail(console, "\nZERB ERR: --sides works only with the mesh formats (--ply, --glb, --obj, --stl)\n");
   }
   if (s.color != ColorMode::kValue && (long_given[LONG_COLORMAP] || long_given[LONG_RANGE])) {
     fail(console, long_given[LONG_COLORMAP] ? "\nZERB ERR: --colormap needs --color value\n"

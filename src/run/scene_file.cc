@@ -16,6 +16,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/temp_file.h"
+
 namespace zerb {
 
 namespace {
@@ -193,6 +195,8 @@ bool SceneFile::fail(const std::string& what, int err) {
 
 void SceneFile::discard() {
   out_.reset();
+  if (spool_fd_ >= 0) close(spool_fd_);
+  spool_fd_ = -1;
   if (named_) {
     SignalsHeld held;
     char name[32];
@@ -289,14 +293,36 @@ bool SceneFile::open(const std::string& name) {
   return true;
 }
 
+bool SceneFile::go_back_over() {
+  if (unseen_until_commit()) return true;
+  const std::string folder = temporary_folder();
+  spool_fd_ = unnamed_file(folder);
+  if (spool_fd_ < 0) {
+    return fail("cannot create a temporary file in folder " + quoted(folder) + " for scene file " +
+                    quoted(name_),
+                errno);
+  }
+  out_ = std::make_unique<OutStream>(file_target(spool_fd_), kSceneBufferSize);
+  return true;
+}
+
 bool SceneFile::commit(std::string note) {
   const std::string cannot_write = "cannot write scene file " + quoted(name_);
   out_->flush();
   if (out_->failed()) return fail(cannot_write, out_->error());
+  if (spool_fd_ >= 0) {
+    // Copied to where it goes, now that it is complete.
+    OutStream to(fd_target(fd_), kSceneBufferSize);
+    to.write_file(spool_fd_, out_->size());
+    to.flush();
+    close(spool_fd_);
+    spool_fd_ = -1;
+    if (to.failed()) return fail(cannot_write, to.error());
+  }
   out_.reset();
   note_ = std::move(note);
   install_handlers();
-  if (!unseen_until_commit()) {
+  if (!unnamed_ && !named_) {
     // Written in place: complete once closed.
     const int closed = owns_fd_ ? close(fd_) : 0;
     fd_ = -1;

@@ -25,10 +25,15 @@ class SceneFile {
   bool open(const std::string& name);
   // Writes the scene through standard output, at its current offset.
   void open_standard_output();
+  // For a scene whose text is gone back over before it ends (a header's counts):
+  // one that open() would write in place goes into an unnamed temporary file first,
+  // copied to its device, pipe or standard output at commit(). False, with why()
+  // saying so, when no such file can be made.
+  bool go_back_over();
   OutStream& stream() { return *out_; }
   // True while the scene goes into a temporary file that nobody reads before
   // commit(); false for a device, a pipe or standard output, written as it goes.
-  bool unseen_until_commit() const { return unnamed_ || named_; }
+  bool unseen_until_commit() const { return unnamed_ || named_ || spool_fd_ >= 0; }
   // Flushes and closes the scene and moves it onto its name; false when any write
   // failed, in which case an existing scene file is left as it was. From then on,
   // while this object lives, a signal that ends the process first writes `note` to
@@ -62,6 +67,7 @@ class SceneFile {
   bool named_ = false;    // a temporary file of that name exists in dir_fd_
   int fd_ = -1;
   bool owns_fd_ = true;  // false for standard output
+  int spool_fd_ = -1;    // the scene's text on its way to a device written in place
   std::unique_ptr<OutStream> out_;
   std::string why_;
   std::string note_;  // for a signal once the scene is in place

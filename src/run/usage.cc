@@ -38,6 +38,7 @@ constexpr std::string_view kLongOptions =
     "\n--color MODE    > colour the dots: rgb (values 5-7), value (value 5), chain"
     "\n--colormap NAME > map of --color value: viridis magma plasma cividis turbo gray"
     "\n--range LO:HI   > values at the map's ends; default: the file's least, greatest"
+    "\n--sides N       > vertices around a mesh's tube, 3 to 256; default 24"
     "\n--help, /?      > show this text"
     "\n--version       > show the version"
     "\n";

@@ -9,6 +9,10 @@ std::unique_ptr<SceneText> make_povray_text(const RunSettings& s, OutStream& out
 std::unique_ptr<SceneText> make_vivid_text(const RunSettings& s, OutStream& out);
 std::unique_ptr<SceneText> make_polyray_text(const RunSettings& s, OutStream& out);
 std::unique_ptr<SceneText> make_pov37_text(const RunSettings& s, OutStream& out);
+std::unique_ptr<SceneText> make_ply_text(const RunSettings& s, OutStream& out);
+std::unique_ptr<SceneText> make_glb_text(const RunSettings& s, OutStream& out);
+std::unique_ptr<SceneText> make_obj_text(const RunSettings& s, OutStream& out);
+std::unique_ptr<SceneText> make_stl_text(const RunSettings& s, OutStream& out);
 
 namespace {
 
@@ -17,11 +21,22 @@ constexpr std::string_view kPovRayColorOnly =
     "\nZERB ERR: --color works only with the POV-Ray scene languages\n";
 
 const LanguageRow kRows[] = {
-    {FORMAT_POVRAY, "", "", "", true, true, "", make_povray_text},
-    {FORMAT_VIVID, "", "", kClassicGroup, false, false, kPovRayColorOnly, make_vivid_text},
-    {FORMAT_POLYRAY, "", "", kClassicGroup, false, false, kPovRayColorOnly, make_polyray_text},
+    {FORMAT_POVRAY, "", "", "", true, true, "", false, make_povray_text},
+    {FORMAT_VIVID, "", "", kClassicGroup, false, false, kPovRayColorOnly, false,
+     make_vivid_text},
+    {FORMAT_POLYRAY, "", "", kClassicGroup, false, false, kPovRayColorOnly, false,
+     make_polyray_text},
     {FORMAT_POV37, "pov37", "--pov37         > write the scene in the language of POV-Ray 3.7",
-     "--pov37", true, true, "", make_pov37_text},
+     "--pov37", true, true, "", false, make_pov37_text},
+    {OutputFormat{4}, "ply", "--ply           > write a binary PLY mesh", "--ply", false, true, "",
+     true, make_ply_text},
+    {OutputFormat{5}, "glb", "--glb           > write a glTF 2.0 binary mesh (.glb)", "--glb",
+     false, true, "", true, make_glb_text},
+    {OutputFormat{6}, "obj", "--obj           > write a Wavefront OBJ mesh", "--obj", false, true,
+     "", true, make_obj_text},
+    {OutputFormat{7}, "stl", "--stl           > write a binary STL mesh, for 3D printing", "--stl",
+     false, false, "\nZERB ERR: --color cannot be combined with --stl: STL holds no colour\n",
+     true, make_stl_text},
 };
 
 }  // namespace

@@ -25,6 +25,8 @@ struct LanguageRow {
   bool takes_color;       // --color colours its shapes
   // The message that refuses --color where it does not.
   std::string_view color_refusal;
+  // A mesh: its scene is gone back over before it ends, and --sides applies.
+  bool mesh;
   std::unique_ptr<SceneText> (*make)(const RunSettings& s, OutStream& out);
 };
 

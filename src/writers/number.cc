@@ -190,4 +190,9 @@ size_t format_number(char* text, double value, int precision) {
   return format_any(text, value, precision);
 }
 
+std::string number_text(double value, int precision) {
+  char text[kNumberTextMax];
+  return std::string(text, format_number(text, value, precision));
+}
+
 }  // namespace zerb

@@ -3,6 +3,7 @@
 #define ZERB_WRITERS_NUMBER_H_
 
 #include <cstddef>
+#include <string>
 
 #include "common/out_stream.h"
 
@@ -16,6 +17,9 @@ inline constexpr size_t kNumberTextMax = 330;
 // kNumberTextMax bytes); returns its length. A negative value keeps its sign, even
 // when it rounds to zero ("-0").
 size_t format_number(char* text, double value, int precision);
+
+// The same text as a string, for the few numbers of a file's head.
+std::string number_text(double value, int precision);
 
 // Writes that text to `out`, formatted in place in its buffer.
 inline void write_number(OutStream& out, double value, int precision) {

@@ -1,0 +1,112 @@
+// The shapes of the pass fed to the tube mesher, whose output a format writes.
+#include "scene/mesh_text.h"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+#include "mesh/tube_mesher.h"
+#include "writers/number.h"
+
+namespace zerb {
+
+static_assert(std::endian::native == std::endian::little,
+              "the mesh formats are written as the memory holds them: little-endian");
+
+namespace {
+
+class MeshText final : public SceneText {
+ public:
+  MeshText(const RunSettings& s, std::unique_ptr<MeshWriter> writer)
+      : s_(s),
+        writer_(std::move(writer)),
+        mesher_(TubeSettings{s.sides, s.connectors_only, s.cylinders_only}, *writer_) {}
+
+  // A binary file has no comment box, and nothing to declare.
+  void banner() override {}
+  void declarations() override {}
+
+  void open(const DotPoint& first, bool /*has_blank_lines*/) override {
+    writer_->begin();
+    if (!s_.bounds_only && !s_.connectors_only) sphere(first);
+  }
+
+  void sphere(const DotPoint& d) override { mesher_.sphere(painted(d)); }
+
+  void cylinder(const DotPoint& prev, const DotPoint& cur, const ConnectorGeometry& /*g*/,
+                StepPlace place) override {
+    mesher_.connector(painted(prev), painted(cur), place.closing);
+  }
+  void cone(const DotPoint& prev, const DotPoint& cur, const ConnectorGeometry& /*g*/,
+            const TangentCone& /*c*/, StepPlace place) override {
+    mesher_.connector(painted(prev), painted(cur), place.closing);
+  }
+
+  // The mesher knows where pieces end.
+  void close_group(const SceneExtents& /*group*/) override {}
+  void open_group() override {}
+
+  void close(const SceneExtents& /*group*/, const SceneExtents& scene,
+             bool /*has_blank_lines*/) override {
+    mesher_.finish();
+    writer_->end(scene);
+  }
+
+  // The mesher's rings go from shape to shape: one thread writes.
+  std::unique_ptr<SceneText> fork(OutStream& /*out*/) const override { return nullptr; }
+
+ private:
+  PaintedDot painted(const DotPoint& d) const {
+    return {d, s_.color == ColorMode::kNone ? 0u : paint_of(d.color)};
+  }
+
+  const RunSettings& s_;
+  std::unique_ptr<MeshWriter> writer_;
+  TubeMesher mesher_;
+};
+
+uint32_t channel(float v) {
+  const float clamped = v < 0.f ? 0.f : v > 1.f ? 1.f : v;
+  return static_cast<uint32_t>(std::lround(clamped * 255.f));
+}
+
+}  // namespace
+
+std::unique_ptr<SceneText> make_mesh_text(const RunSettings& s,
+                                          std::unique_ptr<MeshWriter> writer) {
+  return std::make_unique<MeshText>(s, std::move(writer));
+}
+
+uint32_t paint_of(const Srgb& c) { return channel(c.r) | channel(c.g) << 8 | channel(c.b) << 16; }
+
+Srgb color_of_paint(uint32_t paint) {
+  return {static_cast<float>(paint & 0xff) / 255.f,
+          static_cast<float>((paint >> 8) & 0xff) / 255.f,
+          static_cast<float>((paint >> 16) & 0xff) / 255.f};
+}
+
+std::string extents_comment(std::string_view comment, const SceneExtents& e, int precision) {
+  std::string text;
+  const auto line = [&](const char* what, double x, double y, double z) {
+    text += comment;
+    text += "ZERB Extents ";
+    text += what;
+    for (double v : {x, y, z}) {
+      text += ' ';
+      text += number_text(v, precision);
+    }
+    text += '\n';
+  };
+  const Vec3 centre = bound_shape(e, 0.0).center;
+  line("max", e.max_x, e.max_y, e.max_z);
+  line("min", e.min_x, e.min_y, e.min_z);
+  line("centre", centre.x, centre.y, centre.z);
+  return text;
+}
+
+void too_many_vertices() {
+  throw std::length_error("the mesh has more vertices than the format's 32-bit indices count");
+}
+
+}  // namespace zerb

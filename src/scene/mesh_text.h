@@ -1,0 +1,64 @@
+// The mesh formats: the run's shapes meshed as tubes (src/mesh) and handed to the
+// writer of one format, behind the interface of every scene language.
+#ifndef ZERB_SCENE_MESH_TEXT_H_
+#define ZERB_SCENE_MESH_TEXT_H_
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "color/color.h"
+#include "common/out_stream.h"
+#include "common/settings.h"
+#include "mesh/mesh_sink.h"
+#include "scene/language.h"
+#include "writers/bounds.h"
+
+namespace zerb {
+
+// One format's writer: the vertices and triangles as they come, and what the file
+// holds around them.
+class MeshWriter : public MeshSink {
+ public:
+  // Before the first vertex.
+  virtual void begin() = 0;
+  // After the last triangle; `scene` holds the dots' extents.
+  virtual void end(const SceneExtents& scene) = 0;
+};
+
+// The scene text of a mesh format written by `writer`.
+std::unique_ptr<SceneText> make_mesh_text(const RunSettings& s,
+                                          std::unique_ptr<MeshWriter> writer);
+
+// A colour as a vertex's paint: 8-bit sRGB channels, red lowest; and back.
+uint32_t paint_of(const Srgb& c);
+Srgb color_of_paint(uint32_t paint);
+
+// The numbers a mesh file stores: little-endian 32-bit values, written in place.
+inline void put_float(char*& at, double v) {
+  const float f = static_cast<float>(v);
+  std::memcpy(at, &f, 4);
+  at += 4;
+}
+inline void put_u32(char*& at, uint32_t v) {
+  std::memcpy(at, &v, 4);
+  at += 4;
+}
+
+[[noreturn]] void too_many_vertices();
+
+// The extents as three comment lines, each begun with `comment`: "ZERB Extents max
+// X Y Z", then min and centre, at `precision`.
+std::string extents_comment(std::string_view comment, const SceneExtents& e, int precision);
+
+// A 32-bit index, or a fault the run reports: the mesh is too large for the format.
+inline uint32_t index32(uint64_t index) {
+  if (index > UINT32_MAX) [[unlikely]] too_many_vertices();
+  return static_cast<uint32_t>(index);
+}
+
+}  // namespace zerb
+
+#endif  // ZERB_SCENE_MESH_TEXT_H_

@@ -1,0 +1,31 @@
+// Bytes set aside in an unnamed temporary file, to follow the rest of a stream.
+#ifndef ZERB_WRITERS_SPOOL_H_
+#define ZERB_WRITERS_SPOOL_H_
+
+#include <memory>
+
+#include "common/out_stream.h"
+
+namespace zerb {
+
+class Spool {
+ public:
+  // Throws std::system_error when no temporary file can be made.
+  Spool();
+  Spool(const Spool&) = delete;
+  Spool& operator=(const Spool&) = delete;
+  ~Spool();
+
+  OutStream& stream() { return *out_; }
+  // Writes everything set aside into `out`, after what it holds; throws
+  // std::system_error when the set-aside bytes could not be written.
+  void append_to(OutStream& out);
+
+ private:
+  int fd_ = -1;
+  std::unique_ptr<OutStream> out_;
+};
+
+}  // namespace zerb
+
+#endif  // ZERB_WRITERS_SPOOL_H_
