@@ -598,6 +598,48 @@ TEST(LongOptions, ColorValuesAndTheirFaults) {
   }
 }
 
+// The mesh formats are languages of their own: one at a time, none with the classic
+// letters, --pov37 or --standalone, and --sides only with them.
+TEST(LongOptions, MeshFormats) {
+  const struct {
+    std::vector<std::string> args;
+    int code;
+    std::string console;
+    int format;
+    int sides;
+  } cases[] = {
+      {{"--ply"}, -1, "", 4, 24},
+      {{"--glb", "--sides=12"}, -1, "", 5, 12},
+      {{"--sides", "3", "--obj"}, -1, "", 6, 3},
+      {{"--stl", "--sides", "256", "/m", "/c1"}, -1, "", 7, 256},
+      {{"--ply", "--glb"}, 1, "\nZERB ERR: --ply cannot be combined with --glb\n", 0, 0},
+      {{"--obj", "--pov37"}, 1, "\nZERB ERR: --obj cannot be combined with --pov37\n", 0, 0},
+      {{"/v", "--stl"}, 1, "\nZERB ERR: --stl cannot be combined with Vivid or PolyRay parameters\n",
+       0, 0},
+      {{"--glb", "--standalone"}, 1, "\nZERB ERR: --standalone cannot be combined with --glb\n",
+       0, 0},
+      {{"--stl", "--color=rgb"}, 1,
+       "\nZERB ERR: --color cannot be combined with --stl: STL holds no colour\n", 0, 0},
+      {{"--sides", "12"}, 1,
+       "\nZERB ERR: --sides works only with the mesh formats (--ply, --glb, --obj, --stl)\n", 0,
+       0},
+      {{"--ply", "--sides", "2"}, 1,
+       "ZERB ERR: Invalid --sides: '2'; use a whole number from 3 to 256\n", 0, 0},
+      {{"--ply", "--sides=24x"}, 1,
+       "ZERB ERR: Invalid --sides: '24x'; use a whole number from 3 to 256\n", 0, 0},
+      {{"--ply", "--ply"}, 1, "ZERB ERR: --ply parameter specified more than once\n", 0, 0},
+  };
+  for (const auto& c : cases) {
+    Parsed p = parse(c.args);
+    EXPECT_EQ(p.code, c.code) << c.args[0] << " " << c.args.back();
+    EXPECT_EQ(p.console, c.console) << c.args[0] << " " << c.args.back();
+    if (c.code == -1) {
+      EXPECT_EQ(p.settings.format, c.format) << c.args[0];
+      EXPECT_EQ(p.settings.sides, c.sides) << c.args[0];
+    }
+  }
+}
+
 TEST(LongOptions, MixWithClassicOptions) {
   Parsed p = parse({"/qt", "--pov37", "-i", "in.zrb", "--standalone", "/3", "--exponents"});
   ASSERT_EQ(p.code, -1) << p.console;

@@ -1,5 +1,6 @@
-// Renders zerb's scenes and POV-Ray's own sphere_sweep of the same dots as flat
-// silhouettes in POV-Ray 3.7, and requires the same pixels from every angle.
+// Renders zerb's scenes, its mesh turned into a mesh2, and POV-Ray's own
+// sphere_sweep of the same dots as flat silhouettes in POV-Ray 3.7, and requires
+// the same pixels from every angle.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,14 +35,44 @@ struct Language {
   const char* before_include;
   const char* after_include;
   bool absolute_radii;  // draws a dot of negative radius as one of its absolute value
+  bool mesh;            // an OBJ mesh, which the test turns into POV-Ray's mesh2
+  size_t differ_per_mille_tenths;  // the pixels that may differ, in tenths of a per mille
 };
 
 // Dots of negative radius are compared only in the languages that draw them at their
 // absolute value.
 const Language kLanguages[] = {
-    {"classic", {}, "#version 1.0\n", "#version 3.7;\n", false},
-    {"pov37", {"--pov37"}, "", "", true},
+    {"classic", {}, "#version 1.0\n", "#version 3.7;\n", false, false, 20},
+    {"pov37", {"--pov37"}, "", "", true, false, 20},
+    // Its facets stand out by up to 1 - cos(pi / 24) of a radius: a few more pixels.
+    {"mesh", {"--obj", "/9"}, "", "", true, true, 50},
 };
+
+std::string vector_text(double x, double y, double z);
+
+// The OBJ mesh of zerb as POV-Ray's mesh2, the object YourThing.
+std::string mesh2_of(const std::string& obj) {
+  std::string vertices, normals, faces;
+  size_t vertex_count = 0, face_count = 0;
+  std::istringstream lines(obj);
+  for (std::string line; std::getline(lines, line);) {
+    double x, y, z;
+    unsigned a, b, c;
+    if (std::sscanf(line.c_str(), "v %lf %lf %lf", &x, &y, &z) == 3) {
+      vertices += (vertex_count++ ? ", " : "") + vector_text(x, y, z);
+    } else if (std::sscanf(line.c_str(), "vn %lf %lf %lf", &x, &y, &z) == 3) {
+      normals += (normals.empty() ? "" : ", ") + vector_text(x, y, z);
+    } else if (std::sscanf(line.c_str(), "f %u//%*u %u//%*u %u//%*u", &a, &b, &c) == 3) {
+      char face[64];
+      std::snprintf(face, sizeof face, "<%u, %u, %u>", a - 1, b - 1, c - 1);
+      faces += (face_count++ ? ", " : "") + std::string(face);
+    }
+  }
+  const std::string n = std::to_string(vertex_count);
+  return "#declare YourThing = mesh2 {\n  vertex_vectors { " + n + ", " + vertices +
+         " }\n  normal_vectors { " + n + ", " + normals + " }\n  face_indices { " +
+         std::to_string(face_count) + ", " + faces + " }\n  texture { Flat }\n}\n";
+}
 
 struct ShapeCase {
   const char* name;
@@ -82,6 +113,11 @@ const ShapeCase kCases[] = {
      "9 2 0 0.5\n",
      {}},
     {"negative_radii", "0 0 0 -0.5\n2 0 0 -0.5\n3 1 0 -0.9\n5 1 1 0.4\n6 2 0 -0.4\n", {}},
+    // Turns of 90 degrees and more, and back on itself.
+    {"sharp_corners",
+     "0 0 0 0.6\n2 0 0 0.5\n2 2 0 0.7\n0.5 2.2 0.3 0.4\n2.5 1.5 0 0.5\n2.5 1.5 2 0.3\n"
+     "-1 1.5 2 0.8\n",
+     {}},
 };
 
 // The dots of a dot file by chain: one chain, or one for each stretch between blank
@@ -262,9 +298,13 @@ TEST(Shape, ScenesMatchPovRaysOwnSphereSweep) {
       std::filesystem::create_directory(lang_dir);
       std::vector<std::string> args = language.options;
       args.insert(args.end(), c.options.begin(), c.options.end());
-      args.insert(args.end(), {"/qt", "/tFlat", "/i", "../dots.zrb", "/o", "scene.inc"});
+      args.insert(args.end(), {"/qt", "/tFlat", "/i", "../dots.zrb", "/o",
+                               language.mesh ? "scene.obj" : "scene.inc"});
       const auto run = testing::run_zerb_binary(args, lang_dir);
       ASSERT_EQ(run.exit_code, 0) << c.name << " " << language.name << "\n" << run.output;
+      if (language.mesh) {
+        write_file(lang_dir + "/scene.inc", mesh2_of(read_file(lang_dir + "/scene.obj")));
+      }
       write_file(lang_dir + "/render.pov", kHeader + camera + language.before_include +
                                                "#include \"scene.inc\"\n" + language.after_include +
                                                "object { YourThing }\n");
@@ -299,8 +339,8 @@ TEST(Shape, ScenesMatchPovRaysOwnSphereSweep) {
         lit += want.lit[p];
       }
       EXPECT_GT(lit, want.lit.size() / 50) << name << frame << ": too little in view";
-      // At most 0.2 % of the pixels may differ.
-      EXPECT_LE(differ * 500, want.lit.size())
+      // At most 0.2 % of the pixels may differ (0.5 % for the mesh).
+      EXPECT_LE(differ * 10000, want.lit.size() * r.language->differ_per_mille_tenths)
           << name << frame << ": " << differ << " of " << want.lit.size() << " pixels differ";
     }
   }

@@ -1,0 +1,210 @@
+// The mesh formats read by the programs people read them with: Blender imports each
+// format of every example (its box is the dots' extents, its vertices the file's)
+// and renders the GLB; the glTF Validator finds nothing wrong with any GLB; admesh
+// finds every STL closed. Each is skipped where its program is not installed.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "process_util.h"
+
+namespace zerb {
+namespace {
+
+using testing::read_file;
+using testing::run_process;
+using testing::run_zerb_binary;
+using testing::TempDir;
+using testing::write_file;
+
+// The path of the program `name` on PATH, or empty.
+std::string program(const TempDir& dir, const std::string& name) {
+  const auto r = run_process("/bin/sh", {"-c", "command -v " + name}, dir.path());
+  std::string path = r.output.substr(0, r.output.find('\n'));
+  return r.exit_code == 0 ? path : "";
+}
+
+std::vector<std::string> example_names() {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(ZERB_SOURCE_DIR "/examples")) {
+    if (e.path().extension() == ".zrb") names.push_back(e.path().stem().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The options an example is meant for.
+std::vector<std::string> meant_for(const std::string& example) {
+  if (example == "ring") return {"/c"};
+  if (example == "chains" || example == "colors") return {"/m"};
+  return {};
+}
+
+// Converts the example into `format` in `dir`; the file's path.
+std::string convert(const TempDir& dir, const std::string& example, const std::string& format,
+                    std::vector<std::string> extra = {}) {
+  std::vector<std::string> args = meant_for(example);
+  args.insert(args.end(), extra.begin(), extra.end());
+  const std::string out = dir.file(example + "." + format);
+  args.insert(args.end(), {"--" + format, "/qt", "-i",
+                           std::string(ZERB_SOURCE_DIR) + "/examples/" + example + ".zrb", "-o",
+                           out});
+  EXPECT_EQ(run_zerb_binary(args, dir.path()).exit_code, 0) << example << " " << format;
+  return out;
+}
+
+// The extents of the example's dots, from the comment of its OBJ under /bo /b.
+std::vector<double> extents_of(const TempDir& dir, const std::string& example) {
+  const std::string obj = read_file(convert(dir, example, "obj", {"/bo", "/b", "/9"}));
+  std::vector<double> e;  // max x y z, min x y z
+  for (const char* key : {"# ZERB Extents max", "# ZERB Extents min"}) {
+    std::istringstream line(obj.substr(obj.find(key) + std::string(key).size()));
+    for (int i = 0; i < 3; ++i) {
+      double v;
+      line >> v;
+      e.push_back(v);
+    }
+  }
+  return e;
+}
+
+uint64_t ply_vertices(const std::string& path) {
+  const std::string head = read_file(path).substr(0, 4096);
+  return std::stoull(head.substr(head.find("element vertex ") + 15));
+}
+
+TEST(MeshReaders, BlenderImportsEachFormatOfEveryExample) {
+  TempDir dir;
+  const std::string blender = program(dir, "blender");
+  if (blender.empty()) {
+    GTEST_SKIP() << "blender is not installed: the meshes were not imported (apt-get install blender)";
+  }
+  std::vector<std::string> files;
+  for (const std::string& example : example_names()) {
+    for (const char* format : {"ply", "glb", "obj", "stl"}) {
+      files.push_back(convert(dir, example, format));
+    }
+  }
+  // The GLB of the coloured example is rendered last.
+  files.push_back(convert(dir, "colors", "glb", {"--color", "rgb"}));
+  std::vector<std::string> args = {"-b", "--factory-startup", "--python",
+                                   std::string(ZERB_SOURCE_DIR) + "/tests/blender_import.py", "--"};
+  args.insert(args.end(), files.begin(), files.end());
+  args.insert(args.end(), {"--render", dir.file("render.png")});
+  const auto r = run_process(blender, args, dir.path());
+  std::istringstream lines(r.output);
+  int results = 0;
+  bool rendered = false;
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string tag, file;
+    words >> tag >> file;
+    if (tag == "RENDERED") {
+      long shown = 0, total = 0;
+      words >> shown >> total;
+      // The object, not an empty picture, and not all of it either.
+      EXPECT_GT(shown, total / 20) << line;
+      EXPECT_LT(shown, total * 9 / 10) << line;
+      rendered = true;
+      continue;
+    }
+    if (tag != "RESULT") continue;
+    ++results;
+    int objects = 0;
+    uint64_t vertices = 0;
+    double box[6];  // min x y z, max x y z
+    words >> objects >> vertices >> box[0] >> box[1] >> box[2] >> box[3] >> box[4] >> box[5];
+    EXPECT_EQ(objects, 1) << line;
+    const std::string example = file.substr(0, file.find('.'));
+    const std::string ply = dir.file(example + ".ply");
+    EXPECT_EQ(vertices, ply_vertices(ply)) << line;
+    const std::vector<double> e = extents_of(dir, example);
+    for (int i = 0; i < 3; ++i) {
+      const double size = e[size_t(i)] - e[size_t(i) + 3];
+      EXPECT_NEAR(box[i], e[size_t(i) + 3], size * 0.01) << line;
+      EXPECT_NEAR(box[i + 3], e[size_t(i)], size * 0.01) << line;
+    }
+  }
+  EXPECT_EQ(results, static_cast<int>(files.size())) << r.output;
+  EXPECT_TRUE(rendered) << r.output;
+}
+
+// The validator as npm installs it: in ZERB_NODE_MODULES, or where .ci/run puts it.
+std::string validator_modules() {
+  if (const char* dir = std::getenv("ZERB_NODE_MODULES")) return dir;
+  const char* home = std::getenv("HOME");
+  return std::string(home != nullptr ? home : "") + "/.cache/zerb/node_modules";
+}
+
+TEST(MeshReaders, TheGltfValidatorFindsNothingInAnyGlb) {
+  TempDir dir;
+  const std::string modules = validator_modules();
+  const std::string node = program(dir, "node");
+  if (node.empty() || !std::filesystem::exists(modules + "/gltf-validator")) {
+    GTEST_SKIP() << "the glTF Validator is not installed (npm install --prefix "
+                    "~/.cache/zerb gltf-validator; .ci/run does)";
+  }
+  write_file(dir.file("validate.js"),
+             "const v = require('" + modules + "/gltf-validator');\n"
+             "const fs = require('fs');\n"
+             "(async () => {\n"
+             "  for (const f of process.argv.slice(2)) {\n"
+             "    const r = await v.validateBytes(new Uint8Array(fs.readFileSync(f)));\n"
+             "    const i = r.issues;\n"
+             "    console.log(f, i.numErrors, i.numWarnings,\n"
+             "                i.messages.map(m => m.code + ' ' + m.pointer).join('; '));\n"
+             "  }\n"
+             "})();\n");
+  std::vector<std::string> args = {dir.file("validate.js")};
+  for (const std::string& example : example_names()) {
+    args.push_back(convert(dir, example, "glb"));
+    std::filesystem::rename(args.back(), dir.file(example + ".plain.glb"));
+    args.back() = dir.file(example + ".plain.glb");
+    args.push_back(convert(dir, example, "glb", {"--color", "chain", "/b"}));
+  }
+  const auto r = run_process(node, args, dir.path());
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  std::istringstream lines(r.output);
+  size_t checked = 0;
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string file;
+    int errors = -1, warnings = -1;
+    words >> file >> errors >> warnings;
+    EXPECT_EQ(errors, 0) << line;
+    EXPECT_EQ(warnings, 0) << line;
+    ++checked;
+  }
+  EXPECT_EQ(checked, args.size() - 1) << r.output;
+}
+
+TEST(MeshReaders, AdmeshFindsEveryStlClosed) {
+  TempDir dir;
+  const std::string admesh = program(dir, "admesh");
+  if (admesh.empty()) {
+    GTEST_SKIP() << "admesh is not installed (apt-get install admesh)";
+  }
+  for (const std::string& example : example_names()) {
+    const auto r = run_process(admesh, {convert(dir, example, "stl")}, dir.path());
+    ASSERT_EQ(r.exit_code, 0) << example << r.output;
+    // What admesh found before it changed anything: the first number of each line.
+    const auto first_count = [&](const std::string& key) {
+      const size_t at = r.output.find(key);
+      return at == std::string::npos ? -1 : std::atol(r.output.c_str() + r.output.find(':', at) + 1);
+    };
+    EXPECT_EQ(first_count("Total disconnected facets"), 0) << example << r.output;
+    EXPECT_EQ(first_count("Degenerate facets"), 0) << example << r.output;
+    EXPECT_EQ(first_count("Edges fixed"), 0) << example << r.output;
+    EXPECT_EQ(first_count("Facets reversed"), 0) << example << r.output;
+    EXPECT_GT(std::atof(r.output.c_str() + r.output.find(':', r.output.find("Volume")) + 1), 0)
+        << example;
+  }
+}
+
+}  // namespace
+}  // namespace zerb
