@@ -95,6 +95,9 @@ run_cp1() { cp mixed1.pov copy.pov; }
 run_pinned1() { taskset -c 0,1 "$ZERB" /imixed1.zrb /opinned1.pov /qt >/dev/null; }
 run_pinnedcp1() { taskset -c 0,1 cp mixed1.pov copy.pov; }
 run_cpequal1() { cp equal1.pov copy.pov; }
+run_ply1() { "$ZERB" --ply --sides 12 /imixed1.zrb /oply1.ply /qt >/dev/null; }
+run_glb1() { "$ZERB" --glb --sides 12 /imixed1.zrb /oglb1.glb /qt >/dev/null; }
+run_cpply1() { cp ply1.ply copy.ply; }
 run_value1() { "$ZERB" --color value /ivalue1.zrb /ovalue1.pov /qt >/dev/null; }
 run_plainvalue1() { "$ZERB" /ivalue1.zrb /oplainvalue1.pov /qt >/dev/null; }
 prep_mixed1() { rm -f mixed1.pov; }
@@ -106,6 +109,10 @@ prep_cp1() { rm -f copy.pov; }
 prep_pinned1() { rm -f pinned1.pov; }
 prep_pinnedcp1() { rm -f copy.pov; }
 prep_cpequal1() { rm -f copy.pov; }
+prep_ply1() { rm -f ply1.ply; }
+prep_glb1() { rm -f glb1.glb; }
+prep_cpply1() { rm -f copy.ply; }
+post_cpply1() { rm -f copy.ply; }
 prep_value1() { rm -f value1.pov; }
 prep_plainvalue1() { rm -f plainvalue1.pov; }
 post_value1() { rm -f value1.pov; }
@@ -125,12 +132,13 @@ fi
 echo "== timing (median of $REPEAT, runs taking turns)"
 run_mixed1  # the scene files that cp copies
 run_equal1
+run_ply1
 # shellcheck disable=SC2086
 race "$REPEAT" time_once mixed1 breaks1 mixed2 progress1 null1 nullprogress1 cp1 equal1 cpequal1 \
-  value1 plainvalue1 $PINNED
+  value1 plainvalue1 ply1 glb1 cpply1 $PINNED
 [ ! -e scene_differs ] || { echo "the scene differs with and without /qt or on two cores"; exit 1; }
 for name in mixed1 breaks1 mixed2 progress1 null1 nullprogress1 cp1 equal1 cpequal1 value1 \
-  plainvalue1 $PINNED; do
+  plainvalue1 ply1 glb1 cpply1 $PINNED; do
   printf '  %-10s %s\n' "$name" "$(seconds "${MEDIAN[$name]}")"
 done
 
@@ -143,9 +151,26 @@ CHAIN_BYTES=$(ratio "$(stat -c %s chain1.pov)" "$(stat -c %s breaks1.pov)")
 CHAIN37_BYTES=$(ratio "$(stat -c %s chain37.pov)" "$(stat -c %s breaks37.pov)")
 rm -f breaks1.pov chain1.pov breaks37.pov chain37.pov
 
+echo "== triangles a dot of the meshes (PLY headers)"
+triangles_a_dot() {
+  local sides=$1 example=$2
+  "$ZERB" --ply --sides "$sides" "/i$ROOT/examples/$example.zrb" /otri.ply /qt >/dev/null
+  local faces dots
+  faces=$(awk '/^element face/ { print $3; exit }' tri.ply)
+  dots=$(grep -cv '^;' "$ROOT/examples/$example.zrb")
+  awk -v f="$faces" -v d="$dots" -v n="$sides" 'BEGIN { printf "%.2f", f / d / n }'
+}
+TRI_HELIX=$(triangles_a_dot 24 helix)
+TRI_SPIRAL=$(triangles_a_dot 24 spiral)
+TRI_HELIX12=$(triangles_a_dot 12 helix)
+TRI_SPIRAL12=$(triangles_a_dot 12 spiral)
+rm -f tri.ply
+
 echo "== peak memory"
 KB1=$(peak_kb "$ZERB" /imixed1.zrb /omem.pov /qt)
 KB4=$(peak_kb "$ZERB" /imixed4.zrb /omem.pov /qt)
+KBMESH=$(peak_kb "$ZERB" --glb /imixed4.zrb /omem.glb /qt)
+rm -f mem.glb
 rm -f mem.pov
 
 echo "== number text"
@@ -203,6 +228,18 @@ report "--color value / none, same dots" "$(ratio "${MEDIAN[value1]}" "${MEDIAN[
   "<=" 1.3 "$(seconds "${MEDIAN[value1]}") / $(seconds "${MEDIAN[plainvalue1]}")"
 report "bytes --color chain / none" "$CHAIN_BYTES" "<=" 1.05 "classic text, chains of 10 dots"
 report "bytes --color chain / none, --pov37" "$CHAIN37_BYTES" "<=" 1.05 "chains of 10 dots"
+report "PLY dots per second, --sides 12" \
+  "$(awk -v n="$N1" -v ns="${MEDIAN[ply1]}" 'BEGIN { printf "%.0f", n / (ns / 1e9) }')" ">=" 1000000 \
+  "$(seconds "${MEDIAN[ply1]}"), $(($(stat -c %s ply1.ply) / 1048576)) MB"
+report "GLB dots per second, --sides 12" \
+  "$(awk -v n="$N1" -v ns="${MEDIAN[glb1]}" 'BEGIN { printf "%.0f", n / (ns / 1e9) }')" ">=" 1000000 \
+  "$(seconds "${MEDIAN[glb1]}")"
+report "PLY run / cp of its file" "$(ratio "${MEDIAN[ply1]}" "${MEDIAN[cpply1]}")" "<=" 1.5 \
+  "$(seconds "${MEDIAN[ply1]}") / $(seconds "${MEDIAN[cpply1]}")"
+report "triangles a dot / sides, helix" "$TRI_HELIX" "<=" 3 "--sides 24; $TRI_HELIX12 at 12"
+report "triangles a dot / sides, spiral" "$TRI_SPIRAL" "<=" 3 "--sides 24; $TRI_SPIRAL12 at 12"
+report "peak RSS MB, GLB of $N4 dots" "$(awk -v k="$KBMESH" 'BEGIN { printf "%.1f", k / 1024 }')" \
+  "<" 16 ""
 report "snprintf+strip / write_number" "$NUMBER_RATIO" ">=" 3 \
   "$VALUES doubles at each precision 0-9, identical text; slowest precision $SLOWEST_PRECISION"
 echo "not bounded:"

@@ -6,14 +6,14 @@
 
 namespace zerb {
 
-void write_step(SceneText& text, const DotPoint& prev, const DotPoint& cur,
-                bool cylinders_only, StepPlace place) {
+void SceneText::step(const DotPoint& prev, const DotPoint& cur, bool cylinders_only,
+                     StepPlace place) {
   const ConnectorGeometry g = measure_step(prev, cur);
   if (!step_has_connector(g)) return;
   if (step_is_cylinder(prev, cur, cylinders_only)) {
-    text.cylinder(prev, cur, g, place);
+    cylinder(prev, cur, g, place);
   } else {
-    text.cone(prev, cur, g, tangent_cone(prev, cur, g.length), place);
+    cone(prev, cur, g, tangent_cone(prev, cur, g.length), place);
   }
 }
 

@@ -45,6 +45,11 @@ class SceneText {
                         StepPlace place) = 0;
   virtual void cone(const DotPoint& prev, const DotPoint& cur, const ConnectorGeometry& g,
                     const TangentCone& c, StepPlace place) = 0;
+  // The step from prev to cur at `place`: measures it once and writes its
+  // connector, if it has one, by cylinder() or cone(). A language that measures
+  // steps its own way takes them here.
+  virtual void step(const DotPoint& prev, const DotPoint& cur, bool cylinders_only,
+                    StepPlace place);
   // At a chain break: ends the group bounded by `group`, then starts the next.
   virtual void close_group(const SceneExtents& group) = 0;
   virtual void open_group() = 0;
@@ -65,10 +70,11 @@ class SceneText {
   Collapse collapse_;
 };
 
-// Measures the step from prev to cur once and has `text` write its connector, if
-// it has one.
-void write_step(SceneText& text, const DotPoint& prev, const DotPoint& cur,
-                bool cylinders_only, StepPlace place);
+// Has `text` take the step from prev to cur (see SceneText::step).
+inline void write_step(SceneText& text, const DotPoint& prev, const DotPoint& cur,
+                       bool cylinders_only, StepPlace place) {
+  text.step(prev, cur, cylinders_only, place);
+}
 
 // The language of the run's complete settings, writing to `out`; both outlive it.
 std::unique_ptr<SceneText> choose_language(const RunSettings& s, OutStream& out);

@@ -34,14 +34,16 @@ class MeshText final : public SceneText {
 
   void sphere(const DotPoint& d) override { mesher_.sphere(painted(d)); }
 
-  void cylinder(const DotPoint& prev, const DotPoint& cur, const ConnectorGeometry& /*g*/,
-                StepPlace place) override {
+  // The mesher measures each step itself: the scene languages' angles are not needed.
+  void step(const DotPoint& prev, const DotPoint& cur, bool /*cylinders_only*/,
+            StepPlace place) override {
+    // A step of length 0 has no connector in any language.
+    if (prev.x == cur.x && prev.y == cur.y && prev.z == cur.z) return;
     mesher_.connector(painted(prev), painted(cur), place.closing);
   }
-  void cone(const DotPoint& prev, const DotPoint& cur, const ConnectorGeometry& /*g*/,
-            const TangentCone& /*c*/, StepPlace place) override {
-    mesher_.connector(painted(prev), painted(cur), place.closing);
-  }
+  void cylinder(const DotPoint&, const DotPoint&, const ConnectorGeometry&, StepPlace) override {}
+  void cone(const DotPoint&, const DotPoint&, const ConnectorGeometry&, const TangentCone&,
+            StepPlace) override {}
 
   // The mesher knows where pieces end.
   void close_group(const SceneExtents& /*group*/) override {}
