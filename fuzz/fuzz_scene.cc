@@ -257,13 +257,15 @@ struct Counted {
   long long spheres = 0;
   long long connectors = 0;
   long long plain_items = 0;
+  long long fillers = 0;  // spheres of radius 0 that make up a union's two items
 };
 
 // A 3.7 item: POV-Ray refuses a cone or cylinder whose two ends are written alike,
 // and a union of fewer than two items draws a warning.
 void count_pov37_item(std::string_view t, Counted& c) {
-  // A sphere of radius 0 keeps an object with no item declared; it draws nothing.
-  if (starts_with(t, "sphere { <") && !t.ends_with(", 0 }")) ++c.spheres;
+  // A sphere of radius 0 keeps an object with no item declared, or makes up a union's
+  // two items; it draws nothing.
+  if (starts_with(t, "sphere { <")) ++(t.ends_with(", 0 }") ? c.fillers : c.spheres);
   if (starts_with(t, "#declare ") && t.ends_with(" = union {")) c.plain_items = -1;
   if (!starts_with(t, "cylinder { <") && !starts_with(t, "cone { <")) return;
   ++c.connectors;
@@ -449,8 +451,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Counted c = count_scene(settings, scene);
   if (settings.format == zerb::FORMAT_POV37) {
     // Items are left out by their written numbers, which the model does not know.
-    if (c.plain_items == -1 && c.spheres + c.connectors < 2) {
-      finding("a union of fewer than two items", 2, c.spheres + c.connectors);
+    if (c.plain_items == -1 && c.spheres + c.connectors + c.fillers < 2) {
+      finding("a union of fewer than two items", 2, c.spheres + c.connectors + c.fillers);
     }
     if (c.spheres > e.spheres) finding("more spheres than dots", e.spheres, c.spheres);
     expect_eq("dot counter", e.dot_counter, run.result.dot_counter);
