@@ -2,6 +2,7 @@
 #include "color/color.h"
 
 #include <cmath>
+#include <cstdlib>
 
 #include "color/colormap_tables.h"
 
@@ -72,5 +73,34 @@ int colormap_entry(double t) {
 }
 
 std::span<const Srgb> chain_palette() { return kChainPalette; }
+
+namespace {
+
+// Types 0 to 4 as neuron morphologies name them, then custom ones, which repeat the
+// last four colours.
+constexpr Srgb kTypePalette[] = {
+    {0xBB / 255.f, 0xBB / 255.f, 0xBB / 255.f},  // 0 undefined: grey
+    {0xDD / 255.f, 0xCC / 255.f, 0x77 / 255.f},  // 1 soma: sand
+    {0x44 / 255.f, 0x77 / 255.f, 0xAA / 255.f},  // 2 axon: blue
+    {0xCC / 255.f, 0x66 / 255.f, 0x77 / 255.f},  // 3 basal dendrite: rose
+    {0xAA / 255.f, 0x44 / 255.f, 0x99 / 255.f},  // 4 apical dendrite: purple
+    {0x11 / 255.f, 0x77 / 255.f, 0x33 / 255.f},  // 5 and on, custom: green
+    {0x88 / 255.f, 0xCC / 255.f, 0xEE / 255.f},  // cyan
+    {0x99 / 255.f, 0x99 / 255.f, 0x33 / 255.f},  // olive
+    {0x33 / 255.f, 0x22 / 255.f, 0x88 / 255.f},  // indigo
+};
+constexpr int kNamedTypes = 5;
+
+}  // namespace
+
+std::span<const Srgb> type_palette() { return kTypePalette; }
+
+int type_entry(int32_t type) {
+  if (type >= 0 && type < kNamedTypes) return type;
+  // Custom and negative types share the rest, in turn.
+  const int64_t custom = std::abs(static_cast<int64_t>(type)) - kNamedTypes;
+  constexpr int kCustom = static_cast<int>(std::size(kTypePalette)) - kNamedTypes;
+  return kNamedTypes + static_cast<int>((custom % kCustom + kCustom) % kCustom);
+}
 
 }  // namespace zerb

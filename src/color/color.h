@@ -42,6 +42,11 @@ int colormap_entry(double t);
 // chain `index` (from 0) takes entry index % its size.
 std::span<const Srgb> chain_palette();
 
+// The colours of SWC sample types: 0 undefined, 1 soma, 2 axon, 3 basal dendrite,
+// 4 apical dendrite, then custom types; the entry of type `type`.
+std::span<const Srgb> type_palette();
+int type_entry(int32_t type);
+
 }  // namespace zerb
 
 #endif  // ZERB_COLOR_COLOR_H_

@@ -17,7 +17,7 @@ enum OutputFormat : int {
 };
 
 // Where the colours of the dots come from (--color).
-enum class ColorMode { kNone, kRgb, kValue, kChain };
+enum class ColorMode { kNone, kRgb, kValue, kChain, kType };
 
 struct RunSettings {
   std::string input_name = "ZERB.ZRB";       // the dot file
@@ -43,6 +43,11 @@ struct RunSettings {
   bool standalone = false;                   // --standalone: camera, lights, the object placed
   bool exponents = false;                    // --exponents: values in exponent form too
   int sides = 24;                            // --sides: vertices a ring of a mesh
+  bool swc = false;                          // --swc: the input is an SWC tree file
+  // --radius-scale and --min-radius: every radius times the scale, and at least the
+  // minimum; at 1 and 0 every radius is as the file gives it.
+  double radius_scale = 1.0;
+  double min_radius = 0.0;
   ColorMode color = ColorMode::kNone;        // --color
   std::string colormap = "viridis";          // --colormap, a known name
   bool range_given = false;                  // --range LO:HI; else the file's own

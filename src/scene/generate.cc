@@ -81,6 +81,7 @@ class DotPaint {
         d.color_entry = static_cast<int>(group % chain_palette().size());
         d.color = chain_palette()[d.color_entry];
         return true;
+      case ColorMode::kType: return true;  // a tree's samples bring their types
     }
     return true;
   }
@@ -93,38 +94,44 @@ class DotPaint {
   double values_[kMostExtraValues] = {};
 };
 
-class Pass {
- public:
-  Pass(const RunSettings& s, const RunReport& report, const PassSetup& setup, LineReader& reader,
-       int64_t line_size, OutStream& scene)
-      : s_(s), report_(report), setup_(setup), console_(*report.console), reader_(reader),
-        line_size_(line_size), scene_(scene), text_(choose_language(s, scene)),
-        shapes_(s, setup.shape_plan, *text_, scene), paint_(s, setup) {}
+// What every pass draws with: the language, the shapes, the progress, the extents
+// and the counts. The dots come from a dot file (Pass) or from a tree (TreePass).
+class Drawing {
+ protected:
+  Drawing(const RunSettings& s, const RunReport& report, const PassSetup& setup,
+          OutStream& scene)
+      : s_(s), report_(report), setup_(setup), console_(*report.console), scene_(scene),
+        text_(choose_language(s, scene)), shapes_(s, setup.shape_plan, *text_, scene),
+        paint_(s, setup) {}
 
-  // The whole pass; what it leaves for the end of the run.
-  PassResult run();
-
- private:
   // Throws GenerationStopped once the run has told the pass to stop.
   void stop_if_told() const;
-  // Reads and classifies the next line into `dot`; false at the end of the file.
-  bool next_line(LineKind& kind, DotPoint& dot);
-  bool find_first_dot();
-  void prescan_for_blank_lines();
-  bool dot_line_follows();
+  // The scene's head, the language's opening and the first dot's sphere, from
+  // first_; `has_breaks`: more than one group follows.
+  void start(bool has_breaks);
+  // The step from prev_ to cur_: its connector and cur_'s sphere.
   void dot_step();
-  // False when the file ended before the next chain's first dot.
-  bool break_step();
+  // A new group: the last one ends, and the next begins with cur_ (its sphere drawn
+  // when `draw_first`).
+  void group_step(bool draw_first);
+  // The next group's start, with cur_.
+  void open_group(bool draw_first);
+  // Counts the step and makes cur_ the dot the next step leaves.
   void end_step();
   void closing_connector();
   void connector(bool closing);
+  // The summary, the end of the scene; what the pass leaves.
+  PassResult finish(bool has_breaks);
+  // The radius as --radius-scale and --min-radius have it drawn.
+  void adjust_radius(DotPoint& d) const {
+    d.radius *= s_.radius_scale;
+    if (std::fabs(d.radius) < s_.min_radius) d.radius = s_.min_radius;
+  }
 
   const RunSettings& s_;
   const RunReport& report_;
   const PassSetup& setup_;
   OutStream& console_;
-  LineReader& reader_;
-  const int64_t line_size_;
   OutStream& scene_;  // the standalone pieces go around the language's text
   const std::unique_ptr<SceneText> text_;
   ShapeWriter shapes_;  // the spheres, connectors and group breaks go through it
@@ -135,6 +142,45 @@ class Pass {
 
   DotPoint prev_, cur_, first_;
   SceneExtents group_, scene_extents_;
+};
+
+// The pass over the trees of an SWC file, one unbranched section at a time.
+class TreePass : private Drawing {
+ public:
+  TreePass(const RunSettings& s, const RunReport& report, const PassSetup& setup,
+           const SwcTree& tree, OutStream& scene)
+      : Drawing(s, report, setup, scene), tree_(tree) {}
+
+  PassResult run();
+
+ private:
+  // `sample` as drawn in section `section` (counted from 0).
+  DotPoint dot_of(const SwcSample& sample, uint64_t section) const;
+
+  const SwcTree& tree_;
+};
+
+// The pass over a dot file: chain breaks found by looking ahead past blank lines.
+class Pass : private Drawing {
+ public:
+  Pass(const RunSettings& s, const RunReport& report, const PassSetup& setup, LineReader& reader,
+       int64_t line_size, OutStream& scene)
+      : Drawing(s, report, setup, scene), reader_(reader), line_size_(line_size) {}
+
+  // The whole pass; what it leaves for the end of the run.
+  PassResult run();
+
+ private:
+  // Reads and classifies the next line into `dot`; false at the end of the file.
+  bool next_line(LineKind& kind, DotPoint& dot);
+  bool find_first_dot();
+  void prescan_for_blank_lines();
+  bool dot_line_follows();
+  // False when the file ended before the next chain's first dot.
+  bool break_step();
+
+  LineReader& reader_;
+  const int64_t line_size_;
   bool has_blank_lines_ = false;
   // Where a look-ahead last found a dot line: every line from where it started up
   // to this offset was blank or comment, so a look-ahead starting in between finds
@@ -143,7 +189,7 @@ class Pass {
   uint64_t known_dot_line_ = 0;
 };
 
-void Pass::stop_if_told() const {
+void Drawing::stop_if_told() const {
   if (report_.stop_generation != nullptr &&
       report_.stop_generation->load(std::memory_order_relaxed)) {
     throw GenerationStopped{};
@@ -164,8 +210,10 @@ bool Pass::next_line(LineKind& kind, DotPoint& dot) {
        !std::isfinite(dot.y) || !std::isfinite(dot.z) || !std::isfinite(dot.radius))) {
     throw InputChanged{reader_.last_start()};
   }
-  if (kind == LINE_DOT && !paint_.paint(dot, group_index_))
-    throw InputChanged{reader_.last_start()};
+  if (kind == LINE_DOT) {
+    if (!paint_.paint(dot, group_index_)) throw InputChanged{reader_.last_start()};
+    adjust_radius(dot);
+  }
   return true;
 }
 
@@ -208,13 +256,13 @@ bool Pass::dot_line_follows() {
 }
 
 // The step from prev_ to cur_.
-void Pass::connector(bool closing) {
+void Drawing::connector(bool closing) {
   if (s_.bounds_only || s_.spheres_only) return;
   // The first step of the scene is the one before any other was counted.
   shapes_.step(prev_, cur_, StepPlace{closing, dot_counter_ <= 1});
 }
 
-void Pass::dot_step() {
+void Drawing::dot_step() {
   grow_by_dot(group_, cur_);
   grow_by_extents(scene_extents_, group_);
   connector(false);
@@ -223,27 +271,41 @@ void Pass::dot_step() {
 
 bool Pass::break_step() {
   ++group_index_;
-  shapes_.close_group(group_);
   if (s_.multiple_composites) {
+    // The group's end first, then the next chain's first dot: its colour counts it.
+    shapes_.close_group(group_);
     LineKind kind = LINE_BLANK;
     do {
       if (!next_line(kind, cur_)) return false;
     } while (kind != LINE_DOT);
+    open_group(true);
+    return true;
   }
-  shapes_.open_group();
-  if (s_.multiple_composites && !s_.bounds_only && !s_.connectors_only) shapes_.sphere(cur_);
-  group_ = sphere_extents(cur_);
-  grow_by_extents(scene_extents_, group_);
+  shapes_.close_group(group_);
+  open_group(false);
   return true;
 }
 
-void Pass::end_step() {
+void Drawing::group_step(bool draw_first) {
+  ++group_index_;
+  shapes_.close_group(group_);
+  open_group(draw_first);
+}
+
+void Drawing::open_group(bool draw_first) {
+  shapes_.open_group();
+  if (draw_first && !s_.bounds_only && !s_.connectors_only) shapes_.sphere(cur_);
+  group_ = sphere_extents(cur_);
+  grow_by_extents(scene_extents_, group_);
+}
+
+void Drawing::end_step() {
   ++dot_counter_;
   if (!s_.quiet) progress_.print(console_, dot_counter_);
   prev_ = cur_;
 }
 
-void Pass::closing_connector() {
+void Drawing::closing_connector() {
   if (prev_.x == first_.x && prev_.y == first_.y && prev_.z == first_.z) return;
   cur_ = first_;
   grow_by_dot(group_, cur_);
@@ -265,18 +327,7 @@ PassResult Pass::run() {
   reader_.seek(after_first_dot);
   cur_ = prev_;  // a break right after the first dot keeps the first dot
   first_ = prev_;
-  group_ = sphere_extents(first_);
-  scene_extents_ = group_;
-
-  if (s_.standalone) write_standalone_head(scene_, s_, setup_.value_low, setup_.value_high);
-  text_->banner();
-  if (!s_.no_declarations && !s_.bounds_only) text_->declarations();
-  if (s_.standalone) write_standalone_names(scene_, s_);
-  text_->open(first_, has_blank_lines_);
-  if (!s_.quiet) {
-    console_.put('\r');
-    console_.blanks(79);
-  }
+  start(has_blank_lines_);
 
   for (;;) {
     LineKind kind = LINE_BLANK;
@@ -293,7 +344,24 @@ PassResult Pass::run() {
   }
 
   if (s_.close_chain) closing_connector();
+  return finish(has_blank_lines_);
+}
 
+void Drawing::start(bool has_breaks) {
+  group_ = sphere_extents(first_);
+  scene_extents_ = group_;
+  if (s_.standalone) write_standalone_head(scene_, s_, setup_.value_low, setup_.value_high);
+  text_->banner();
+  if (!s_.no_declarations && !s_.bounds_only) text_->declarations();
+  if (s_.standalone) write_standalone_names(scene_, s_);
+  text_->open(first_, has_breaks);
+  if (!s_.quiet) {
+    console_.put('\r');
+    console_.blanks(79);
+  }
+}
+
+PassResult Drawing::finish(bool has_breaks) {
   if (!s_.quiet) {
     console_.put('\r');
     console_.blanks(72);
@@ -302,16 +370,73 @@ PassResult Pass::run() {
     console_.write(s_.bounds_only ? " bounds written.\n" : " dots connected.\n");
   }
   shapes_.finish();
-  text_->close(group_, scene_extents_, has_blank_lines_);
+  text_->close(group_, scene_extents_, has_breaks);
   if (s_.standalone) write_standalone_tail(scene_, s_, scene_extents_);
   return {dot_counter_, shapes_.collapse()};
 }
 
 }  // namespace
 
+PassResult TreePass::run() {
+  if (tree_.size() == 0) {
+    if (!s_.quiet) console_.write("\n     No data found!\n");
+    return {};
+  }
+  // One section, or more than one: groups of their own.
+  SwcWalk probe(tree_);
+  probe.next_section();
+  const bool has_breaks = probe.next_section();
+  SwcWalk walk(tree_);
+  uint64_t zero_length = 0;
+  for (bool first = true; walk.next_section(); first = false) {
+    if (first) {
+      cur_ = prev_ = first_ = dot_of(walk.start(), 0);
+      start(has_breaks);
+    } else {
+      // The section's start takes the section's chain colour. A new tree starts with
+      // its root's sphere and counts it; a branch leaves its drawn branch point.
+      cur_ = dot_of(walk.start(), group_index_ + 1);
+      group_step(!walk.start_drawn());
+      if (walk.start_drawn()) {
+        prev_ = cur_;
+      } else {
+        end_step();
+      }
+    }
+    while (walk.next_sample()) {
+      cur_ = dot_of(walk.sample(), group_index_);
+      if (cur_.x == prev_.x && cur_.y == prev_.y && cur_.z == prev_.z) ++zero_length;
+      dot_step();
+      end_step();
+    }
+  }
+  PassResult result = finish(has_breaks);
+  result.zero_length_links = zero_length;
+  return result;
+}
+
+DotPoint TreePass::dot_of(const SwcSample& sample, uint64_t section) const {
+  DotPoint d(sample.x, sample.y, sample.z, sample.radius);
+  adjust_radius(d);
+  if (s_.color == ColorMode::kType) {
+    d.color_entry = type_entry(sample.type);
+    d.color = type_palette()[d.color_entry];
+  } else if (s_.color == ColorMode::kChain) {
+    d.color_entry = static_cast<int>(section % chain_palette().size());
+    d.color = chain_palette()[d.color_entry];
+  }
+  return d;
+}
+
 PassResult generate_scene(const RunSettings& s, const RunReport& report, const PassSetup& setup,
                           LineReader& reader, int64_t line_size, OutStream& scene) {
   Pass pass(s, report, setup, reader, line_size, scene);
+  return pass.run();
+}
+
+PassResult generate_tree_scene(const RunSettings& s, const RunReport& report,
+                               const PassSetup& setup, const SwcTree& tree, OutStream& scene) {
+  TreePass pass(s, report, setup, tree, scene);
   return pass.run();
 }
 

@@ -8,6 +8,7 @@
 #include "common/report.h"
 #include "common/settings.h"
 #include "input/line_reader.h"
+#include "input/swc_tree.h"
 #include "scene/shape_writer.h"
 #include "writers/collapse.h"
 
@@ -26,12 +27,18 @@ struct PassSetup {
 struct PassResult {
   int64_t dot_counter = 1;  // steps plus one, as the progress counted them
   Collapse collapse;        // the shapes the run's precision destroyed
+  uint64_t zero_length_links = 0;  // of a tree: children at their parent's place
 };
 
 // Reads `reader` from its start in reads of `line_size` - 1 bytes and writes the
 // whole scene to `scene`; progress and summary go to report.console.
 PassResult generate_scene(const RunSettings& s, const RunReport& report, const PassSetup& setup,
                           LineReader& reader, int64_t line_size, OutStream& scene);
+
+// The same for the trees of an SWC file: every sample a sphere, drawn once, every
+// link to a parent a connector, each unbranched section a group.
+PassResult generate_tree_scene(const RunSettings& s, const RunReport& report,
+                               const PassSetup& setup, const SwcTree& tree, OutStream& scene);
 
 }  // namespace zerb
 

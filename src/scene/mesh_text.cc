@@ -32,13 +32,18 @@ class MeshText final : public SceneText {
     if (!s_.bounds_only && !s_.connectors_only) sphere(first);
   }
 
-  void sphere(const DotPoint& d) override { mesher_.sphere(painted(d)); }
+  void sphere(const DotPoint& d) override {
+    mesher_.sphere(painted(d));
+    last_sphere_ = d;
+  }
 
   // The mesher measures each step itself: the scene languages' angles are not needed.
   void step(const DotPoint& prev, const DotPoint& cur, bool /*cylinders_only*/,
             StepPlace place) override {
     // A step of length 0 has no connector in any language.
     if (prev.x == cur.x && prev.y == cur.y && prev.z == cur.z) return;
+    // A tree's branch leaves a sphere drawn earlier: its piece starts there anew.
+    if (!s_.connectors_only && !same_sphere(prev, last_sphere_)) sphere(prev);
     mesher_.connector(painted(prev), painted(cur), place.closing);
   }
   void cylinder(const DotPoint&, const DotPoint&, const ConnectorGeometry&, StepPlace) override {}
@@ -59,6 +64,10 @@ class MeshText final : public SceneText {
   std::unique_ptr<SceneText> fork(OutStream& /*out*/) const override { return nullptr; }
 
  private:
+  static bool same_sphere(const DotPoint& a, const DotPoint& b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z && a.radius == b.radius;
+  }
+
   PaintedDot painted(const DotPoint& d) const {
     return {d, s_.color == ColorMode::kNone ? 0u : paint_of(d.color)};
   }
@@ -66,6 +75,7 @@ class MeshText final : public SceneText {
   const RunSettings& s_;
   std::unique_ptr<MeshWriter> writer_;
   TubeMesher mesher_;
+  DotPoint last_sphere_;
 };
 
 uint32_t channel(float v) {
