@@ -74,6 +74,7 @@ void expect_same(const RunSettings& a, const RunSettings& b, const std::string& 
   EXPECT_EQ(a.no_declarations, b.no_declarations) << context;
   EXPECT_EQ(a.pre_texture_transforms, b.pre_texture_transforms) << context;
   EXPECT_EQ(a.standalone, b.standalone) << context;
+  EXPECT_EQ(a.view, b.view) << context;
 }
 
 TEST(Options, NoArgumentsWritesTheUsageAndEndsWithZero) {
@@ -590,6 +591,45 @@ TEST(LongOptions, ColorValuesAndTheirFaults) {
     Parsed p = parse(b.args);
     EXPECT_EQ(p.code, 1) << b.args[0];
     EXPECT_EQ(p.console, b.console) << b.args[0];
+  }
+}
+
+TEST(LongOptions, ViewPicksTheStandaloneCameraAndNeedsStandalone) {
+  struct Good {
+    std::vector<std::string> args;
+    View view;
+  };
+  const Good good[] = {
+      {{"--standalone"}, View::kIso},
+      {{"--standalone", "--view", "front"}, View::kFront},
+      {{"--view=back", "--standalone"}, View::kBack},
+      {{"--pov37", "--standalone", "--view", "bottom"}, View::kBottom},
+      {{"--standalone", "--view=iso"}, View::kIso},
+  };
+  for (const Good& g : good) {
+    Parsed p = parse(g.args);
+    ASSERT_EQ(p.code, -1) << g.args.back() << p.console;
+    EXPECT_EQ(p.settings.view, g.view) << g.args.back();
+  }
+  const std::string kViews = "; use front, back, left, right, top, bottom or iso\n";
+  struct Bad {
+    std::vector<std::string> args;
+    std::string console;
+  };
+  const Bad bad[] = {
+      {{"--standalone", "--view"}, usage_text() + "ZERB ERR: Missing value for --view\n"},
+      {{"--standalone", "--view", "side"}, "ZERB ERR: Invalid --view: 'side'" + kViews},
+      {{"--standalone", "--view=Top"}, "ZERB ERR: Invalid --view: 'Top'" + kViews},
+      {{"--standalone", "--view="}, "ZERB ERR: Invalid --view: ''" + kViews},
+      {{"--standalone", "--view=top", "--view", "top"},
+       "ZERB ERR: --view parameter specified more than once\n"},
+      {{"--view", "front"}, "\nZERB ERR: --view needs --standalone\n"},
+      {{"--pov37", "--view=left"}, "\nZERB ERR: --view needs --standalone\n"},
+  };
+  for (const Bad& b : bad) {
+    Parsed p = parse(b.args);
+    EXPECT_EQ(p.code, 1) << b.args.back();
+    EXPECT_EQ(p.console, b.console) << b.args.back();
   }
 }
 

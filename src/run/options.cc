@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "color/color.h"
@@ -11,6 +12,7 @@
 #include "common/report.h"
 #include "run/usage.h"
 #include "scene/language_table.h"
+#include "scene/view_framing.h"
 
 namespace zerb {
 
@@ -99,13 +101,13 @@ double fudge_from(std::string_view text) {
 // languages), each given at most once.
 enum LongOption {
   LONG_COLOR, LONG_COLORMAP, LONG_EXPONENTS, LONG_HELP, LONG_RANGE, LONG_STANDALONE, LONG_VERSION,
-  LONG_COUNT, LONG_NONE = LONG_COUNT
+  LONG_VIEW, LONG_COUNT, LONG_NONE = LONG_COUNT
 };
 
-constexpr std::string_view kLongName[LONG_COUNT] = {"color", "colormap", "exponents", "help",
-                                                    "range", "standalone", "version"};
+constexpr std::string_view kLongName[LONG_COUNT] = {
+    "color", "colormap", "exponents", "help", "range", "standalone", "version", "view"};
 // The ones that take a value: "--name VALUE" or "--name=VALUE".
-constexpr bool kTakesValue[LONG_COUNT] = {true, true, false, false, true, false, false};
+constexpr bool kTakesValue[LONG_COUNT] = {true, true, false, false, true, false, false, true};
 
 LongOption find_long(std::string_view name) {
   for (int i = 0; i < LONG_COUNT; ++i) {
@@ -237,6 +239,13 @@ RunSettings parse_options(const std::vector<std::string_view>& args, OutStream& 
           }
           s.range_given = true;
           break;
+        case LONG_VIEW:
+          if (const std::optional<View> view = view_named(value)) {
+            s.view = *view;
+          } else {
+            report_bad_value(console, "--view", value, "front, back, left, right, top, bottom or iso");
+          }
+          break;
         case LONG_COUNT: break;
       }
       continue;
@@ -339,6 +348,9 @@ RunSettings parse_options(const std::vector<std::string_view>& args, OutStream& 
   }
   if (s.standalone && s.bounds_only)
     fail(console, "\nZERB ERR: --standalone cannot be combined with /bo\n");
+  // The view is the standalone camera's: without one it would do nothing.
+  if (long_given[LONG_VIEW] && !s.standalone)
+    fail(console, "\nZERB ERR: --view needs --standalone\n");
   if (s.color != ColorMode::kNone && !language_row(s.format).takes_color) {
     fail(console, language_row(s.format).color_refusal);
   }

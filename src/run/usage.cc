@@ -34,6 +34,7 @@ constexpr std::string_view kUsage =
 // After the scene languages' own lines.
 constexpr std::string_view kLongOptions =
     "\n--standalone    > write a complete POV-Ray scene: camera, lights, the object"
+    "\n--view NAME     > its camera: front back left right top bottom; default iso"
     "\n--exponents     > also read values in exponent form (1.5e-3, +2E4)"
     "\n--color MODE    > colour the dots: rgb (values 5-7), value (value 5), chain"
     "\n--colormap NAME > map of --color value: viridis magma plasma cividis turbo gray"

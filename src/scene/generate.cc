@@ -14,6 +14,7 @@
 #include "scene/language.h"
 #include "scene/shape_writer.h"
 #include "scene/standalone.h"
+#include "scene/view_framing.h"
 #include "writers/bounds.h"
 #include "writers/small_writers.h"
 
@@ -99,7 +100,7 @@ class Pass {
        int64_t line_size, OutStream& scene)
       : s_(s), report_(report), setup_(setup), console_(*report.console), reader_(reader),
         line_size_(line_size), scene_(scene), text_(choose_language(s, scene)),
-        shapes_(s, setup.shape_plan, *text_, scene), paint_(s, setup) {}
+        shapes_(s, setup.shape_plan, *text_, scene), paint_(s, setup), framing_(s.view) {}
 
   // The whole pass; what it leaves for the end of the run.
   PassResult run();
@@ -135,6 +136,7 @@ class Pass {
 
   DotPoint prev_, cur_, first_;
   SceneExtents group_, scene_extents_;
+  ViewFraming framing_;  // what the standalone camera frames: every dot drawn
   bool has_blank_lines_ = false;
   // Where a look-ahead last found a dot line: every line from where it started up
   // to this offset was blank or comment, so a look-ahead starting in between finds
@@ -209,11 +211,14 @@ bool Pass::dot_line_follows() {
 // The step from prev_ to cur_.
 void Pass::connector(bool closing) {
   if (s_.bounds_only || s_.spheres_only) return;
+  // The cylinder keeps the first dot's radius up to the second dot's centre.
+  if (s_.cylinders_only) framing_.add(cur_.x, cur_.y, cur_.z, prev_.radius);
   // The first step of the scene is the one before any other was counted.
   shapes_.step(prev_, cur_, StepPlace{closing, dot_counter_ <= 1});
 }
 
 void Pass::dot_step() {
+  framing_.add(cur_.x, cur_.y, cur_.z, cur_.radius);
   grow_by_dot(group_, cur_);
   grow_by_extents(scene_extents_, group_);
   connector(false);
@@ -231,6 +236,7 @@ bool Pass::break_step() {
   }
   shapes_.open_group();
   if (s_.multiple_composites && !s_.bounds_only && !s_.connectors_only) shapes_.sphere(cur_);
+  framing_.add(cur_.x, cur_.y, cur_.z, cur_.radius);
   group_ = sphere_extents(cur_);
   grow_by_extents(scene_extents_, group_);
   return true;
@@ -266,6 +272,7 @@ PassResult Pass::run() {
   first_ = prev_;
   group_ = sphere_extents(first_);
   scene_extents_ = group_;
+  framing_.add(first_.x, first_.y, first_.z, first_.radius);
 
   if (s_.standalone) write_standalone_head(scene_, s_, setup_.value_low, setup_.value_high);
   text_->banner();
@@ -302,7 +309,7 @@ PassResult Pass::run() {
   }
   shapes_.finish();
   text_->close(group_, scene_extents_, has_blank_lines_);
-  if (s_.standalone) write_standalone_tail(scene_, s_, scene_extents_);
+  if (s_.standalone) write_standalone_tail(scene_, s_, framing_);
   return {dot_counter_, shapes_.collapse()};
 }
 
