@@ -272,39 +272,76 @@ void Jobs::render_and_check() const {
   }
 }
 
-TEST(StandaloneRender, EveryPictureFramesTheObjectAtEveryShapeFromEveryView) {
+const std::vector<std::vector<std::string>> kLanguages = {{}, {"--pov37"}};
+
+std::string suffix_of(const std::vector<std::string>& language) {
+  return language.empty() ? "" : "_pov37";
+}
+
+std::vector<std::string> with(std::vector<std::string> options,
+                              const std::vector<std::string>& more) {
+  options.insert(options.end(), more.begin(), more.end());
+  return options;
+}
+
+// Each language on its own, so that the two render side by side.
+void frame_every_object_at_every_shape(const std::vector<std::string>& language) {
   TempDir root;
-  if (testing::povray_missing(root)) {
-    GTEST_SKIP() << "povray is not installed: the standalone scenes were not rendered";
-  }
+  if (testing::povray_missing(root)) GTEST_SKIP() << "povray is not installed";
   Jobs jobs(root);
-  const std::vector<std::vector<std::string>> languages = {{}, {"--pov37"}};
-  for (const std::vector<std::string>& language : languages) {
-    const std::string suffix = language.empty() ? "" : "_pov37";
-    for (const RenderCase& c : render_cases()) {
-      std::vector<std::string> options = c.options;
-      options.insert(options.end(), language.begin(), language.end());
-      for (const Shape& shape : kShapes) {
-        if (!c.examples && &shape != kShapes) continue;
-        jobs.convert(c.name + suffix + "_" + std::to_string(shape.width) + "x" +
-                         std::to_string(shape.height),
-                     c.dots, options, shape, Check::kFramed);
-      }
-      if (c.examples) jobs.convert(c.name + suffix + "_lit", c.dots, options, kLitShape, Check::kLit);
+  for (const RenderCase& c : render_cases()) {
+    for (const Shape& shape : kShapes) {
+      if (!c.examples && &shape != kShapes) continue;
+      jobs.convert(c.name + suffix_of(language) + "_" + std::to_string(shape.width) + "x" +
+                       std::to_string(shape.height),
+                   c.dots, with(c.options, language), shape, Check::kFramed);
     }
-    // Written as 1234.56 and 1234.57, radius 0.01: no wider than the dots as read
-    // and the rounding, which the camera must allow for, so not framed tightly.
-    std::vector<std::string> at_2 = {"/2"};
-    at_2.insert(at_2.end(), language.begin(), language.end());
-    jobs.convert("tiny_far_at_2" + suffix,
-                 "1234.56 -2345.67 3456.78 0.005\n1234.57 -2345.67 3456.78 0.005\n", at_2,
-                 kShapes[0], Check::kWhole);
   }
+  jobs.render_and_check();
+}
+
+TEST(StandaloneRender, FramesEveryObjectAtEveryShapeInTheClassicLanguage) {
+  frame_every_object_at_every_shape({});
+}
+
+TEST(StandaloneRender, FramesEveryObjectAtEveryShapeInPovRay37) {
+  frame_every_object_at_every_shape({"--pov37"});
+}
+
+TEST(StandaloneRender, LightsEveryExampleSoItsShadowSideReadsWithAHighlight) {
+  TempDir root;
+  if (testing::povray_missing(root)) GTEST_SKIP() << "povray is not installed";
+  Jobs jobs(root);
+  for (const std::vector<std::string>& language : kLanguages) {
+    for (const RenderCase& c : render_cases()) {
+      if (!c.examples) continue;
+      jobs.convert(c.name + suffix_of(language), c.dots, with(c.options, language), kLitShape,
+                   Check::kLit);
+    }
+  }
+  jobs.render_and_check();
+}
+
+TEST(StandaloneRender, FramesEveryViewAndShowsTheStoredScenesWhole) {
+  TempDir root;
+  if (testing::povray_missing(root)) GTEST_SKIP() << "povray is not installed";
+  Jobs jobs(root);
   const std::string spiral = read_file(std::string(ZERB_SOURCE_DIR) + "/examples/spiral.zrb");
   for (const char* view : {"front", "back", "left", "right", "top", "bottom", "iso"}) {
     jobs.convert(std::string("view_") + view, spiral, {"--pov37", "--view", view}, kShapes[0],
                  Check::kFramed);
   }
+  // Written as 1234.56 and 1234.57, radius 0.01: no wider than the dots as read
+  // and the rounding, which the camera must allow for, so not framed tightly.
+  for (const std::vector<std::string>& language : kLanguages) {
+    jobs.convert("tiny_far_at_2" + suffix_of(language),
+                 "1234.56 -2345.67 3456.78 0.005\n1234.57 -2345.67 3456.78 0.005\n",
+                 with({"/2"}, language), kShapes[0], Check::kWhole);
+  }
+  // Under /c1 a cylinder keeps its first dot's radius up to the next dot, past that
+  // dot's sphere.
+  jobs.convert("cylinders_only", "0 0 0 1\n4 0 0 0.1\n0 4 0 0.1\n", {"/c1", "--pov37"},
+               kShapes[0], Check::kWhole);
   // The golden standalone scenes too, but for those that leave declarations to the user.
   for (const testing::SceneCase& c : testing::load_scene_cases()) {
     if (!testing::case_has_option(c, "-standalone") || testing::case_has_option(c, "d") ||
