@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Renders the README's pictures: doc/spiral.png and doc/colors.png from zerb's own
-# standalone scenes of examples/spiral.zrb and examples/colors.zrb, and, where
-# Blender is installed, doc/blender.png from the GLB of examples/colors.zrb.
+# Renders the pictures of the README and doc/rendering.md from zerb's own standalone
+# scenes: doc/spiral.png and doc/colors.png, and doc/view-NAME.png, examples/spiral.zrb
+# seen from each --view; where Blender is installed, doc/blender.png from the GLB of
+# examples/colors.zrb.
 # Usage: doc/render-example.sh [path/to/zerb]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,17 +10,22 @@ zerb=$(realpath "${1:-build/zerb}")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-"$zerb" /qt --standalone -i examples/spiral.zrb -o "$work/spiral.pov"
-(cd "$work" && povray +Ispiral.pov +W480 +H360 +A -D 2>povray.log) ||
-  { cat "$work/povray.log"; exit 1; }
-cp "$work/spiral.png" doc/spiral.png
-echo "wrote doc/spiral.png"
+# render NAME SIZE ZERB-OPTIONS...: converts, renders at SIZE (WxH) and keeps doc/NAME.png.
+render() {
+  local name=$1 size=$2
+  shift 2
+  "$zerb" /qt --standalone "$@" -o "$work/$name.pov"
+  (cd "$work" && povray "+I$name.pov" "+W${size%x*}" "+H${size#*x}" +A -D 2>povray.log) ||
+    { cat "$work/povray.log"; exit 1; }
+  cp "$work/$name.png" "doc/$name.png"
+  echo "wrote doc/$name.png"
+}
 
-"$zerb" /qt --standalone --pov37 --color rgb /m -i examples/colors.zrb -o "$work/colors.pov"
-(cd "$work" && povray +Icolors.pov +W480 +H360 +A -D 2>povray.log) ||
-  { cat "$work/povray.log"; exit 1; }
-cp "$work/colors.png" doc/colors.png
-echo "wrote doc/colors.png"
+render spiral 480x360 -i examples/spiral.zrb
+render colors 480x360 --pov37 --color rgb /m -i examples/colors.zrb
+for view in front back left right top bottom iso; do
+  render "view-$view" 240x180 --pov37 --view "$view" -i examples/spiral.zrb
+done
 
 if command -v blender >/dev/null 2>&1; then
   "$zerb" /qt --glb --color rgb /m -i examples/colors.zrb -o "$work/colors.glb"

@@ -186,19 +186,43 @@ const char kDots[] =
     "\n"
     "6 0 0 0.8\n7 1 0 0.4\n8 1 1 0\n";
 
+// A tree whose branches leave a sample drawn long before, two roots, a child at
+// its parent's place, and a parent after its children.
+const char kTree[] =
+    "# id type x y z radius parent\n"
+    "1 1 0 0 0 1 -1\n2 3 2 0 0 0.6 1\n3 3 4 1 0 0.4 2\n4 3 6 2 0 0.3 3\n"
+    "5 3 4 -1 0.5 0.4 2\n6 3 4 -1 0.5 0.4 5\n7 3 5 -3 0 0.3 6\n"
+    "8 2 -2 0 0 0.5 1\n"
+    "10 3 10 1 0 0.4 9\n9 1 10 0 0 0.8 -1\n";
+
 TEST(MeshFormats, EachFileReadsBackClosedAndTheSameInEveryFormat) {
   TempDir dir;
   write_file(dir.file("dots.zrb"), kDots);
-  const std::vector<std::vector<std::string>> option_sets = {
-      {}, {"/so"}, {"/co"}, {"/c"}, {"/m"}, {"/c1"}, {"/b", "/3"}, {"--sides", "5"}, {"/bo"}};
+  write_file(dir.file("tree.swc"), kTree);
+  const std::vector<std::vector<std::string>> option_sets = {{},
+                                                             {"/so"},
+                                                             {"/co"},
+                                                             {"/c"},
+                                                             {"/m"},
+                                                             {"/c1"},
+                                                             {"/b", "/3"},
+                                                             {"--sides", "5"},
+                                                             {"/bo"},
+                                                             {"--swc"},
+                                                             {"--swc", "/m"},
+                                                             {"--swc", "/co"},
+                                                             {"--swc", "/c1"},
+                                                             {"--swc", "--sides", "4"}};
   for (const auto& options : option_sets) {
+    const bool tree = !options.empty() && options[0] == "--swc";
     std::string name;
     for (const std::string& o : options) name += o + " ";
     size_t vertices = 0, triangles = 0;
     double solid = 0;
     for (const char* format : {"ply", "glb", "obj", "stl"}) {
       std::vector<std::string> args = options;
-      args.insert(args.end(), {std::string("--") + format, "/qt", "-i", "dots.zrb", "-o", "mesh"});
+      args.insert(args.end(), {std::string("--") + format, "/qt", "-i",
+                               tree ? "tree.swc" : "dots.zrb", "-o", "mesh"});
       const auto r = run_zerb_binary(args, dir.path());
       ASSERT_EQ(r.exit_code, 0) << name << format << r.output;
       const std::string bytes = read_file(dir.file("mesh"));

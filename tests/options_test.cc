@@ -74,6 +74,7 @@ void expect_same(const RunSettings& a, const RunSettings& b, const std::string& 
   EXPECT_EQ(a.no_declarations, b.no_declarations) << context;
   EXPECT_EQ(a.pre_texture_transforms, b.pre_texture_transforms) << context;
   EXPECT_EQ(a.standalone, b.standalone) << context;
+  EXPECT_EQ(a.view, b.view) << context;
 }
 
 TEST(Options, NoArgumentsWritesTheUsageAndEndsWithZero) {
@@ -570,8 +571,8 @@ TEST(LongOptions, ColorValuesAndTheirFaults) {
   };
   const Bad bad[] = {
       {{"--color"}, usage_text() + "ZERB ERR: Missing value for --color\n"},
-      {{"--color", "red"}, "ZERB ERR: Invalid --color mode: 'red'; use rgb, value or chain\n"},
-      {{"--color="}, "ZERB ERR: Invalid --color mode: ''; use rgb, value or chain\n"},
+      {{"--color", "red"}, "ZERB ERR: Invalid --color mode: 'red'; use rgb, value, chain or type\n"},
+      {{"--color="}, "ZERB ERR: Invalid --color mode: ''; use rgb, value, chain or type\n"},
       {{"--color=rgb", "--color", "rgb"}, "ZERB ERR: --color parameter specified more than once\n"},
       {{"--color=value", "--colormap", "jet"},
        "ZERB ERR: Invalid colour map: 'jet'; use viridis, magma, plasma, cividis, turbo or gray\n"},
@@ -637,6 +638,103 @@ TEST(LongOptions, MeshFormats) {
       EXPECT_EQ(p.settings.format, c.format) << c.args[0];
       EXPECT_EQ(p.settings.sides, c.sides) << c.args[0];
     }
+  }
+}
+
+TEST(LongOptions, ViewPicksTheStandaloneCameraAndNeedsStandalone) {
+  struct Good {
+    std::vector<std::string> args;
+    View view;
+  };
+  const Good good[] = {
+      {{"--standalone"}, View::kIso},
+      {{"--standalone", "--view", "front"}, View::kFront},
+      {{"--view=back", "--standalone"}, View::kBack},
+      {{"--pov37", "--standalone", "--view", "bottom"}, View::kBottom},
+      {{"--standalone", "--view=iso"}, View::kIso},
+  };
+  for (const Good& g : good) {
+    Parsed p = parse(g.args);
+    ASSERT_EQ(p.code, -1) << g.args.back() << p.console;
+    EXPECT_EQ(p.settings.view, g.view) << g.args.back();
+  }
+  const std::string kViews = "; use front, back, left, right, top, bottom or iso\n";
+  struct Bad {
+    std::vector<std::string> args;
+    std::string console;
+  };
+  const Bad bad[] = {
+      {{"--standalone", "--view"}, usage_text() + "ZERB ERR: Missing value for --view\n"},
+      {{"--standalone", "--view", "side"}, "ZERB ERR: Invalid --view: 'side'" + kViews},
+      {{"--standalone", "--view=Top"}, "ZERB ERR: Invalid --view: 'Top'" + kViews},
+      {{"--standalone", "--view="}, "ZERB ERR: Invalid --view: ''" + kViews},
+      {{"--standalone", "--view=top", "--view", "top"},
+       "ZERB ERR: --view parameter specified more than once\n"},
+      {{"--view", "front"}, "\nZERB ERR: --view needs --standalone\n"},
+      {{"--pov37", "--view=left"}, "\nZERB ERR: --view needs --standalone\n"},
+  };
+  for (const Bad& b : bad) {
+    Parsed p = parse(b.args);
+    EXPECT_EQ(p.code, 1) << b.args.back();
+    EXPECT_EQ(p.console, b.console) << b.args.back();
+  }
+}
+
+// Trees: --swc with the options that mean something for them, and the radii's options.
+TEST(LongOptions, TreesAndRadii) {
+  struct Good {
+    std::vector<std::string> args;
+    bool swc;
+    ColorMode color;
+    double min_radius, radius_scale;
+  };
+  const Good good[] = {
+      {{"--swc"}, true, ColorMode::kNone, 0, 1},
+      {{"--swc", "--color", "type", "/m", "/c1"}, true, ColorMode::kType, 0, 1},
+      {{"--swc", "--color=chain", "--glb"}, true, ColorMode::kChain, 0, 1},
+      {{"--min-radius", "0.25", "--radius-scale=0.5"}, false, ColorMode::kNone, 0.25, 0.5},
+      {{"--swc", "--min-radius=0", "--radius-scale", "2e1"}, true, ColorMode::kNone, 0, 20},
+  };
+  for (const Good& g : good) {
+    Parsed p = parse(g.args);
+    ASSERT_EQ(p.code, -1) << g.args.back() << p.console;
+    EXPECT_EQ(p.settings.swc, g.swc) << g.args.back();
+    EXPECT_EQ(p.settings.color, g.color) << g.args.back();
+    EXPECT_EQ(p.settings.min_radius, g.min_radius) << g.args.back();
+    EXPECT_EQ(p.settings.radius_scale, g.radius_scale) << g.args.back();
+  }
+  struct Bad {
+    std::vector<std::string> args;
+    std::string console;
+  };
+  const Bad bad[] = {
+      {{"--swc", "/c"}, "\nZERB ERR: /c cannot be combined with --swc\n"},
+      {{"--swc", "--color", "rgb"},
+       "\nZERB ERR: --color rgb cannot be combined with --swc: SWC lines hold no colour values\n"},
+      {{"--color=value", "--swc"},
+       "\nZERB ERR: --color value cannot be combined with --swc: SWC lines hold no colour "
+       "values\n"},
+      {{"--color", "type"}, "\nZERB ERR: --color type needs --swc\n"},
+      {{"--swc", "--color", "type", "/v"},
+       "\nZERB ERR: --color works only with the POV-Ray scene languages\n"},
+      {{"--swc", "--swc"}, "ZERB ERR: --swc parameter specified more than once\n"},
+      {{"--swc=1"}, usage_text() + "ZERB ERR: Invalid option: --swc=1\n"},
+      {{"--min-radius"}, usage_text() + "ZERB ERR: Missing value for --min-radius\n"},
+      {{"--min-radius", "-1"},
+       "ZERB ERR: Invalid --min-radius: '-1'; use a number of at least 0, as in 0.5\n"},
+      {{"--min-radius=1e999"},
+       "ZERB ERR: Invalid --min-radius: '1e999'; use a number of at least 0, as in 0.5\n"},
+      {{"--radius-scale", "0"},
+       "ZERB ERR: Invalid --radius-scale: '0'; use a number above 0, as in 0.5\n"},
+      {{"--radius-scale", "half"},
+       "ZERB ERR: Invalid --radius-scale: 'half'; use a number above 0, as in 0.5\n"},
+      {{"--radius-scale="},
+       "ZERB ERR: Invalid --radius-scale: ''; use a number above 0, as in 0.5\n"},
+  };
+  for (const Bad& b : bad) {
+    Parsed p = parse(b.args);
+    EXPECT_EQ(p.code, 1) << b.args[0] << " " << b.args.back();
+    EXPECT_EQ(p.console, b.console) << b.args[0] << " " << b.args.back();
   }
 }
 

@@ -7,8 +7,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "scene/view_framing.h"
 #include "text_util.h"
 
 namespace zerb {
@@ -40,98 +44,183 @@ Vec3 cross(const Vec3& a, const Vec3& b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
-// The camera of a tail as POV-Ray builds it from location and look_at, with its
-// default picture plane: 1.33 wide and 1 high at distance 1, sky y.
+struct Dot {
+  double x, y, z, r;
+};
+
+// The numbers of "#declare ZERB_Height = (max((H / ...), (W / ...))": the framed box's
+// height and width.
+void framed_size(const std::string& tail, double& width, double& height) {
+  const std::string label = "#declare ZERB_Height = (max((";
+  const size_t at = tail.find(label);
+  ASSERT_NE(at, std::string::npos) << tail;
+  char* end = nullptr;
+  height = std::strtod(tail.c_str() + at + label.size(), &end);
+  const size_t w = tail.find("), (", static_cast<size_t>(end - tail.c_str()));
+  ASSERT_NE(w, std::string::npos) << tail;
+  width = std::strtod(tail.c_str() + w + 4, nullptr);
+}
+
+// The orthographic camera of a tail as POV-Ray builds it from location, sky and
+// look_at: the picture's centre is the location, its axes right and up.
 struct SeenCamera {
   Vec3 location, forward, right, up;
+  double width = 0, height = 0;
+  double distance = 0;  // to the point looked at
 
   explicit SeenCamera(const std::string& tail) {
     location = point_after(tail, "location <");
-    forward = unit(minus(point_after(tail, "look_at  <"), location));
-    right = unit(cross({0, 1, 0}, forward));
+    const Vec3 ahead = minus(point_after(tail, "look_at <"), location);
+    distance = std::sqrt(dot(ahead, ahead));
+    forward = unit(ahead);
+    right = unit(cross(point_after(tail, "sky <"), forward));
     up = cross(forward, right);
-  }
-
-  // How far from the picture's centre `p` shows, as a share of the half width or
-  // half height, whichever is more; infinity behind the camera.
-  double reach(const Vec3& p) const {
-    const Vec3 d = minus(p, location);
-    const double depth = dot(d, forward);
-    if (depth <= 0) return INFINITY;
-    return std::max(std::fabs(dot(d, right) / depth) / 0.665, std::fabs(dot(d, up) / depth) / 0.5);
-  }
-
-  // The most of the corners of `e`.
-  double reach(const SceneExtents& e) const {
-    double most = 0;
-    for (double x : {e.min_x, e.max_x})
-      for (double y : {e.min_y, e.max_y})
-        for (double z : {e.min_z, e.max_z}) most = std::max(most, reach(Vec3{x, y, z}));
-    return most;
+    framed_size(tail, width, height);
   }
 };
 
-std::string tail_for(const SceneExtents& e, int precision) {
+std::string tail_for(const std::vector<Dot>& dots, View view, int precision) {
   RunSettings s;
   s.precision = precision;
-  return text_of([&](OutStream& o) { write_standalone_tail(o, s, e); });
+  s.view = view;
+  ViewFraming f(view);
+  for (const Dot& d : dots) f.add(d.x, d.y, d.z, d.r);
+  return text_of([&](OutStream& o) { write_standalone_tail(o, s, f); });
 }
 
-TEST(StandaloneFraming, ShowsTheWholeBoxWithAMarginAndFillsThePicture) {
+std::vector<Dot> line_of(double dx, double dy, double dz) {
+  std::vector<Dot> dots;
+  for (int i = 0; i <= 10; ++i) dots.push_back({dx * i, dy * i, dz * i, 0.3});
+  return dots;
+}
+
+constexpr View kViews[] = {View::kIso,   View::kFront, View::kBack,  View::kLeft,
+                           View::kRight, View::kTop,   View::kBottom};
+
+TEST(StandaloneFraming, FramesTheDotsSpheresTightlyFromEveryView) {
   struct Case {
     const char* name;
-    SceneExtents e;  // max_x, min_x, max_y, min_y, max_z, min_z
+    std::vector<Dot> dots;
   };
   const Case cases[] = {
-      {"unit cube at the origin", {1, -1, 1, -1, 1, -1}},
-      {"0.01 wide, far from the origin", {5000.01, 5000, -6999.99, -7000, 3000.01, 3000}},
-      {"10,000 wide, far from the origin", {105000, 95000, 3000, -3000, -45000, -55000}},
-      {"flat, no height", {50, -50, 2, 2, 50, -50}},
-      {"a line along x", {10.3, -0.3, 0.3, -0.3, 0.3, -0.3}},
-      {"a line along y", {0.3, -0.3, 10.3, -0.3, 0.3, -0.3}},
-      {"a line along z", {0.3, -0.3, 0.3, -0.3, 10.3, -0.3}},
+      {"a bent chain at the origin", {{-1, 0, 0, 0.5}, {0, 1, 0.5, -0.25}, {1, 0.5, -1, 0.8}}},
+      {"0.01 wide, far from the origin", {{5000, -7000, 3000, 0.001}, {5000.01, -6999.99, 3000.01, 0.002}}},
+      {"10,000 wide, far from the origin", {{95000, -3000, -55000, 100}, {105000, 3000, -45000, 300}}},
+      {"flat, no height", {{-50, 2, -50, 0}, {50, 2, 50, 0}, {50, 2, -50, 0}}},
+      {"a line along x", line_of(1, 0, 0)},
+      {"a line along y", line_of(0, 1, 0)},
+      {"a line along z", line_of(0, 0, 1)},
   };
   for (const Case& c : cases) {
-    const std::string tail = tail_for(c.e, 6);
-    const double reach = SeenCamera(tail).reach(c.e);
-    EXPECT_LE(reach, 0.95) << c.name << "\n" << tail;
-    EXPECT_GE(reach, 0.8) << c.name << "\n" << tail;
+    for (View view : kViews) {
+      const std::string tail = tail_for(c.dots, view, 6);
+      const SeenCamera camera(tail);
+      const std::string where = std::string(c.name) + ", " + std::string(view_name(view));
+      // The reach of the spheres from the picture's centre, and their nearest depth.
+      double across = 0, upward = 0, nearest = INFINITY;
+      for (const Dot& d : c.dots) {
+        const Vec3 p = minus(Vec3{d.x, d.y, d.z}, camera.location);
+        const double r = std::fabs(d.r);
+        across = std::max(across, std::fabs(dot(p, camera.right)) + r);
+        upward = std::max(upward, std::fabs(dot(p, camera.up)) + r);
+        nearest = std::min(nearest, dot(p, camera.forward) - r);
+      }
+      // The camera stands two half-diagonals of the framed box away.
+      const double size = camera.distance;
+      EXPECT_LE(across, camera.width / 2 + 1e-6 * size) << where << "\n" << tail;
+      EXPECT_LE(upward, camera.height / 2 + 1e-6 * size) << where << "\n" << tail;
+      // Tight on both axes, but for a box side too thin for POV-Ray to place a camera.
+      EXPECT_GE(across, camera.width / 2 - 1e-4 * size - 1e-4) << where << "\n" << tail;
+      EXPECT_GE(upward, camera.height / 2 - 1e-4 * size - 1e-4) << where << "\n" << tail;
+      // An orthographic camera shows only what lies ahead of it.
+      EXPECT_GT(nearest, 0) << where << "\n" << tail;
+    }
   }
 }
 
 TEST(StandaloneFraming, ShowsTheDotsAsWrittenAtFewDecimals) {
   // 1234.567 -2345.671 3456.789 0.006 is written at /2 as 1234.57 -2345.67 3456.79 0.01.
-  const SceneExtents read = {1234.573, 1234.561, -2345.665, -2345.677, 3456.795, 3456.783};
-  const SceneExtents written = {1234.58, 1234.56, -2345.66, -2345.68, 3456.8, 3456.78};
-  const std::string tail = tail_for(read, 2);
-  const double reach = SeenCamera(tail).reach(written);
-  EXPECT_LE(reach, 0.95) << tail;
-  EXPECT_GE(reach, 0.3) << tail;
+  const std::vector<Dot> read = {{1234.567, -2345.671, 3456.789, 0.006}};
+  const Dot written = {1234.57, -2345.67, 3456.79, 0.01};
+  for (View view : kViews) {
+    const std::string tail = tail_for(read, view, 2);
+    const SeenCamera camera(tail);
+    const Vec3 p = minus(Vec3{written.x, written.y, written.z}, camera.location);
+    EXPECT_LE(std::fabs(dot(p, camera.right)) + written.r, camera.width / 2) << tail;
+    EXPECT_LE(std::fabs(dot(p, camera.up)) + written.r, camera.height / 2) << tail;
+  }
 }
 
 TEST(StandaloneFraming, CameraNumbersCarryTheDigitsTheSceneNeedsAtAnyPrecision) {
-  const SceneExtents tiny = {5000.01, 5000, -6999.99, -7000, 3000.01, 3000};
-  const SceneExtents huge = {105000, 95000, 3000, -3000, -45000, -55000};
+  const std::vector<Dot> tiny = {{5000, -7000, 3000, 0.001}, {5000.01, -6999.99, 3000.01, 0.002}};
+  const std::vector<Dot> huge = {{95000, -3000, -55000, 100}, {105000, 3000, -45000, 300}};
   for (int precision : {0, 2, 9}) {
-    for (const SceneExtents& e : {tiny, huge}) {
-      const StandaloneView v = frame_extents(e, precision);
-      const Vec3 written = point_after(tail_for(e, precision), "location <");
-      const Vec3 off = minus(written, v.location);
-      EXPECT_LE(std::sqrt(dot(off, off)), 1e-4 * v.radius) << "precision " << precision;
+    for (const std::vector<Dot>& dots : {tiny, huge}) {
+      ViewFraming f(View::kIso);
+      for (const Dot& d : dots) f.add(d.x, d.y, d.z, d.r);
+      const StandaloneView v = frame_view(f, precision);
+      const std::string tail = tail_for(dots, View::kIso, precision);
+      for (const auto& [label, place] : {std::pair{"location <", v.location},
+                                         std::pair{"look_at <", v.look_at}}) {
+        const Vec3 off = minus(point_after(tail, label), place);
+        EXPECT_LE(std::sqrt(dot(off, off)), 1e-4 * v.radius) << "precision " << precision;
+      }
+      double width = 0, height = 0;
+      framed_size(tail, width, height);
+      EXPECT_NEAR(width, v.width, 1e-4 * v.radius) << "precision " << precision;
+      EXPECT_NEAR(height, v.height, 1e-4 * v.radius) << "precision " << precision;
     }
   }
 }
 
 TEST(StandaloneFraming, ANonFiniteOrZeroSizedSceneStillGetsAWorkingCamera) {
-  for (const SceneExtents& e :
-       {SceneExtents{3, 3, 4, 4, 5, 5}, SceneExtents{INFINITY, -INFINITY, 1, -1, 1, -1}}) {
-    const std::string tail = tail_for(e, 9);
+  const std::vector<std::vector<Dot>> cases = {
+      {{3, 4, 5, 0}}, {{1e308, 1, 1, 1}, {-1e308, 1, 1, 1}}};
+  for (const std::vector<Dot>& dots : cases) {
+    const std::string tail = tail_for(dots, View::kFront, 9);
     EXPECT_EQ(tail.find("nan"), std::string::npos) << tail;
     EXPECT_EQ(tail.find("inf"), std::string::npos) << tail;
-    // POV-Ray refuses a camera within 1e-5 of the point it looks at.
-    const Vec3 off = minus(point_after(tail, "look_at  <"), point_after(tail, "location <"));
+    // POV-Ray refuses a camera within 1e-5 of the point it looks at, and a picture
+    // of no width.
+    const Vec3 off = minus(point_after(tail, "look_at <"), point_after(tail, "location <"));
     EXPECT_GE(std::sqrt(dot(off, off)), 1e-4) << tail;
+    double width = 0, height = 0;
+    framed_size(tail, width, height);
+    EXPECT_GT(width, 0) << tail;
+    EXPECT_GT(height, 0) << tail;
   }
+}
+
+TEST(StandaloneViews, EachLooksWhereItsNameSaysWithPovRaysAxes) {
+  struct Case {
+    const char* name;
+    View view;
+    Vec3 forward;
+    Vec3 up;
+  };
+  const Case cases[] = {
+      {"front", View::kFront, {0, 0, 1}, {0, 1, 0}},
+      {"back", View::kBack, {0, 0, -1}, {0, 1, 0}},
+      {"left", View::kLeft, {1, 0, 0}, {0, 1, 0}},
+      {"right", View::kRight, {-1, 0, 0}, {0, 1, 0}},
+      {"top", View::kTop, {0, -1, 0}, {0, 0, 1}},
+      {"bottom", View::kBottom, {0, 1, 0}, {0, 0, -1}},
+      {"iso", View::kIso, unit({-1, -1, 2}), unit({-1, 5, 2})},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(view_named(c.name), c.view) << c.name;
+    EXPECT_EQ(view_name(c.view), c.name);
+    const ViewAxes a = view_axes(c.view);
+    for (const auto& [got, want] : {std::pair{a.forward, c.forward}, std::pair{a.up, c.up}}) {
+      const Vec3 off = minus(got, want);
+      EXPECT_LT(std::sqrt(dot(off, off)), 1e-12) << c.name;
+    }
+    // Left-handed, as POV-Ray's camera: right = up x forward.
+    const Vec3 off = minus(a.right, cross(a.up, a.forward));
+    EXPECT_LT(std::sqrt(dot(off, off)), 1e-12) << c.name;
+  }
+  EXPECT_EQ(view_named("Front"), std::nullopt);
+  EXPECT_EQ(view_named(""), std::nullopt);
 }
 
 TEST(StandaloneText, NamesWhatTheSceneUses) {
@@ -141,8 +230,12 @@ TEST(StandaloneText, NamesWhatTheSceneUses) {
     const char* text;
   };
   const Case cases[] = {
-      {"declarations, default texture", "", ""},
-      {"declarations, own texture", "g", "#declare Gold = texture { ZERB_Texture }\n\n"},
+      {"declarations, default texture", "",
+       "#declare ZERB_Texture = texture { ZERB_Texture phong 0.4 phong_size 20 }\n\n"},
+      {"declarations, own texture", "g",
+       "#declare Gold = texture { ZERB_Texture phong 0.4 phong_size 20 }\n\n"},
+      {"declarations, own texture, POV-Ray 3.7", "g7",
+       "#declare Gold = texture { ZERB_Texture finish { phong 0.4 phong_size 20 } }\n\n"},
       {"no declarations", "d",
        "// Declare here what /d left out: ZERB_Texture, Dot, Connector_1 and Connector_2.\n\n"},
       {"no declarations, primitive spheres only", "dsog",

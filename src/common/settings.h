@@ -19,6 +19,9 @@ enum OutputFormat : int {
 // Where the colours of the dots come from (--color).
 enum class ColorMode { kNone, kRgb, kValue, kChain, kType };
 
+// Where the camera of a --standalone picture stands (--view): front looks along +z.
+enum class View { kIso, kFront, kBack, kLeft, kRight, kTop, kBottom };
+
 struct RunSettings {
   std::string input_name = "ZERB.ZRB";       // the dot file
   std::string output_name = "ZERB.POV";      // the scene file, in every language
@@ -41,6 +44,7 @@ struct RunSettings {
   bool no_declarations = false;              // /d
   bool pre_texture_transforms = false;       // /sc
   bool standalone = false;                   // --standalone: camera, lights, the object placed
+  View view = View::kIso;                    // --view, only with --standalone
   bool exponents = false;                    // --exponents: values in exponent form too
   int sides = 24;                            // --sides: vertices a ring of a mesh
   bool swc = false;                          // --swc: the input is an SWC tree file

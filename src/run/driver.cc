@@ -14,6 +14,7 @@
 
 #include "input/check_input.h"
 #include "input/line_reader.h"
+#include "input/swc_check.h"
 #include "run/argument_hints.h"
 #include "common/diagnostics.h"
 #include "run/collapse_warning.h"
@@ -153,19 +154,11 @@ class Run {
     LineReader reader(copy_.fd, size_t{1} << 17);
     apply_line_rules(reader, s_);
     try {
-      const int64_t line_size = reader.measure_longest_line();
-      reader.reserve(line_size);  // the line buffer, before any pass reads
-      // A scene that is read as it is written (a device, a pipe, standard output)
-      // waits for the checks.
-      Generation generation(s_, report_, copy_.fd, reader, line_size, scene_.stream(),
-                            scene_.unseen_until_commit());
-      const CheckedFile checked = check_input_file(s_, report_, reader, line_size);
-      if (changed_since(dot_file_.fd, checked_state_)) throw InputChanged{InputChanged::kNoLine};
-      if (!s_.quiet) {
-        report_.console->write("\n     Generating output file: ");
-        write_shown(*report_.console, s_.output_name, report_.console_on_terminal);
+      if (s_.swc) {
+        read_and_draw_trees(reader);
+      } else {
+        check_and_draw_dots(reader);
       }
-      result_ = generation.finish(checked);
     } catch (const InputChanged& changed) {
       // Part way through a pass's text, so on a line of its own.
       report_changed(report_, s_.input_name, dot_file_.fd, changed.offset, "\n");
@@ -174,6 +167,34 @@ class Run {
     if (changed_since(dot_file_.fd, checked_state_)) {
       report_changed(report_, s_.input_name, dot_file_.fd, InputChanged::kNoLine, "");
     }
+  }
+
+  // The file is still the one the checks read: the pass begins.
+  void checks_passed() {
+    if (changed_since(dot_file_.fd, checked_state_)) throw InputChanged{InputChanged::kNoLine};
+    if (!s_.quiet) {
+      report_.console->write("\n     Generating output file: ");
+      write_shown(*report_.console, s_.output_name, report_.console_on_terminal);
+    }
+  }
+
+  void check_and_draw_dots(LineReader& reader) {
+    const int64_t line_size = reader.measure_longest_line();
+    reader.reserve(line_size);  // the line buffer, before any pass reads
+    // A scene that is read as it is written (a device, a pipe, standard output)
+    // waits for the checks.
+    Generation generation(s_, report_, copy_.fd, reader, line_size, scene_.stream(),
+                          scene_.unseen_until_commit());
+    const CheckedFile checked = check_input_file(s_, report_, reader, line_size);
+    checks_passed();
+    result_ = generation.finish(checked);
+  }
+
+  // The trees are read whole before the pass: it needs nothing more of the file.
+  void read_and_draw_trees(LineReader& reader) {
+    const SwcTree tree = read_swc_file(s_, report_, reader);
+    checks_passed();
+    result_ = generate_tree_scene(s_, report_, PassSetup{}, tree, scene_.stream());
   }
 
   void commit() {
@@ -186,6 +207,12 @@ class Run {
     }
     if (!s_.quiet) report_.console->write("\nThank you for using ZERB!\n");
     warn_collapse(report_, s_.precision, result_.collapse);
+    if (result_.zero_length_links > 0) {
+      const uint64_t n = result_.zero_length_links;
+      diagnose(report_, "note: " + std::to_string(n) +
+                            (n == 1 ? " link of zero length was skipped"
+                                    : " links of zero length were skipped"));
+    }
   }
 
   RunReport& report_;

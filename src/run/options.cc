@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "color/color.h"
@@ -12,6 +13,7 @@
 #include "common/report.h"
 #include "run/usage.h"
 #include "scene/language_table.h"
+#include "scene/view_framing.h"
 
 namespace zerb {
 
@@ -99,18 +101,24 @@ double fudge_from(std::string_view text) {
 // The long options that choose no scene language (those are in the table of
 // languages), each given at most once.
 enum LongOption {
-  LONG_COLOR, LONG_COLORMAP, LONG_EXPONENTS, LONG_HELP, LONG_RANGE, LONG_SIDES, LONG_STANDALONE,
-  LONG_VERSION, LONG_COUNT, LONG_NONE = LONG_COUNT
+  LONG_COLOR, LONG_COLORMAP, LONG_EXPONENTS, LONG_HELP, LONG_MIN_RADIUS, LONG_RADIUS_SCALE,
+  LONG_RANGE, LONG_SIDES, LONG_STANDALONE, LONG_SWC, LONG_VERSION, LONG_VIEW, LONG_COUNT,
+  LONG_NONE = LONG_COUNT
 };
 
-constexpr std::string_view kLongName[LONG_COUNT] = {
-    "color", "colormap", "exponents", "help", "range", "sides", "standalone", "version"};
-// The ones that take a value: "--name VALUE" or "--name=VALUE".
-constexpr bool kTakesValue[LONG_COUNT] = {true, true, false, false, true, true, false, false};
+struct LongOptionRow {
+  std::string_view name;
+  bool takes_value;  // "--name VALUE" or "--name=VALUE"
+};
+
+constexpr LongOptionRow kLongOptions[LONG_COUNT] = {
+    {"color", true},      {"colormap", true},   {"exponents", false}, {"help", false},
+    {"min-radius", true}, {"radius-scale", true}, {"range", true},   {"sides", true},
+    {"standalone", false}, {"swc", false},      {"version", false},   {"view", true}};
 
 LongOption find_long(std::string_view name) {
   for (int i = 0; i < LONG_COUNT; ++i) {
-    if (kLongName[i] == name) return LongOption(i);
+    if (kLongOptions[i].name == name) return LongOption(i);
   }
   return LONG_NONE;
 }
@@ -130,6 +138,13 @@ bool read_range(std::string_view text, double& low, double& high) {
   low = value_of(a);
   high = value_of(b);
   return std::isfinite(low) && std::isfinite(high) && low < high;
+}
+
+// A finite number, in decimal or exponent form.
+bool read_length(std::string_view text, double& v) {
+  if (!is_decimal_number(text)) return false;
+  v = value_of(text);
+  return std::isfinite(v);
 }
 
 // "ZERB ERR: Invalid WHAT: 'VALUE'; use CHOICES"; the value is shown as typed.
@@ -186,7 +201,7 @@ RunSettings parse_options(const std::vector<std::string_view>& args, OutStream& 
       LongOption opt = row != nullptr ? LONG_NONE : find_long(name);
       // A value joined to an option that takes none names no option.
       const bool known = row != nullptr || opt != LONG_NONE;
-      if (!known || (has_joined_value && (row != nullptr || !kTakesValue[opt]))) {
+      if (!known || (has_joined_value && (row != nullptr || !kLongOptions[opt].takes_value))) {
         report_invalid_option(console, arg);
       }
       if (row != nullptr) {
@@ -200,7 +215,7 @@ RunSettings parse_options(const std::vector<std::string_view>& args, OutStream& 
       if (long_given[opt]) report_repeated_long(console, name);
       long_given[opt] = true;
       std::string_view value = joined_value;
-      if (kTakesValue[opt] && !has_joined_value) {
+      if (kLongOptions[opt].takes_value && !has_joined_value) {
         if (i + 1 == args.size()) {
           print_usage(console);
           console.write("ZERB ERR: Missing value for --");
@@ -221,8 +236,10 @@ RunSettings parse_options(const std::vector<std::string_view>& args, OutStream& 
             s.color = ColorMode::kValue;
           } else if (value == "chain") {
             s.color = ColorMode::kChain;
+          } else if (value == "type") {
+            s.color = ColorMode::kType;
           } else {
-            report_bad_value(console, "--color mode", value, "rgb, value or chain");
+            report_bad_value(console, "--color mode", value, "rgb, value, chain or type");
           }
           break;
         case LONG_COLORMAP:
@@ -247,6 +264,24 @@ RunSettings parse_options(const std::vector<std::string_view>& args, OutStream& 
           s.sides = sides;
           break;
         }
+        case LONG_SWC: s.swc = true; break;
+        case LONG_MIN_RADIUS:
+          if (!read_length(value, s.min_radius) || s.min_radius < 0.0) {
+            report_bad_value(console, "--min-radius", value, "a number of at least 0, as in 0.5");
+          }
+          break;
+        case LONG_RADIUS_SCALE:
+          if (!read_length(value, s.radius_scale) || !(s.radius_scale > 0.0)) {
+            report_bad_value(console, "--radius-scale", value, "a number above 0, as in 0.5");
+          }
+          break;
+        case LONG_VIEW:
+          if (const std::optional<View> view = view_named(value)) {
+            s.view = *view;
+          } else {
+            report_bad_value(console, "--view", value, "front, back, left, right, top, bottom or iso");
+          }
+          break;
         case LONG_COUNT: break;
       }
       continue;
@@ -349,6 +384,9 @@ RunSettings parse_options(const std::vector<std::string_view>& args, OutStream& 
   }
   if (s.standalone && s.bounds_only)
     fail(console, "\nZERB ERR: --standalone cannot be combined with /bo\n");
+  // The view is the standalone camera's: without one it would do nothing.
+  if (long_given[LONG_VIEW] && !s.standalone)
+    fail(console, "\nZERB ERR: --view needs --standalone\n");
   if (s.color != ColorMode::kNone && !language_row(s.format).takes_color) {
     fail(console, language_row(s.format).color_refusal);
   }
@@ -358,6 +396,18 @@ RunSettings parse_options(const std::vector<std::string_view>& args, OutStream& 
   if (s.color != ColorMode::kValue && (long_given[LONG_COLORMAP] || long_given[LONG_RANGE])) {
     fail(console, long_given[LONG_COLORMAP] ? "\nZERB ERR: --colormap needs --color value\n"
                                             : "\nZERB ERR: --range needs --color value\n");
+  }
+  if (s.swc) {
+    if (s.close_chain) fail(console, "\nZERB ERR: /c cannot be combined with --swc\n");
+    if (s.color == ColorMode::kRgb || s.color == ColorMode::kValue) {
+      fail(console, s.color == ColorMode::kRgb
+                        ? "\nZERB ERR: --color rgb cannot be combined with --swc: SWC lines hold "
+                          "no colour values\n"
+                        : "\nZERB ERR: --color value cannot be combined with --swc: SWC lines hold "
+                          "no colour values\n");
+    }
+  } else if (s.color == ColorMode::kType) {
+    fail(console, "\nZERB ERR: --color type needs --swc\n");
   }
   // Names and precision not given keep the defaults RunSettings starts with.
   return s;

@@ -34,11 +34,15 @@ constexpr std::string_view kUsage =
 // After the scene languages' own lines.
 constexpr std::string_view kLongOptions =
     "\n--standalone    > write a complete POV-Ray scene: camera, lights, the object"
+    "\n--view NAME     > its camera: front back left right top bottom; default iso"
     "\n--exponents     > also read values in exponent form (1.5e-3, +2E4)"
-    "\n--color MODE    > colour the dots: rgb (values 5-7), value (value 5), chain"
+    "\n--color MODE    > colour the dots: rgb (values 5-7), value (value 5), chain, type"
     "\n--colormap NAME > map of --color value: viridis magma plasma cividis turbo gray"
     "\n--range LO:HI   > values at the map's ends; default: the file's least, greatest"
     "\n--sides N       > vertices around a mesh's tube, 3 to 256; default 24"
+    "\n--swc           > read the input as an SWC tree: id type x y z radius parent"
+    "\n--min-radius R  > draw every radius below R as R"
+    "\n--radius-scale S > multiply every radius by S (0.5 for files of diameters)"
     "\n--help, /?      > show this text"
     "\n--version       > show the version"
     "\n";

@@ -14,6 +14,7 @@
 #include "scene/language.h"
 #include "scene/shape_writer.h"
 #include "scene/standalone.h"
+#include "scene/view_framing.h"
 #include "writers/bounds.h"
 #include "writers/small_writers.h"
 
@@ -102,7 +103,7 @@ class Drawing {
           OutStream& scene)
       : s_(s), report_(report), setup_(setup), console_(*report.console), scene_(scene),
         text_(choose_language(s, scene)), shapes_(s, setup.shape_plan, *text_, scene),
-        paint_(s, setup) {}
+        paint_(s, setup), framing_(s.view) {}
 
   // Throws GenerationStopped once the run has told the pass to stop.
   void stop_if_told() const;
@@ -142,6 +143,7 @@ class Drawing {
 
   DotPoint prev_, cur_, first_;
   SceneExtents group_, scene_extents_;
+  ViewFraming framing_;  // what the standalone camera frames: every dot drawn
 };
 
 // The pass over the trees of an SWC file, one unbranched section at a time.
@@ -258,11 +260,14 @@ bool Pass::dot_line_follows() {
 // The step from prev_ to cur_.
 void Drawing::connector(bool closing) {
   if (s_.bounds_only || s_.spheres_only) return;
+  // The cylinder keeps the first dot's radius up to the second dot's centre.
+  if (s_.cylinders_only) framing_.add(cur_.x, cur_.y, cur_.z, prev_.radius);
   // The first step of the scene is the one before any other was counted.
   shapes_.step(prev_, cur_, StepPlace{closing, dot_counter_ <= 1});
 }
 
 void Drawing::dot_step() {
+  framing_.add(cur_.x, cur_.y, cur_.z, cur_.radius);
   grow_by_dot(group_, cur_);
   grow_by_extents(scene_extents_, group_);
   connector(false);
@@ -295,6 +300,7 @@ void Drawing::group_step(bool draw_first) {
 void Drawing::open_group(bool draw_first) {
   shapes_.open_group();
   if (draw_first && !s_.bounds_only && !s_.connectors_only) shapes_.sphere(cur_);
+  framing_.add(cur_.x, cur_.y, cur_.z, cur_.radius);
   group_ = sphere_extents(cur_);
   grow_by_extents(scene_extents_, group_);
 }
@@ -350,6 +356,7 @@ PassResult Pass::run() {
 void Drawing::start(bool has_breaks) {
   group_ = sphere_extents(first_);
   scene_extents_ = group_;
+  framing_.add(first_.x, first_.y, first_.z, first_.radius);
   if (s_.standalone) write_standalone_head(scene_, s_, setup_.value_low, setup_.value_high);
   text_->banner();
   if (!s_.no_declarations && !s_.bounds_only) text_->declarations();
@@ -371,7 +378,7 @@ PassResult Drawing::finish(bool has_breaks) {
   }
   shapes_.finish();
   text_->close(group_, scene_extents_, has_breaks);
-  if (s_.standalone) write_standalone_tail(scene_, s_, scene_extents_);
+  if (s_.standalone) write_standalone_tail(scene_, s_, framing_);
   return {dot_counter_, shapes_.collapse()};
 }
 

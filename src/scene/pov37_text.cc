@@ -150,7 +150,8 @@ class Pov37Text final : public SceneText {
       : s_(s), out_(out), first_out_(&first_items_), item_out_(&item_text_),
         painted_(s_.color != ColorMode::kNone),
         // Runs of one colour share a texture: their state goes from shape to shape.
-        runs_(s_.color == ColorMode::kChain || s_.color == ColorMode::kRgb) {}
+        runs_(s_.color == ColorMode::kChain || s_.color == ColorMode::kType ||
+              s_.color == ColorMode::kRgb) {}
 
   void banner() override {
     out_.write(kBlockRule);

@@ -15,28 +15,26 @@ namespace zerb {
 
 namespace {
 
-// POV-Ray's default camera: its picture plane at distance 1 is 1.33 wide, 1 high.
-constexpr double kHalfWidth = 0.665;
-constexpr double kHalfHeight = 0.5;
-// Share of the picture's width and height that the extents may fill.
-constexpr double kFill = 0.9;
-// The camera stands at least this many times the extents' half-diagonal away.
-constexpr double kMinDistance = 1.2;
 // No side of the framed box is shorter than twice this.
 constexpr double kSmallestHalf = 1e-4;
-// From the centre towards the camera: in front, a little above, to the right.
-constexpr Vec3 kToCamera = {1.0, 1.0, -2.0};
+// Allowance on each side of the framed box for the rounding of the camera's numbers,
+// as a share of its half-diagonal.
+constexpr double kCameraRounding = 4e-5;
+// The camera stands this many half-diagonals in front of the box's centre: an
+// orthographic camera shows only what lies ahead of its plane.
+constexpr double kCameraDistance = 2.0;
+
+// A light's place as seen from the camera: right, up, and towards the camera (a
+// negative share stands behind the object), in half-diagonals from the centre.
+struct LightPlace {
+  double right, up, toward;
+};
+constexpr LightPlace kKeyLight = {-1.2, 1.8, 3.5};
+constexpr LightPlace kFillLight = {2.4, -0.8, 3.0};
+constexpr LightPlace kRimLight = {0.8, 2.6, -2.6};
 
 Vec3 add(const Vec3& a, const Vec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 Vec3 times(const Vec3& a, double k) { return {a.x * k, a.y * k, a.z * k}; }
-Vec3 cross(const Vec3& a, const Vec3& b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-double dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vec3 unit(const Vec3& a) { return times(a, 1.0 / std::sqrt(dot(a, a))); }
-bool finite(const Vec3& a) {
-  return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z);
-}
 
 // Decimals that place the camera and lights within a hundred-thousandth of the
 // framed box's half-diagonal. The run's precision is for the object; a camera written
@@ -87,44 +85,51 @@ void write_list(OutStream& out, const std::string_view* items, size_t count) {
 
 }  // namespace
 
-StandaloneView frame_extents(const SceneExtents& e, int precision) {
-  Vec3 centre = {(e.max_x + e.min_x) / 2, (e.max_y + e.min_y) / 2, (e.max_z + e.min_z) / 2};
+StandaloneView frame_view(const ViewFraming& f, int precision) {
+  const ViewAxes& axes = f.axes();
+  const Span* spans[3] = {&f.across(), &f.upward(), &f.along()};
   // Rounded to the run's decimals, a dot's centre and radius each move by up to half
   // a unit of the last decimal, so its surface by up to one unit on every axis.
   const double reach = std::pow(10.0, -precision);
+  double middle[3], half[3];
+  bool usable = true;
+  for (int k = 0; k < 3; ++k) {
+    middle[k] = (spans[k]->high + spans[k]->low) / 2;
+    half[k] = (spans[k]->high - spans[k]->low) / 2 + reach;
+    usable = usable && std::isfinite(middle[k]) && std::isfinite(half[k]) && half[k] >= 0;
+  }
+  if (!usable) {  // no dot, or nothing POV-Ray could show anyway
+    for (int k = 0; k < 3; ++k) {
+      middle[k] = 0;
+      half[k] = 1;
+    }
+  }
+  Vec3 centre = add(add(times(axes.right, middle[0]), times(axes.up, middle[1])),
+                    times(axes.forward, middle[2]));
   // POV-Ray refuses a camera within 1e-5 of the point it looks at, and far out the
   // doubles cannot place one much nearer than a billionth of the distance.
   const double far = std::max({1.0, std::fabs(centre.x), std::fabs(centre.y), std::fabs(centre.z)});
   const double smallest = std::max(kSmallestHalf, 1e-9 * far);
-  Vec3 half = {std::max(std::fabs(e.max_x - e.min_x) / 2 + reach, smallest),
-               std::max(std::fabs(e.max_y - e.min_y) / 2 + reach, smallest),
-               std::max(std::fabs(e.max_z - e.min_z) / 2 + reach, smallest)};
-  if (!finite(centre) || !finite(half)) {  // nothing POV-Ray could show anyway
-    centre = {};
-    half = {1, 1, 1};
-  }
-  const Vec3 toward = unit(kToCamera);
-  // The camera's own axes; POV-Ray's space is left-handed with y up.
-  const Vec3 forward = times(toward, -1);
-  const Vec3 right = unit(cross({0, 1, 0}, forward));
-  const Vec3 up = cross(forward, right);
+  for (double& h : half) h = std::max(h, smallest);
   StandaloneView v;
-  v.radius = std::sqrt(dot(half, half));
-  // Outside the box's sphere, so that every corner lies in front of the camera.
-  double distance = kMinDistance * v.radius;
-  // A corner q (from the centre) shows at (q.right, q.up) / (distance + q.forward)
-  // on the picture plane, whose half width is 0.665 and half height 0.5.
-  for (int corner = 0; corner < 8; ++corner) {
-    const Vec3 q = {corner & 1 ? half.x : -half.x, corner & 2 ? half.y : -half.y,
-                    corner & 4 ? half.z : -half.z};
-    const double depth = dot(q, forward);
-    distance = std::max(distance, std::fabs(dot(q, right)) / (kHalfWidth * kFill) - depth);
-    distance = std::max(distance, std::fabs(dot(q, up)) / (kHalfHeight * kFill) - depth);
-  }
+  v.radius = std::sqrt(half[0] * half[0] + half[1] * half[1] + half[2] * half[2]);
+  // The camera's numbers are written to a hundred-thousandth of the radius: that
+  // turns it and moves the box's sides by a little less than this.
+  v.width = 2 * (half[0] + kCameraRounding * v.radius);
+  v.height = 2 * (half[1] + kCameraRounding * v.radius);
   v.look_at = centre;
-  v.location = add(centre, times(toward, distance));
-  v.key_light = add(v.location, times(add(times(right, -0.6), times(up, 0.9)), distance));
-  v.fill_light = add(v.location, times(add(times(right, 0.9), times(up, -0.15)), distance));
+  v.sky = axes.sky;
+  const Vec3 toward = times(axes.forward, -1);
+  v.distance = kCameraDistance * v.radius;
+  v.location = add(centre, times(toward, v.distance));
+  auto light = [&](const LightPlace& p) {
+    const Vec3 offset =
+        add(add(times(axes.right, p.right), times(axes.up, p.up)), times(toward, p.toward));
+    return add(centre, times(offset, v.radius));
+  };
+  v.key_light = light(kKeyLight);
+  v.fill_light = light(kFillLight);
+  v.rim_light = light(kRimLight);
   return v;
 }
 
@@ -151,11 +156,13 @@ void write_standalone_head(OutStream& out, const RunSettings& s, double low, dou
 
 void write_standalone_names(OutStream& out, const RunSettings& s) {
   if (!s.no_declarations) {
-    if (s.texture_name != "ZERB_Texture") {
-      out.write("#declare ");
-      out.write(s.texture_name);
-      out.write(" = texture { ZERB_Texture }\n\n");
-    }
+    // The run's texture, also when it is ZERB_Texture itself, takes a highlight so
+    // that the tube's curvature reads; the shared declaration stays as it is.
+    out.write("#declare ");
+    out.write(s.texture_name);
+    out.write(s.format == FORMAT_POV37
+                  ? " = texture { ZERB_Texture finish { phong 0.4 phong_size 20 } }\n\n"
+                  : " = texture { ZERB_Texture phong 0.4 phong_size 20 }\n\n");
     return;
   }
   std::string_view names[4];
@@ -178,27 +185,62 @@ void write_standalone_names(OutStream& out, const RunSettings& s) {
   out.write(".\n\n");
 }
 
-void write_standalone_tail(OutStream& out, const RunSettings& s, const SceneExtents& e) {
-  const StandaloneView v = frame_extents(e, s.precision);
+void write_standalone_tail(OutStream& out, const RunSettings& s, const ViewFraming& f) {
+  const StandaloneView v = frame_view(f, s.precision);
   const int decimals = view_decimals(v.radius);
   const bool pov37 = s.format == FORMAT_POV37;
+  // The classic language reads a float expression only in parentheses and ends a
+  // declaration at its value; the 3.7 one ends it with a semicolon.
+  const std::string_view end = pov37 ? ";\n" : "\n";
   // The classic text mostly ends on an empty line, the 3.7 text on its last line.
   if (pov37) out.put('\n');
-  out.write("// The picture: the whole object at 4:3, a key light and a fill light.\n");
+  out.write("// The picture: view ");
+  out.write(view_name(s.view));
+  out.write(", framed at any size; key, fill and rim lights.\n");
   // Linear light makes the finish's ambient 0.2 a bright floor; a dimmer one keeps
   // the shading that shows the tube round.
   if (pov37) out.write("global_settings { assumed_gamma 1.0 ambient_light 0.3 }\n");
-  out.write("camera {\n   location ");
+  out.write("#declare ZERB_Aspect = (image_width / image_height)");
+  out.write(end);
+  out.write("// The two margins across the shorter side, as a share of the picture's height.\n");
+  out.write("#declare ZERB_Margins = (0.1 * min(ZERB_Aspect, 1))");
+  out.write(end);
+  out.write("#declare ZERB_Height = (max((");
+  write_view_number(out, v.height, decimals);
+  out.write(" / (1 - ZERB_Margins)), (");
+  write_view_number(out, v.width, decimals);
+  out.write(" / (ZERB_Aspect - ZERB_Margins))))");
+  out.write(end);
+  out.write("camera {\n   orthographic\n   location ");
   write_point(out, v.location, decimals);
-  out.write("\n   look_at  ");
+  if (pov37) {
+    // The picture's shape from its axes, its size from the angle: an orthographic
+    // camera shows the width that the angle spans at the point it looks at. Axes as
+    // long as the picture would fail POV-Ray's test of their right angles.
+    out.write("\n   right (x * ZERB_Aspect)\n   up y\n   sky ");
+    write_point(out, v.sky, 0);
+    out.write("\n   angle (degrees((2 * atan2((ZERB_Aspect * ZERB_Height / 2), ");
+    write_view_number(out, v.distance, decimals);
+    out.write("))))");
+  } else {
+    // The classic language takes no angle for an orthographic camera: its axes are
+    // the picture's size.
+    out.write("\n   right (x * ZERB_Aspect * ZERB_Height)\n   up (y * ZERB_Height)\n   sky ");
+    write_point(out, v.sky, 0);
+  }
+  out.write("\n   look_at ");
   write_point(out, v.look_at, decimals);
   out.write("\n}\nlight_source { ");
   write_point(out, v.key_light, decimals);
   out.write(pov37 ? " color rgb <1, 1, 1> }\n" : " color red 1 green 1 blue 1 }\n");
   out.write("light_source { ");
   write_point(out, v.fill_light, decimals);
-  out.write(pov37 ? " color rgb <0.1, 0.1, 0.13> shadowless }\n"
-                  : " color red 0.35 green 0.35 blue 0.4 shadowless }\n");
+  out.write(pov37 ? " color rgb <0.45, 0.45, 0.5> shadowless }\n"
+                  : " color red 0.65 green 0.65 blue 0.7 shadowless }\n");
+  out.write("light_source { ");
+  write_point(out, v.rim_light, decimals);
+  out.write(pov37 ? " color rgb <0.8, 0.8, 0.8> shadowless }\n"
+                  : " color red 0.7 green 0.7 blue 0.7 shadowless }\n");
   out.write(pov37 ? "background { color srgb <0.12, 0.16, 0.22> }\n"
                   : "background { color red 0.12 green 0.16 blue 0.22 }\n");
   out.write("\nobject { ");
