@@ -6,6 +6,8 @@
 //     --comment-every N     a comment line after every Nth dot (0: none)
 //     --helix               a tapering helix instead of the wandering chain
 //     --sweep               the dots as the point list of a sphere_sweep, not a dot file
+//     --swc                 an SWC tree: the wandering chain, with every 20th sample
+//                           starting a branch from an earlier sample chosen at random
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -16,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -26,6 +29,7 @@ struct Options {
   long comment_every = 0;
   bool helix = false;
   bool sweep = false;
+  bool swc = false;
 };
 
 // Half the side of the box the wandering chain stays in.
@@ -84,6 +88,8 @@ bool parse(int argc, char** argv, Options& o) {
       o.helix = true;
     } else if (a == "--sweep") {
       o.sweep = true;
+    } else if (a == "--swc") {
+      o.swc = true;
     } else {
       return false;
     }
@@ -97,15 +103,29 @@ int main(int argc, char** argv) {
   Options o;
   if (!parse(argc, argv, o)) {
     std::fputs("usage: gen_dots DOTS [--radii equal|mixed] [--break-every N] "
-               "[--comment-every N] [--helix] [--sweep]\n", stderr);
+               "[--comment-every N] [--helix] [--sweep] [--swc]\n", stderr);
     return 2;
   }
   Random rng;
   double x = 0.0, y = 0.0, z = 0.0;
   double heading = 0.0, climb = 0.0;
   if (o.sweep) put("sphere_sweep {\n  linear_spline\n  " + std::to_string(o.dots) + ",\n");
+  struct Place {
+    double x, y, z;
+  };
+  std::vector<Place> placed;  // under --swc, where each sample is
+  if (o.swc) placed.reserve(static_cast<size_t>(o.dots));
   for (long i = 0; i < o.dots; ++i) {
     double radius = 1.0;
+    long parent = i;  // under --swc, the sample before
+    if (o.swc && i > 0 && i % 20 == 0) {
+      parent = 1 + static_cast<long>(rng.next() * static_cast<double>(i));
+      const Place& p = placed[static_cast<size_t>(parent - 1)];
+      x = p.x;
+      y = p.y;
+      z = p.z;
+      heading += 2.0;
+    }
     if (o.helix) {
       // Three turns rising along y, the radius tapering from 0.6 to 0.1.
       double t = 6.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(o.dots);
@@ -135,6 +155,20 @@ int main(int argc, char** argv) {
         climb = -climb;
       }
       if (o.mixed) radius = 0.5 + 0.3 * rng.next();
+    }
+    if (o.swc) {
+      placed.push_back({x, y, z});
+      put(std::to_string(i + 1));
+      put(i == 0 ? " 1 " : " 3 ");
+      put_fixed(x, 4);
+      put(" ");
+      put_fixed(y, 4);
+      put(" ");
+      put_fixed(z, 4);
+      put(" ");
+      put_fixed(radius, 3);
+      put(i == 0 ? " -1\n" : " " + std::to_string(parent) + "\n");
+      continue;
     }
     if (o.sweep) {
       put("  <");

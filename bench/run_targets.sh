@@ -79,6 +79,13 @@ echo "== generating dot files in $WORK"
 # The same dots with a value for --color value: a slow wave along the chain.
 awk '/^;/ || NF == 0 { print; next } { printf "%s %.4f\n", $0, sin(NR * 0.001) }' \
   mixed1.zrb > value1.zrb
+# A tree of 100,000 samples (a branch from a random earlier sample every 20th), and
+# trees of 1 and 3 million for the memory that each sample adds: between them the
+# allocator's thresholds and the fixed buffers no longer show.
+TREE=100000
+"$GEN" "$TREE" --radii mixed --swc > tree.swc
+"$GEN" 1000000 --radii mixed --swc > tree1m.swc
+"$GEN" 3000000 --radii mixed --swc > tree3m.swc
 
 # Every timed run writes a new file, as cp does: replacing a large file costs the
 # file system its own work (freeing the old one, and on ext4 a flush at the rename),
@@ -100,6 +107,16 @@ run_glb1() { "$ZERB" --glb --sides 12 /imixed1.zrb /oglb1.glb /qt >/dev/null; }
 run_cpply1() { cp ply1.ply copy.ply; }
 run_value1() { "$ZERB" --color value /ivalue1.zrb /ovalue1.pov /qt >/dev/null; }
 run_plainvalue1() { "$ZERB" /ivalue1.zrb /oplainvalue1.pov /qt >/dev/null; }
+run_tree37() { "$ZERB" --swc --pov37 /itree.swc /otree37.pov /qt >/dev/null; }
+run_treeglb() { "$ZERB" --swc --glb /itree.swc /otree.glb /qt >/dev/null; }
+run_treeglb12() { "$ZERB" --swc --glb --sides 12 /itree.swc /otree12.glb /qt >/dev/null; }
+run_cptreeglb() { cp tree.glb copy.glb; }
+prep_tree37() { rm -f tree37.pov; }
+prep_treeglb() { rm -f tree.glb; }
+prep_treeglb12() { rm -f tree12.glb; }
+post_treeglb12() { rm -f tree12.glb; }
+prep_cptreeglb() { rm -f copy.glb; }
+post_cptreeglb() { rm -f copy.glb; }
 prep_mixed1() { rm -f mixed1.pov; }
 prep_breaks1() { rm -f breaks1.pov; }
 prep_mixed2() { rm -f mixed2.pov; }
@@ -133,12 +150,13 @@ echo "== timing (median of $REPEAT, runs taking turns)"
 run_mixed1  # the scene files that cp copies
 run_equal1
 run_ply1
+run_treeglb
 # shellcheck disable=SC2086
 race "$REPEAT" time_once mixed1 breaks1 mixed2 progress1 null1 nullprogress1 cp1 equal1 cpequal1 \
-  value1 plainvalue1 ply1 glb1 cpply1 $PINNED
+  value1 plainvalue1 ply1 glb1 cpply1 tree37 treeglb treeglb12 cptreeglb $PINNED
 [ ! -e scene_differs ] || { echo "the scene differs with and without /qt or on two cores"; exit 1; }
 for name in mixed1 breaks1 mixed2 progress1 null1 nullprogress1 cp1 equal1 cpequal1 value1 \
-  plainvalue1 ply1 glb1 cpply1 $PINNED; do
+  plainvalue1 ply1 glb1 cpply1 tree37 treeglb treeglb12 cptreeglb $PINNED; do
   printf '  %-10s %s\n' "$name" "$(seconds "${MEDIAN[$name]}")"
 done
 
@@ -170,6 +188,8 @@ echo "== peak memory"
 KB1=$(peak_kb "$ZERB" /imixed1.zrb /omem.pov /qt)
 KB4=$(peak_kb "$ZERB" /imixed4.zrb /omem.pov /qt)
 KBMESH=$(peak_kb "$ZERB" --glb /imixed4.zrb /omem.glb /qt)
+KBTREE1M=$(peak_kb "$ZERB" --swc --pov37 /itree1m.swc /omem.pov /qt)
+KBTREE3M=$(peak_kb "$ZERB" --swc --pov37 /itree3m.swc /omem.pov /qt)
 rm -f mem.glb
 rm -f mem.pov
 
@@ -240,6 +260,14 @@ report "triangles a dot / sides, helix" "$TRI_HELIX" "<=" 3 "--sides 24; $TRI_HE
 report "triangles a dot / sides, spiral" "$TRI_SPIRAL" "<=" 3 "--sides 24; $TRI_SPIRAL12 at 12"
 report "peak RSS MB, GLB of $N4 dots" "$(awk -v k="$KBMESH" 'BEGIN { printf "%.1f", k / 1024 }')" \
   "<" 16 ""
+report "$TREE-sample tree to --pov37, s" \
+  "$(awk -v ns="${MEDIAN[tree37]}" 'BEGIN { printf "%.3f", ns / 1e9 }')" "<" 0.2 "--swc"
+report "$TREE-sample tree to --glb, s" \
+  "$(awk -v ns="${MEDIAN[treeglb]}" 'BEGIN { printf "%.3f", ns / 1e9 }')" "<" 0.2 \
+  "--sides 24, $(($(stat -c %s tree.glb) / 1048576)) MB; cp $(seconds "${MEDIAN[cptreeglb]}"); $(seconds "${MEDIAN[treeglb12]}") at --sides 12"
+report "tree's memory, bytes a sample" \
+  "$(awk -v a="$KBTREE1M" -v b="$KBTREE3M" 'BEGIN { printf "%.1f", (b - a) * 1024 / 2e6 }')" \
+  "<=" 48 "peak RSS of trees of 1M and 3M samples: $((KBTREE1M / 1024)) and $((KBTREE3M / 1024)) MB"
 report "snprintf+strip / write_number" "$NUMBER_RATIO" ">=" 3 \
   "$VALUES doubles at each precision 0-9, identical text; slowest precision $SLOWEST_PRECISION"
 echo "not bounded:"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Renders the pictures of the README and doc/rendering.md from zerb's own standalone
-# scenes: doc/spiral.png and doc/colors.png, and doc/view-NAME.png, examples/spiral.zrb
-# seen from each --view; where Blender is installed, doc/blender.png from the GLB of
-# examples/colors.zrb.
+# scenes: doc/spiral.png, doc/colors.png and doc/neuron.png, and doc/view-NAME.png,
+# examples/spiral.zrb seen from each --view; where Blender is installed,
+# doc/blender.png from the GLB of examples/colors.zrb.
 # Usage: doc/render-example.sh [path/to/zerb]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,6 +23,7 @@ render() {
 
 render spiral 480x360 -i examples/spiral.zrb
 render colors 480x360 --pov37 --color rgb /m -i examples/colors.zrb
+render neuron 480x480 --pov37 --swc --color type -i examples/neuron.swc
 for view in front back left right top bottom iso; do
   render "view-$view" 240x180 --pov37 --view "$view" -i examples/spiral.zrb
 done

@@ -32,7 +32,8 @@ std::string program(const TempDir& dir, const std::string& name) {
 std::vector<std::string> example_names() {
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(ZERB_SOURCE_DIR "/examples")) {
-    if (e.path().extension() == ".zrb") names.push_back(e.path().stem().string());
+    const std::string ext = e.path().extension().string();
+    if (ext == ".zrb" || ext == ".swc") names.push_back(e.path().stem().string());
   }
   std::sort(names.begin(), names.end());
   return names;
@@ -42,6 +43,7 @@ std::vector<std::string> example_names() {
 std::vector<std::string> meant_for(const std::string& example) {
   if (example == "ring") return {"/c"};
   if (example == "chains" || example == "colors") return {"/m"};
+  if (example == "neuron") return {"--swc"};
   return {};
 }
 
@@ -52,7 +54,9 @@ std::string convert(const TempDir& dir, const std::string& example, const std::s
   args.insert(args.end(), extra.begin(), extra.end());
   const std::string out = dir.file(example + "." + format);
   args.insert(args.end(), {"--" + format, "/qt", "-i",
-                           std::string(ZERB_SOURCE_DIR) + "/examples/" + example + ".zrb", "-o",
+                           std::string(ZERB_SOURCE_DIR) + "/examples/" + example +
+                               (example == "neuron" ? ".swc" : ".zrb"),
+                           "-o",
                            out});
   EXPECT_EQ(run_zerb_binary(args, dir.path()).exit_code, 0) << example << " " << format;
   return out;
