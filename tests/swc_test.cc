@@ -320,6 +320,12 @@ TEST(SwcCheck, EachFaultReported) {
        "+2E4)\n1 1 0 0 \x1b[1m 1 -1\n        ^\n"},
       {std::string("1 1 0\0 0 0 1 -1\n", 16), "Invalid character(s) found on this line\n",
        "tree.swc:1:6: error: invalid byte 0x00\n1 1 0  0 0 1 -1\n     ^\n"},
+      // A NUL before the values would otherwise make the sample a blank line, lost.
+      {std::string("1 1 0 0 0 1 -1\n\0" "2 3 4 1 0 0.4 1\n", 32),
+       "Invalid character(s) found on this line\n",
+       "tree.swc:2:1: error: invalid byte 0x00\n 2 3 4 1 0 0.4 1\n^\n"},
+      {std::string(" \t\0" "2 3 4 1 0 0.4 1\n", 19), "Invalid character(s) found on this line\n",
+       "tree.swc:1:3: error: invalid byte 0x00\n \t 2 3 4 1 0 0.4 1\n \t^\n"},
       {"\xef\xbb\xbf" "1 1 0 0 0 1 -1\n", "Invalid number in id value\n",
        "tree.swc:1:1: error: the file begins with a UTF-8 byte order mark (bytes EF BB BF), "
        "which an SWC file may not hold; save the file without it\n"

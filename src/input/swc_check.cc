@@ -87,6 +87,34 @@ void fault_text(FaultText& s, const SwcLineFault& f, const SwcLine& v, const Lin
   }
 }
 
+constexpr uint64_t kNoNul = UINT64_MAX;
+
+// The offset of the NUL byte at `from` or after white space from there, in the line
+// that starts at or before `from`; kNoNul when the line holds something else first.
+uint64_t nul_after_white(const LineReader& reader, uint64_t from) {
+  char bytes[256];
+  for (uint64_t at = from;;) {
+    const size_t n = reader.read_at(at, bytes, sizeof bytes);
+    if (n == 0) return kNoNul;
+    for (size_t i = 0; i < n; ++i) {
+      if (bytes[i] == '\0') return at + i;
+      if (bytes[i] == '\n' || !is_white(bytes[i])) return kNoNul;
+    }
+    at += n;
+  }
+}
+
+// The kind of the line just read. A line whose text stops at a NUL byte with only
+// white space before it is no blank line: the sample it may hold would be lost, so
+// it is read as a sample line, and its fault reported. (A short form keeps none of
+// the white space, so the file tells.)
+SwcLineStart classify_read_line(const LineReader& reader, std::string_view line) {
+  const SwcLineStart kind = classify_swc_line(line);
+  if (kind.kind != LINE_BLANK || (!line.empty() && line.back() == '\n')) return kind;
+  if (nul_after_white(reader, reader.last_start()) == kNoNul) return kind;
+  return {LINE_DOT, line.size()};
+}
+
 // The sample lines of the file one after another, from its start: each one's text
 // as the line scanner takes it, its place in the file and its position among the
 // samples. A long line's short form puts the character that ended it right after
@@ -113,7 +141,7 @@ class SampleLines {
         ++next_line_;
         next_start_ = reader_.tell();
       }
-      const SwcLineStart kind = classify_swc_line(line);
+      const SwcLineStart kind = classify_read_line(reader_, line);
       if (kind.kind != LINE_DOT) continue;
       if (++index_ > samples_) throw InputChanged{reader_.last_start()};
       first_ = kind.first;
@@ -132,11 +160,14 @@ class SampleLines {
   uint64_t line() const { return line_; }
   uint64_t start() const { return start_; }
   size_t position() const { return index_ - 1; }
-  // True when the line's text ended at a NUL byte, at offset_of(text().size()).
-  bool ends_at_nul() const {
+  // Where the line's text ended at a NUL byte, or kNoNul.
+  uint64_t nul_at() const {
+    if (text_.empty()) return nul_after_white(reader_, start_);
     char after = 0;
-    return !text_.empty() && text_.back() != '\n' &&
-           reader_.read_at(offset_of(text_.size()), &after, 1) == 1 && after == '\0';
+    const uint64_t at = offset_of(text_.size());
+    const bool nul =
+        text_.back() != '\n' && reader_.read_at(at, &after, 1) == 1 && after == '\0';
+    return nul ? at : kNoNul;
   }
 
  private:
@@ -170,7 +201,7 @@ size_t count_samples(LineReader& reader) {
   reader.rewind();
   size_t n = 0;
   std::string_view line;
-  while (reader.read_line(kWholeLine, line)) n += classify_swc_line(line).kind == LINE_DOT;
+  while (reader.read_line(kWholeLine, line)) n += classify_read_line(reader, line).kind == LINE_DOT;
   reader.rewind();
   return n;
 }
@@ -216,9 +247,10 @@ bool read_samples(const RunSettings& settings, const RunReport& report, LineRead
       s.links[p] = kUnread;
       faulty = true;
       FaultText text;
-      if (fault.kind == SwcFault::kFewValues && lines.ends_at_nul()) {
+      const uint64_t nul = fault.kind == SwcFault::kFewValues ? lines.nul_at() : kNoNul;
+      if (nul != kNoNul) {
         // The values stopped at a NUL byte, not at the line's end.
-        const uint64_t at = lines.offset_of(lines.text().size());
+        const uint64_t at = nul;
         text << "invalid ";
         append_character(text, reader, at);
         report_fault(settings, report, reader, lines, at,

@@ -1,0 +1,137 @@
+// Fuzz target: bytes as an SWC file through its checks and, when it passes, the
+// tree pass in memory, with the scene counted against a model of its own: every
+// sample one sphere, every link of nonzero length one connector.
+//
+// Input: one byte that chooses the settings, then the file. The model reads the
+// passed file with strtod, without the product's code.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/out_stream.h"
+#include "common/report.h"
+#include "input/line_reader.h"
+#include "input/swc_check.h"
+#include "scene/generate.h"
+#include "scene/language_table.h"
+
+namespace {
+
+using zerb::RunSettings;
+
+[[noreturn]] void finding(const char* what, long long expected, long long got) {
+  std::fprintf(stderr, "fuzz_swc: %s: expected %lld, got %lld\n", what, expected, got);
+  std::abort();
+}
+
+RunSettings settings_from(uint8_t a) {
+  RunSettings s;
+  s.quiet = true;
+  s.swc = true;
+  switch (a & 3) {
+    case 0: s.format = zerb::FORMAT_VIVID; break;
+    case 1: s.format = zerb::FORMAT_POV37; break;
+    case 2: s.format = zerb::FORMAT_POVRAY; break;
+    case 3: s.format = zerb::language_of_long_option("obj")->format; break;
+  }
+  static constexpr zerb::ColorMode kModes[4] = {zerb::ColorMode::kNone, zerb::ColorMode::kType,
+                                                zerb::ColorMode::kChain, zerb::ColorMode::kNone};
+  if (s.format != zerb::FORMAT_VIVID) s.color = kModes[(a >> 2) & 3];
+  s.cylinders_only = (a & 0x10) != 0;
+  s.precision = (a & 0x20) != 0 ? 2 : 6;
+  if ((a & 0x40) != 0) s.min_radius = 0.5;
+  if ((a & 0x80) != 0) s.radius_scale = 0.25;
+  s.sides = 3 + (a >> 5);
+  return s;
+}
+
+bool white(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+struct ModelSample {
+  double x, y, z;
+  long long parent;
+};
+
+// The samples of a file that passed, by id.
+std::map<long long, ModelSample> model_samples(std::string_view file) {
+  std::map<long long, ModelSample> samples;
+  size_t pos = 0;
+  while (pos < file.size()) {
+    size_t end = file.find('\n', pos);
+    if (end == std::string_view::npos) end = file.size();
+    std::string line(file.substr(pos, end - pos));
+    pos = end + 1;
+    size_t i = 0;
+    while (i < line.size() && white(line[i])) ++i;
+    if (i == line.size() || line[i] == '#') continue;
+    double v[7];
+    for (double& value : v) {
+      while (i < line.size() && white(line[i])) ++i;
+      const size_t start = i;
+      while (i < line.size() && !white(line[i])) ++i;
+      value = std::strtod(line.substr(start, i - start).c_str(), nullptr);
+    }
+    samples[static_cast<long long>(v[0])] = {v[2], v[3], v[4],
+                                             v[6] < 0 ? -1 : static_cast<long long>(v[6])};
+  }
+  return samples;
+}
+
+long long count_of(const std::string& scene, std::string_view word) {
+  long long n = 0;
+  for (size_t at = scene.find(word); at != std::string::npos; at = scene.find(word, at + 1)) ++n;
+  return n;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  const RunSettings s = settings_from(data[0]);
+  const std::string_view file(reinterpret_cast<const char*>(data) + 1, size - 1);
+  std::string console_text, scene;
+  zerb::OutStream console(&console_text);
+  zerb::OutStream out(&scene);
+  zerb::RunReport report;
+  report.console = &console;
+  zerb::LineReader reader(file, 1 + data[0] % 64);
+  zerb::PassResult result;
+  size_t samples = 0;
+  try {
+    const zerb::SwcTree tree = zerb::read_swc_file(s, report, reader);
+    samples = tree.size();
+    result = zerb::generate_tree_scene(s, report, zerb::PassSetup{}, tree, out);
+  } catch (const zerb::RunExit&) {
+    return 0;  // a faulty file: reported, no scene
+  }
+  out.flush();
+  if (scene.find("nan") != std::string::npos || scene.find("inf") != std::string::npos) {
+    finding("nan or inf in the scene", 0, 1);
+  }
+  const auto model = model_samples(file);
+  if (model.size() != samples) finding("samples", static_cast<long long>(model.size()), samples);
+  long long links = 0, zero = 0;
+  for (const auto& [id, sample] : model) {
+    if (sample.parent < 0) continue;
+    const auto parent = model.find(sample.parent);
+    if (parent == model.end()) finding("a parent that passed but names no sample", 0, 1);
+    ++links;
+    const ModelSample& p = parent->second;
+    if (p.x == sample.x && p.y == sample.y && p.z == sample.z) ++zero;
+  }
+  if (static_cast<long long>(result.zero_length_links) != zero) {
+    finding("links of zero length", zero, static_cast<long long>(result.zero_length_links));
+  }
+  // Vivid writes every sphere and every connector of nonzero length.
+  if (s.format == zerb::FORMAT_VIVID && samples > 0) {
+    const long long spheres = count_of(scene, "sphere {"), cones = count_of(scene, "cone   {");
+    if (spheres != static_cast<long long>(samples)) finding("spheres", samples, spheres);
+    if (cones != links - zero) finding("connectors", links - zero, cones);
+  }
+  return 0;
+}
