@@ -5,6 +5,8 @@
 //     --break-every N       a blank line after every Nth dot (0: none)
 //     --comment-every N     a comment line after every Nth dot (0: none)
 //     --helix               a tapering helix instead of the wandering chain
+//     --coil                a long helix of 1,000 dots a turn: radius 5, a turn's rise 1,
+//                           every dot of radius 0.2
 //     --sweep               the dots as the point list of a sphere_sweep, not a dot file
 //     --swc                 an SWC tree: the wandering chain, with every 20th sample
 //                           starting a branch from an earlier sample chosen at random
@@ -28,6 +30,7 @@ struct Options {
   long break_every = 0;
   long comment_every = 0;
   bool helix = false;
+  bool coil = false;
   bool sweep = false;
   bool swc = false;
 };
@@ -86,6 +89,8 @@ bool parse(int argc, char** argv, Options& o) {
       o.comment_every = std::atol(argv[++i]);
     } else if (a == "--helix") {
       o.helix = true;
+    } else if (a == "--coil") {
+      o.coil = true;
     } else if (a == "--sweep") {
       o.sweep = true;
     } else if (a == "--swc") {
@@ -103,7 +108,7 @@ int main(int argc, char** argv) {
   Options o;
   if (!parse(argc, argv, o)) {
     std::fputs("usage: gen_dots DOTS [--radii equal|mixed] [--break-every N] "
-               "[--comment-every N] [--helix] [--sweep] [--swc]\n", stderr);
+               "[--comment-every N] [--helix] [--coil] [--sweep] [--swc]\n", stderr);
     return 2;
   }
   Random rng;
@@ -126,7 +131,13 @@ int main(int argc, char** argv) {
       z = p.z;
       heading += 2.0;
     }
-    if (o.helix) {
+    if (o.coil) {
+      const double turns = static_cast<double>(i) / 1000.0;
+      x = 5.0 * std::cos(2.0 * std::numbers::pi * turns);
+      z = 5.0 * std::sin(2.0 * std::numbers::pi * turns);
+      y = turns;
+      radius = 0.2;
+    } else if (o.helix) {
       // Three turns rising along y, the radius tapering from 0.6 to 0.1.
       double t = 6.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(o.dots);
       x = 4.0 * std::cos(t);

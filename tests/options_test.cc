@@ -738,6 +738,37 @@ TEST(LongOptions, TreesAndRadii) {
   }
 }
 
+TEST(LongOptions, SimplifyTakesALengthOrAPartOfEachRadius) {
+  struct Good {
+    std::vector<std::string> args;
+    double tolerance;
+    bool per_radius;
+  };
+  const Good good[] = {
+      {{"--simplify", "0.002"}, 0.002, false},
+      {{"--simplify=1%"}, 0.01, true},
+      {{"--simplify", "2.5e-3", "--swc", "--glb"}, 0.0025, false},
+      {{"/c1", "/co", "--simplify", "150%"}, 1.5, true},
+  };
+  for (const Good& g : good) {
+    Parsed p = parse(g.args);
+    ASSERT_EQ(p.code, -1) << g.args[1] << p.console;
+    EXPECT_DOUBLE_EQ(p.settings.simplify, g.tolerance) << g.args[1];
+    EXPECT_EQ(p.settings.simplify_per_radius, g.per_radius) << g.args[1];
+  }
+  EXPECT_EQ(parse({}).settings.simplify, 0.0);
+  const std::string kUse =
+      "; use a length above 0, as in 0.002, or a part of each radius, as in 1%\n";
+  for (const std::string bad : {"0", "-1", "%", "1%%", "x", "1e999", "0%", ""}) {
+    Parsed p = parse({"--simplify", bad});
+    EXPECT_EQ(p.code, 1) << bad;
+    EXPECT_EQ(p.console, "ZERB ERR: Invalid --simplify: '" + bad + "'" + kUse) << bad;
+  }
+  Parsed so = parse({"/so", "--simplify", "1"});
+  EXPECT_EQ(so.console,
+            "\nZERB ERR: --simplify cannot be combined with /so: spheres alone make no tube\n");
+}
+
 TEST(LongOptions, MixWithClassicOptions) {
   Parsed p = parse({"/qt", "--pov37", "-i", "in.zrb", "--standalone", "/3", "--exponents"});
   ASSERT_EQ(p.code, -1) << p.console;

@@ -52,6 +52,12 @@ struct RunSettings {
   // minimum; at 1 and 0 every radius is as the file gives it.
   double radius_scale = 1.0;
   double min_radius = 0.0;
+  // --simplify TOL: how far the tube may move where dots are left out (0: none is),
+  // in scene units or, with TOL given as "N%", that fraction of each dot's radius;
+  // the text as given, for the report.
+  double simplify = 0.0;
+  bool simplify_per_radius = false;
+  std::string simplify_text;
   ColorMode color = ColorMode::kNone;        // --color
   std::string colormap = "viridis";          // --colormap, a known name
   bool range_given = false;                  // --range LO:HI; else the file's own

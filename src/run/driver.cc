@@ -207,6 +207,11 @@ class Run {
     }
     if (!s_.quiet) report_.console->write("\nThank you for using ZERB!\n");
     warn_collapse(report_, s_.precision, result_.collapse);
+    if (result_.simplified_from > 0) {
+      diagnose(report_, "simplified " + std::to_string(result_.simplified_from) + " dots to " +
+                            std::to_string(result_.simplified_to) + " (TOL " + s_.simplify_text +
+                            ")");
+    }
     if (result_.zero_length_links > 0) {
       const uint64_t n = result_.zero_length_links;
       diagnose(report_, "note: " + std::to_string(n) +

@@ -102,8 +102,8 @@ double fudge_from(std::string_view text) {
 // languages), each given at most once.
 enum LongOption {
   LONG_COLOR, LONG_COLORMAP, LONG_EXPONENTS, LONG_HELP, LONG_MIN_RADIUS, LONG_RADIUS_SCALE,
-  LONG_RANGE, LONG_SIDES, LONG_STANDALONE, LONG_SWC, LONG_VERSION, LONG_VIEW, LONG_COUNT,
-  LONG_NONE = LONG_COUNT
+  LONG_RANGE, LONG_SIDES, LONG_SIMPLIFY, LONG_STANDALONE, LONG_SWC, LONG_VERSION, LONG_VIEW,
+  LONG_COUNT, LONG_NONE = LONG_COUNT
 };
 
 struct LongOptionRow {
@@ -114,7 +114,8 @@ struct LongOptionRow {
 constexpr LongOptionRow kLongOptions[LONG_COUNT] = {
     {"color", true},      {"colormap", true},   {"exponents", false}, {"help", false},
     {"min-radius", true}, {"radius-scale", true}, {"range", true},   {"sides", true},
-    {"standalone", false}, {"swc", false},      {"version", false},   {"view", true}};
+    {"simplify", true},   {"standalone", false}, {"swc", false},     {"version", false},
+    {"view", true}};
 
 LongOption find_long(std::string_view name) {
   for (int i = 0; i < LONG_COUNT; ++i) {
@@ -265,6 +266,19 @@ RunSettings parse_options(const std::vector<std::string_view>& args, OutStream& 
           break;
         }
         case LONG_SWC: s.swc = true; break;
+        case LONG_SIMPLIFY: {
+          // "N%": N percent of each dot's radius.
+          const bool percent = value.ends_with('%');
+          if (!read_length(percent ? value.substr(0, value.size() - 1) : value, s.simplify) ||
+              !(s.simplify > 0.0)) {
+            report_bad_value(console, "--simplify", value,
+                             "a length above 0, as in 0.002, or a part of each radius, as in 1%");
+          }
+          if (percent) s.simplify /= 100.0;
+          s.simplify_per_radius = percent;
+          s.simplify_text = std::string(value);
+          break;
+        }
         case LONG_MIN_RADIUS:
           if (!read_length(value, s.min_radius) || s.min_radius < 0.0) {
             report_bad_value(console, "--min-radius", value, "a number of at least 0, as in 0.5");
@@ -279,7 +293,8 @@ RunSettings parse_options(const std::vector<std::string_view>& args, OutStream& 
           if (const std::optional<View> view = view_named(value)) {
             s.view = *view;
           } else {
-            report_bad_value(console, "--view", value, "front, back, left, right, top, bottom or iso");
+            report_bad_value(console, "--view", value,
+                             "front, back, left, right, top, bottom or iso");
           }
           break;
         case LONG_COUNT: break;
@@ -391,11 +406,16 @@ RunSettings parse_options(const std::vector<std::string_view>& args, OutStream& 
     fail(console, language_row(s.format).color_refusal);
   }
   if (long_given[LONG_SIDES] && !language_row(s.format).mesh) {
-    fail(console, "\nZERB ERR: --sides works only with the mesh formats (--ply, --glb, --obj, --stl)\n");
+    fail(console,
+         "\nZERB ERR: --sides works only with the mesh formats (--ply, --glb, --obj, --stl)\n");
   }
   if (s.color != ColorMode::kValue && (long_given[LONG_COLORMAP] || long_given[LONG_RANGE])) {
     fail(console, long_given[LONG_COLORMAP] ? "\nZERB ERR: --colormap needs --color value\n"
                                             : "\nZERB ERR: --range needs --color value\n");
+  }
+  if (s.simplify > 0.0 && s.spheres_only) {
+    fail(console,
+         "\nZERB ERR: --simplify cannot be combined with /so: spheres alone make no tube\n");
   }
   if (s.swc) {
     if (s.close_chain) fail(console, "\nZERB ERR: /c cannot be combined with --swc\n");

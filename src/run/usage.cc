@@ -43,6 +43,7 @@ constexpr std::string_view kLongOptions =
     "\n--swc           > read the input as an SWC tree: id type x y z radius parent"
     "\n--min-radius R  > draw every radius below R as R"
     "\n--radius-scale S > multiply every radius by S (0.5 for files of diameters)"
+    "\n--simplify TOL  > leave out dots while the tube moves by at most TOL (or N%)"
     "\n--help, /?      > show this text"
     "\n--version       > show the version"
     "\n";

@@ -13,6 +13,7 @@
 #include "input/scanner.h"
 #include "scene/language.h"
 #include "scene/shape_writer.h"
+#include "scene/simplify.h"
 #include "scene/standalone.h"
 #include "scene/view_framing.h"
 #include "writers/bounds.h"
@@ -103,7 +104,13 @@ class Drawing {
           OutStream& scene)
       : s_(s), report_(report), setup_(setup), console_(*report.console), scene_(scene),
         text_(choose_language(s, scene)), shapes_(s, setup.shape_plan, *text_, scene),
-        paint_(s, setup), framing_(s.view) {}
+        paint_(s, setup), framing_(s.view), simplifier_(simplify_rule(s)),
+        simplifying_(s.simplify > 0.0) {}
+
+  static SimplifyRule simplify_rule(const RunSettings& s) {
+    return {s.simplify, s.simplify_per_radius, s.cylinders_only,
+            s.color != ColorMode::kNone && s.color != ColorMode::kChain};
+  }
 
   // Throws GenerationStopped once the run has told the pass to stop.
   void stop_if_told() const;
@@ -119,6 +126,37 @@ class Drawing {
   void open_group(bool draw_first);
   // Counts the step and makes cur_ the dot the next step leaves.
   void end_step();
+  // The step from prev_ to `d`, drawn now.
+  void draw(const DotPoint& d) {
+    cur_ = d;
+    dot_step();
+    end_step();
+  }
+  // Under --simplify, a chain starts at `first`, drawn (`counted`: one more dot of the
+  // input; a tree's branch point starts each section that leaves it).
+  void begin_chain(const DotPoint& first, bool counted = true) {
+    if (!simplifying_) return;
+    simplifier_.start(first, counted);
+    chain_open_ = true;
+  }
+  // The chain's next dot: drawn now, or when it turns out to be needed.
+  void take(const DotPoint& d) {
+    if (!simplifying_) {
+      draw(d);
+    } else if (!chain_open_) {
+      // The first dot after a break that does not start a new chain is kept.
+      draw(d);
+      begin_chain(d);
+    } else if (simplifier_.add(d)) {
+      draw(simplifier_.kept());
+    }
+  }
+  // The chain ends: its last dot is drawn if it waits.
+  void end_chain() {
+    if (!chain_open_) return;
+    chain_open_ = false;
+    if (simplifier_.finish()) draw(simplifier_.kept());
+  }
   void closing_connector();
   void connector(bool closing);
   // The summary, the end of the scene; what the pass leaves.
@@ -144,6 +182,9 @@ class Drawing {
   DotPoint prev_, cur_, first_;
   SceneExtents group_, scene_extents_;
   ViewFraming framing_;  // what the standalone camera frames: every dot drawn
+  Simplifier simplifier_;  // under --simplify, the dots that are drawn
+  const bool simplifying_;
+  bool chain_open_ = false;  // the simplifier holds a chain
 };
 
 // The pass over the trees of an SWC file, one unbranched section at a time.
@@ -284,6 +325,7 @@ bool Pass::break_step() {
       if (!next_line(kind, cur_)) return false;
     } while (kind != LINE_DOT);
     open_group(true);
+    begin_chain(cur_);
     return true;
   }
   shapes_.close_group(group_);
@@ -334,20 +376,24 @@ PassResult Pass::run() {
   cur_ = prev_;  // a break right after the first dot keeps the first dot
   first_ = prev_;
   start(has_blank_lines_);
+  begin_chain(first_);
 
   for (;;) {
     LineKind kind = LINE_BLANK;
-    if (!next_line(kind, cur_)) break;
+    DotPoint dot;
+    if (!next_line(kind, dot)) break;
     if (kind == LINE_COMMENT) continue;
     if (kind == LINE_BLANK) {
       // A blank line with no dot after it closes nothing.
       if (!dot_line_follows()) break;
+      end_chain();
       if (!break_step()) break;
+      end_step();
     } else {
-      dot_step();
+      take(dot);
     }
-    end_step();
   }
+  end_chain();
 
   if (s_.close_chain) closing_connector();
   return finish(has_blank_lines_);
@@ -379,7 +425,12 @@ PassResult Drawing::finish(bool has_breaks) {
   shapes_.finish();
   text_->close(group_, scene_extents_, has_breaks);
   if (s_.standalone) write_standalone_tail(scene_, s_, framing_);
-  return {dot_counter_, shapes_.collapse()};
+  PassResult result{dot_counter_, shapes_.collapse()};
+  if (simplifying_) {
+    result.simplified_from = simplifier_.given();
+    result.simplified_to = simplifier_.drawn();
+  }
+  return result;
 }
 
 }  // namespace
@@ -410,12 +461,16 @@ PassResult TreePass::run() {
         end_step();
       }
     }
+    begin_chain(cur_, !walk.start_drawn());
+    DotPoint parent = cur_;
     while (walk.next_sample()) {
-      cur_ = dot_of(walk.sample(), group_index_);
-      if (cur_.x == prev_.x && cur_.y == prev_.y && cur_.z == prev_.z) ++zero_length;
-      dot_step();
-      end_step();
+      const DotPoint d = dot_of(walk.sample(), group_index_);
+      if (d.x == parent.x && d.y == parent.y && d.z == parent.z) ++zero_length;
+      take(d);
+      parent = d;
     }
+    // A section ends at a tip or a branch point: both are kept.
+    end_chain();
   }
   PassResult result = finish(has_breaks);
   result.zero_length_links = zero_length;

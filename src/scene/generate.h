@@ -28,6 +28,9 @@ struct PassResult {
   int64_t dot_counter = 1;  // steps plus one, as the progress counted them
   Collapse collapse;        // the shapes the run's precision destroyed
   uint64_t zero_length_links = 0;  // of a tree: children at their parent's place
+  // Under --simplify, the dots given and the dots drawn.
+  uint64_t simplified_from = 0;
+  uint64_t simplified_to = 0;
 };
 
 // Reads `reader` from its start in reads of `line_size` - 1 bytes and writes the
