@@ -34,7 +34,7 @@ done
 case "$BUILD" in /*) ;; *) BUILD="$PWD/$BUILD" ;; esac  # the runs happen elsewhere
 echo "== building Release in $BUILD"
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DZERB_TESTS=OFF >/dev/null
-cmake --build "$BUILD" -j4 --target zerb gen_dots number_compare >/dev/null
+cmake --build "$BUILD" -j4 --target zerb gen_dots number_compare ppm_diff >/dev/null
 ZERB="$BUILD/zerb"
 GEN="$BUILD/bench/gen_dots"
 
@@ -86,6 +86,10 @@ TREE=100000
 "$GEN" "$TREE" --radii mixed --swc > tree.swc
 "$GEN" 1000000 --radii mixed --swc > tree1m.swc
 "$GEN" 3000000 --radii mixed --swc > tree3m.swc
+# A long helix of 1,000 dots a turn for --simplify (a tenth as many in a smoke run).
+COIL=1000000
+[ "$SMOKE" = 0 ] || COIL=100000
+"$GEN" "$COIL" --coil > coil.zrb
 
 # Every timed run writes a new file, as cp does: replacing a large file costs the
 # file system its own work (freeing the old one, and on ext4 a flush at the rename),
@@ -111,6 +115,13 @@ run_tree37() { "$ZERB" --swc --pov37 /itree.swc /otree37.pov /qt >/dev/null; }
 run_treeglb() { "$ZERB" --swc --glb /itree.swc /otree.glb /qt >/dev/null; }
 run_treeglb12() { "$ZERB" --swc --glb --sides 12 /itree.swc /otree12.glb /qt >/dev/null; }
 run_cptreeglb() { cp tree.glb copy.glb; }
+run_coil() { "$ZERB" --pov37 /icoil.zrb /ocoil.pov /qt >/dev/null; }
+run_coilsimple() { "$ZERB" --pov37 --simplify 0.002 /icoil.zrb /ocoilsimple.pov /qt 2>/dev/null; }
+run_mixedsimple1() { "$ZERB" --simplify 0.002 /imixed1.zrb /omixedsimple1.pov /qt 2>/dev/null; }
+prep_coil() { rm -f coil.pov; }
+prep_coilsimple() { rm -f coilsimple.pov; }
+prep_mixedsimple1() { rm -f mixedsimple1.pov; }
+post_mixedsimple1() { rm -f mixedsimple1.pov; }
 prep_tree37() { rm -f tree37.pov; }
 prep_treeglb() { rm -f tree.glb; }
 prep_treeglb12() { rm -f tree12.glb; }
@@ -153,10 +164,12 @@ run_ply1
 run_treeglb
 # shellcheck disable=SC2086
 race "$REPEAT" time_once mixed1 breaks1 mixed2 progress1 null1 nullprogress1 cp1 equal1 cpequal1 \
-  value1 plainvalue1 ply1 glb1 cpply1 tree37 treeglb treeglb12 cptreeglb $PINNED
+  value1 plainvalue1 ply1 glb1 cpply1 tree37 treeglb treeglb12 cptreeglb coil coilsimple \
+  mixedsimple1 $PINNED
 [ ! -e scene_differs ] || { echo "the scene differs with and without /qt or on two cores"; exit 1; }
 for name in mixed1 breaks1 mixed2 progress1 null1 nullprogress1 cp1 equal1 cpequal1 value1 \
-  plainvalue1 ply1 glb1 cpply1 tree37 treeglb treeglb12 cptreeglb $PINNED; do
+  plainvalue1 ply1 glb1 cpply1 tree37 treeglb treeglb12 cptreeglb coil coilsimple mixedsimple1 \
+  $PINNED; do
   printf '  %-10s %s\n' "$name" "$(seconds "${MEDIAN[$name]}")"
 done
 
@@ -168,6 +181,12 @@ echo "== scene bytes with --color chain (chains of 10 dots, /m)"
 CHAIN_BYTES=$(ratio "$(stat -c %s chain1.pov)" "$(stat -c %s breaks1.pov)")
 CHAIN37_BYTES=$(ratio "$(stat -c %s chain37.pov)" "$(stat -c %s breaks37.pov)")
 rm -f breaks1.pov chain1.pov breaks37.pov chain37.pov
+
+echo "== --simplify 0.002"
+kept_of() { "$ZERB" --simplify 0.002 "/i$1" /o/dev/null /qt 2>&1 | awk '/simplified/ { print $6 }'; }
+COIL_KEPT=$(kept_of coil.zrb)
+MIXED_KEPT=$(kept_of mixed1.zrb)
+echo "  coil: $COIL_KEPT of $COIL dots kept; random walk: $MIXED_KEPT of $N1"
 
 echo "== triangles a dot of the meshes (PLY headers)"
 triangles_a_dot() {
@@ -200,7 +219,22 @@ NUMBER_RATIO=$(awk '/speed ratio/ { print $(NF - 2) }' numbers.txt)
 SLOWEST_PRECISION=$(awk '/^precision/ { r = $NF; if (min == "" || r < min) min = r } END { print min }' numbers.txt)
 
 RENDER_RATIO=""
+SIMPLE_RENDER_RATIO=""
 if [ "$RENDER" = 1 ] && command -v povray >/dev/null 2>&1; then
+  echo "== rendering the $COIL-dot coil whole and at --simplify 0.002 (--pov37 --standalone, 640x480, one thread)"
+  "$ZERB" --pov37 --standalone /icoil.zrb /ocoil_whole.pov /qt
+  "$ZERB" --pov37 --standalone --simplify 0.002 /icoil.zrb /ocoil_simple.pov /qt 2>/dev/null
+  render_coil() { povray "+I$1" "+O$1.ppm" +FP +W640 +H480 -D -V -GA +WT1 >/dev/null 2>&1; }
+  run_render_whole() { render_coil coil_whole.pov; }
+  run_render_simple() { render_coil coil_simple.pov; }
+  race "$(( REPEAT < 3 ? REPEAT : 3 ))" time_once render_whole render_simple
+  [ -s coil_whole.pov.ppm ] && [ -s coil_simple.pov.ppm ] || { echo "a render failed"; exit 1; }
+  printf '  %-12s %s\n' "whole" "$(seconds "${MEDIAN[render_whole]}")" \
+    "simplified" "$(seconds "${MEDIAN[render_simple]}")"
+  SIMPLE_RENDER_RATIO=$(ratio "${MEDIAN[render_whole]}" "${MEDIAN[render_simple]}")
+  read -r COIL_DIFFER COIL_PIXELS < <("$BUILD/bench/ppm_diff" coil_whole.pov.ppm coil_simple.pov.ppm)
+  read -r COIL_DIFFER8 _ < <("$BUILD/bench/ppm_diff" coil_whole.pov.ppm coil_simple.pov.ppm 8)
+
   echo "== rendering a 400-dot tapering helix (POV-Ray 3.7, 640x480)"
   "$GEN" 400 --helix > helix.zrb
   "$GEN" 400 --helix --sweep > sweep.inc
@@ -268,6 +302,21 @@ report "$TREE-sample tree to --glb, s" \
 report "tree's memory, bytes a sample" \
   "$(awk -v a="$KBTREE1M" -v b="$KBTREE3M" 'BEGIN { printf "%.1f", (b - a) * 1024 / 2e6 }')" \
   "<=" 48 "peak RSS of trees of 1M and 3M samples: $((KBTREE1M / 1024)) and $((KBTREE3M / 1024)) MB"
+report "--simplify 0.002: coil dots kept, %" \
+  "$(awk -v k="$COIL_KEPT" -v n="$COIL" 'BEGIN { printf "%.1f", 100 * k / n }')" "<=" 12 \
+  "$COIL_KEPT of $COIL (1,000 a turn, radius 5, tube 0.2)"
+report "dots/s --simplify / none, coil" "$(ratio "${MEDIAN[coil]}" "${MEDIAN[coilsimple]}")" \
+  ">=" 0.8 "--pov37: $(seconds "${MEDIAN[coilsimple]}") / $(seconds "${MEDIAN[coil]}")"
+report "dots/s --simplify / none, random walk" \
+  "$(ratio "${MEDIAN[mixed1]}" "${MEDIAN[mixedsimple1]}")" ">=" 0.8 \
+  "$(seconds "${MEDIAN[mixedsimple1]}") / $(seconds "${MEDIAN[mixed1]}"), $MIXED_KEPT of $N1 kept"
+if [ -n "$SIMPLE_RENDER_RATIO" ]; then
+  report "render whole / simplified coil" "$SIMPLE_RENDER_RATIO" ">=" 5 \
+    "$(seconds "${MEDIAN[render_whole]}") / $(seconds "${MEDIAN[render_simple]}"), parse and trace"
+  report "pixels that differ, %" \
+    "$(awk -v d="$COIL_DIFFER" -v n="$COIL_PIXELS" 'BEGIN { printf "%.2f", 100 * d / n }')" "<=" 0.5 \
+    "$COIL_DIFFER of $COIL_PIXELS; $COIL_DIFFER8 by more than 8 levels"
+fi
 report "snprintf+strip / write_number" "$NUMBER_RATIO" ">=" 3 \
   "$VALUES doubles at each precision 0-9, identical text; slowest precision $SLOWEST_PRECISION"
 echo "not bounded:"
