@@ -64,6 +64,17 @@ void put_fixed(double v, int decimals) {
   put(std::string_view(text, static_cast<size_t>(res.ptr - text)));
 }
 
+// "X Y Z RADIUS", as a dot line and an SWC line hold them.
+void put_dot(double x, double y, double z, double radius) {
+  put_fixed(x, 4);
+  put(" ");
+  put_fixed(y, 4);
+  put(" ");
+  put_fixed(z, 4);
+  put(" ");
+  put_fixed(radius, 3);
+}
+
 // A deterministic pseudo-random sequence (xorshift), the same on every machine.
 struct Random {
   unsigned long long state = 0x9e3779b97f4a7c15ull;
@@ -171,13 +182,7 @@ int main(int argc, char** argv) {
       placed.push_back({x, y, z});
       put(std::to_string(i + 1));
       put(i == 0 ? " 1 " : " 3 ");
-      put_fixed(x, 4);
-      put(" ");
-      put_fixed(y, 4);
-      put(" ");
-      put_fixed(z, 4);
-      put(" ");
-      put_fixed(radius, 3);
+      put_dot(x, y, z, radius);
       put(i == 0 ? " -1\n" : " " + std::to_string(parent) + "\n");
       continue;
     }
@@ -193,13 +198,7 @@ int main(int argc, char** argv) {
       put("\n");
       continue;
     }
-    put_fixed(x, 4);
-    put(" ");
-    put_fixed(y, 4);
-    put(" ");
-    put_fixed(z, 4);
-    put(" ");
-    put_fixed(radius, 3);
+    put_dot(x, y, z, radius);
     put("\n");
     long n = i + 1;
     if (o.comment_every > 0 && n % o.comment_every == 0) put("; generated dot file\n");

@@ -107,9 +107,7 @@ class GlbWriter final : public MeshWriter {
     OutStream& indices = indices_;
     char* const start = indices.reserve(12);
     char* at = start;
-    put_u32(at, index32(a));
-    put_u32(at, index32(b));
-    put_u32(at, index32(c));
+    put_triangle(at, a, b, c);
     indices.commit(12);
     ++triangles_;
   }

@@ -59,6 +59,13 @@ inline uint32_t index32(uint64_t index) {
   return static_cast<uint32_t>(index);
 }
 
+// A triangle's three vertex indices, 32 bits each.
+inline void put_triangle(char*& at, uint64_t a, uint64_t b, uint64_t c) {
+  put_u32(at, index32(a));
+  put_u32(at, index32(b));
+  put_u32(at, index32(c));
+}
+
 }  // namespace zerb
 
 #endif  // ZERB_SCENE_MESH_TEXT_H_

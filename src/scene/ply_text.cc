@@ -49,9 +49,7 @@ class PlyWriter final : public MeshWriter {
     char* const start = faces.reserve(13);
     char* at = start;
     *at++ = 3;
-    put_u32(at, index32(a));
-    put_u32(at, index32(b));
-    put_u32(at, index32(c));
+    put_triangle(at, a, b, c);
     faces.commit(13);
     ++faces_;
   }
