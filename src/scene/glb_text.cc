@@ -12,7 +12,7 @@
 #include <string>
 
 #include "scene/mesh_text.h"
-#include "writers/spool.h"
+#include "writers/triangle_spool.h"
 
 namespace zerb {
 
@@ -62,8 +62,7 @@ class GlbWriter final : public MeshWriter {
       : s_(s),
         out_(out),
         colored_(s.color != ColorMode::kNone),
-        stride_(colored_ ? 36 : 24),
-        indices_(spool_.stream()) {}
+        stride_(colored_ ? 36 : 24) {}
 
   void begin() override {
     char head[kJsonAt];
@@ -104,18 +103,18 @@ class GlbWriter final : public MeshWriter {
   }
 
   void triangle(uint64_t a, uint64_t b, uint64_t c) override {
-    OutStream& indices = indices_;
-    char* const start = indices.reserve(12);
-    char* at = start;
-    put_triangle(at, a, b, c);
-    indices.commit(12);
-    ++triangles_;
+    triangles_.add(index32(a), index32(b), index32(c));
   }
 
   void end(const SceneExtents& scene) override {
     const uint64_t vertex_bytes = vertices_ * stride_;
-    const uint64_t index_bytes = triangles_ * 12;
-    if (vertices_ > 0) spool_.append_to(out_);
+    const uint64_t index_bytes = triangles_.count() * 12;
+    if (vertices_ > 0) {
+      triangles_.append_to(out_, 12, [](char* at, uint32_t a, uint32_t b, uint32_t c) {
+        put_triangle(at, a, b, c);
+        return at;
+      });
+    }
     const uint64_t bin = vertex_bytes + index_bytes;
     const uint64_t total = kBinAt + (vertices_ > 0 ? 8 + bin : 0);
     if (total > UINT32_MAX) throw std::length_error("the mesh is larger than a GLB file holds");
@@ -209,7 +208,7 @@ class GlbWriter final : public MeshWriter {
       j += "},";
     }
     j += R"({"bufferView":1,"byteOffset":0,"componentType":5125,"count":)";
-    append_number(j, triangles_ * 3);
+    append_number(j, triangles_.count() * 3);
     j += R"(,"type":"SCALAR"}]})";
     return j;
   }
@@ -219,13 +218,11 @@ class GlbWriter final : public MeshWriter {
   const bool colored_;
   const size_t stride_;
   uint64_t vertices_ = 0;
-  uint64_t triangles_ = 0;
   float low_[3] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
                    std::numeric_limits<float>::max()};
   float high_[3] = {std::numeric_limits<float>::lowest(), std::numeric_limits<float>::lowest(),
                     std::numeric_limits<float>::lowest()};
-  Spool spool_;
-  OutStream& indices_;  // the spool's stream
+  TriangleSpool triangles_;
 };
 
 }  // namespace

@@ -62,6 +62,8 @@ class SceneText {
   // connectors and group breaks can then be written by copies side by side, each
   // its own part of the scene, around this one's open and close.
   virtual std::unique_ptr<SceneText> fork(OutStream& out) const = 0;
+  // True when fork() never gives a copy: no chunks are set up to be tried.
+  virtual bool never_forks() const { return false; }
 
   // The shapes written so far that their rounded numbers destroy.
   const Collapse& collapse() const { return collapse_; }

@@ -62,6 +62,7 @@ class MeshText final : public SceneText {
 
   // The mesher's rings go from shape to shape: one thread writes.
   std::unique_ptr<SceneText> fork(OutStream& /*out*/) const override { return nullptr; }
+  bool never_forks() const override { return true; }
 
  private:
   static bool same_sphere(const DotPoint& a, const DotPoint& b) {

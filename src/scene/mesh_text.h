@@ -60,10 +60,10 @@ inline uint32_t index32(uint64_t index) {
 }
 
 // A triangle's three vertex indices, 32 bits each.
-inline void put_triangle(char*& at, uint64_t a, uint64_t b, uint64_t c) {
-  put_u32(at, index32(a));
-  put_u32(at, index32(b));
-  put_u32(at, index32(c));
+inline void put_triangle(char*& at, uint32_t a, uint32_t b, uint32_t c) {
+  put_u32(at, a);
+  put_u32(at, b);
+  put_u32(at, c);
 }
 
 }  // namespace zerb

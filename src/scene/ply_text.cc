@@ -1,11 +1,11 @@
 // Binary PLY: float vertices with normals (and sRGB colours under --color), then
-// the faces, which wait in a spool until the last vertex; the header's counts are
-// written over its placeholders at the end.
+// the faces, which wait packed in a spool until the last vertex; the header's
+// counts are written over its placeholders at the end.
 #include <string>
 
 #include "scene/mesh_text.h"
 #include "writers/number.h"
-#include "writers/spool.h"
+#include "writers/triangle_spool.h"
 
 namespace zerb {
 
@@ -17,7 +17,7 @@ constexpr uint64_t kWidestCount = UINT64_MAX;
 class PlyWriter final : public MeshWriter {
  public:
   PlyWriter(const RunSettings& s, OutStream& out)
-      : s_(s), out_(out), colored_(s.color != ColorMode::kNone), faces_out_(spool_.stream()) {}
+      : s_(s), out_(out), colored_(s.color != ColorMode::kNone) {}
 
   void begin() override {
     // Room for the counts and extents to come, kept by a comment line of blanks.
@@ -45,19 +45,17 @@ class PlyWriter final : public MeshWriter {
   }
 
   void triangle(uint64_t a, uint64_t b, uint64_t c) override {
-    OutStream& faces = faces_out_;
-    char* const start = faces.reserve(13);
-    char* at = start;
-    *at++ = 3;
-    put_triangle(at, a, b, c);
-    faces.commit(13);
-    ++faces_;
+    faces_.add(index32(a), index32(b), index32(c));
   }
 
   void end(const SceneExtents& scene) override {
-    spool_.append_to(out_);
+    faces_.append_to(out_, 13, [](char* at, uint32_t a, uint32_t b, uint32_t c) {
+      *at++ = 3;
+      put_triangle(at, a, b, c);
+      return at;
+    });
     const bool extents = s_.bounds || s_.bounds_only;
-    out_.overwrite(0, padded(header(vertices_, faces_, extents ? &scene : nullptr)));
+    out_.overwrite(0, padded(header(vertices_, faces_.count(), extents ? &scene : nullptr)));
   }
 
  private:
@@ -96,9 +94,7 @@ class PlyWriter final : public MeshWriter {
   const bool colored_;
   size_t header_size_ = 0;
   uint64_t vertices_ = 0;
-  uint64_t faces_ = 0;
-  Spool spool_;
-  OutStream& faces_out_;  // the spool's stream
+  TriangleSpool faces_;
 };
 
 }  // namespace

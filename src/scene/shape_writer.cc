@@ -34,7 +34,8 @@ ShapeWriter::ShapeWriter(const RunSettings& s, const ShapePlan& plan, SceneText&
   plan_.chunk_shapes = std::max<size_t>(plan_.chunk_shapes, 1);
   fill_limit_ = plan_.chunk_shapes;
   chunk_text_ = plan_.chunk_shapes * kTextPerShape;
-  may_share_ = plan_.helpers > 0 && scene.takes_blocks_from_any_thread() && !s.bounds_only;
+  may_share_ = plan_.helpers > 0 && scene.takes_blocks_from_any_thread() && !s.bounds_only &&
+               !text.never_forks();
 }
 
 ShapeWriter::~ShapeWriter() = default;

@@ -24,14 +24,19 @@ Spool::~Spool() {
   if (fd_ >= 0) close(fd_);
 }
 
-void Spool::append_to(OutStream& out) {
+uint64_t Spool::settle() {
   out_->flush();
   if (out_->failed()) {
     throw std::system_error(out_->error(), std::generic_category(),
                             "cannot write a temporary file in folder '" + temporary_folder() +
                                 "'");
   }
-  out.write_file(fd_, out_->size());
+  return out_->size();
+}
+
+void Spool::append_to(OutStream& out) {
+  const uint64_t size = settle();
+  out.write_file(fd_, size);
 }
 
 }  // namespace zerb

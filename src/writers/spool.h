@@ -20,6 +20,11 @@ class Spool {
   // Writes everything set aside into `out`, after what it holds; throws
   // std::system_error when the set-aside bytes could not be written.
   void append_to(OutStream& out);
+  // Writes everything set aside into the file and returns its size; throws
+  // std::system_error when it could not be written.
+  uint64_t settle();
+  // The file, open for reading by offset.
+  int fd() const { return fd_; }
 
  private:
   int fd_ = -1;

@@ -1,0 +1,142 @@
+// A mesh's triangles set aside until its last vertex, packed as small differences
+// so that the file they wait in holds a fraction of their bytes.
+#ifndef ZERB_WRITERS_TRIANGLE_SPOOL_H_
+#define ZERB_WRITERS_TRIANGLE_SPOOL_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "common/out_stream.h"
+#include "writers/spool.h"
+
+namespace zerb {
+
+class TriangleSpool {
+ public:
+  // The most bytes one triangle packs into: three differences of 33 bits at most.
+  static constexpr size_t kPackedMax = 15;
+
+  // Throws std::system_error when no temporary file can be made.
+  TriangleSpool() = default;
+
+  void add(uint32_t a, uint32_t b, uint32_t c) {
+    char* const start = spool_.stream().reserve(kPackedMax);
+    char* at = start;
+    // Neighbours in a band differ by little, from each other and from the last
+    // triangle's first corner.
+    const uint64_t da = zigzag(int64_t{a} - int64_t{last_});
+    const uint64_t db = zigzag(int64_t{b} - int64_t{a});
+    const uint64_t dc = zigzag(int64_t{c} - int64_t{a});
+    if ((da | db | dc) < 0x80) {
+      at[0] = static_cast<char>(da);
+      at[1] = static_cast<char>(db);
+      at[2] = static_cast<char>(dc);
+      at += 3;
+    } else {
+      put_varint(at, da);
+      put_varint(at, db);
+      put_varint(at, dc);
+    }
+    last_ = a;
+    spool_.stream().commit(static_cast<size_t>(at - start));
+    ++count_;
+  }
+
+  uint64_t count() const { return count_; }
+
+  // Writes every triangle into `out` in order, after what it holds: `put(at, a, b,
+  // c)` writes one in place, `each` bytes, and returns the end. Throws
+  // std::system_error when the set-aside bytes could not be written or read.
+  template <class Put>
+  void append_to(OutStream& out, size_t each, Put put);
+
+ private:
+  static uint64_t zigzag(int64_t v) {
+    return (static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63);
+  }
+  static int64_t unzigzag(uint64_t v) {
+    return static_cast<int64_t>(v >> 1) ^ -static_cast<int64_t>(v & 1);
+  }
+  static void put_varint(char*& at, uint64_t v) {
+    while (v >= 0x80) {
+      *at++ = static_cast<char>(v | 0x80);
+      v >>= 7;
+    }
+    *at++ = static_cast<char>(v);
+  }
+  static uint64_t get_varint(const unsigned char*& at) {
+    uint64_t v = 0;
+    for (int shift = 0;; shift += 7) {
+      const unsigned char b = *at++;
+      v |= static_cast<uint64_t>(b & 0x7f) << shift;
+      if (b < 0x80) return v;
+    }
+  }
+
+  // Reads `size` packed bytes from offset `from` into `buffer`; throws
+  // std::system_error when they cannot be read.
+  void read(uint64_t from, char* buffer, size_t size);
+  // Flushes the packed bytes into the file and returns how many there are.
+  uint64_t settle();
+  [[noreturn]] static void cut_short();
+
+  Spool spool_;
+  uint32_t last_ = 0;
+  uint64_t count_ = 0;
+};
+
+template <class Put>
+void TriangleSpool::append_to(OutStream& out, size_t each, Put put) {
+  const uint64_t packed = settle();
+  constexpr size_t kRead = size_t{1} << 18;
+  constexpr size_t kBatch = 4096;  // triangles written a reservation
+  // A triangle that a read cuts through is kept for the next one, in front of it.
+  std::unique_ptr<unsigned char[]> buffer(new unsigned char[kRead + kPackedMax + 4]);
+  uint64_t read_at = 0;
+  size_t have = 0;
+  uint32_t a = 0;
+  uint64_t left = count_;
+  while (left > 0) {
+    const size_t got = static_cast<size_t>(std::min<uint64_t>(kRead, packed - read_at));
+    read(read_at, reinterpret_cast<char*>(buffer.get()) + have, got);
+    read_at += got;
+    have += got;
+    // Whole triangles only, but for the last read, which ends on one.
+    const unsigned char* at = buffer.get();
+    const unsigned char* const end = at + have;
+    const unsigned char* const safe = read_at == packed ? end : end - kPackedMax;
+    while (at < safe && left > 0) {
+      const size_t batch = static_cast<size_t>(std::min<uint64_t>(left, kBatch));
+      char* const start = out.reserve(batch * each);
+      char* to = start;
+      size_t done = 0;
+      for (; done < batch && at < safe; ++done) {
+        // Most triangles pack into three single bytes.
+        uint32_t b, c;
+        if (((at[0] | at[1] | at[2]) & 0x80) == 0) {
+          a = static_cast<uint32_t>(a + unzigzag(at[0]));
+          b = static_cast<uint32_t>(a + unzigzag(at[1]));
+          c = static_cast<uint32_t>(a + unzigzag(at[2]));
+          at += 3;
+        } else {
+          a = static_cast<uint32_t>(a + unzigzag(get_varint(at)));
+          b = static_cast<uint32_t>(a + unzigzag(get_varint(at)));
+          c = static_cast<uint32_t>(a + unzigzag(get_varint(at)));
+        }
+        to = put(to, a, b, c);
+      }
+      out.commit(done * each);
+      left -= done;
+    }
+    if (read_at == packed && left > 0) cut_short();
+    have = static_cast<size_t>(end - at);
+    std::memmove(buffer.get(), at, have);
+  }
+}
+
+}  // namespace zerb
+
+#endif  // ZERB_WRITERS_TRIANGLE_SPOOL_H_
