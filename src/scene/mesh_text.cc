@@ -6,7 +6,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "mesh/tube_mesher.h"
+#include "mesh/mesh_feed.h"
 #include "writers/number.h"
 
 namespace zerb {
@@ -21,7 +21,7 @@ class MeshText final : public SceneText {
   MeshText(const RunSettings& s, std::unique_ptr<MeshWriter> writer)
       : s_(s),
         writer_(std::move(writer)),
-        mesher_(TubeSettings{s.sides, s.connectors_only, s.cylinders_only}, *writer_) {}
+        mesher_(TubeSettings{s.sides, s.connectors_only, s.cylinders_only}, *writer_, true) {}
 
   // A binary file has no comment box, and nothing to declare.
   void banner() override {}
@@ -75,7 +75,7 @@ class MeshText final : public SceneText {
 
   const RunSettings& s_;
   std::unique_ptr<MeshWriter> writer_;
-  TubeMesher mesher_;
+  MeshFeed mesher_;  // the writer's from open() to close()
   DotPoint last_sphere_;
 };
 
