@@ -336,7 +336,9 @@ TEST(CheckInput, HostileInput) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(r.code, c.code) << c.text->size();
-    EXPECT_LT(seconds, 1.0) << c.text->size();
+    // Linear time: a quadratic pass would take hours on these; the bound leaves room
+    // for the sanitizers on a slow machine.
+    EXPECT_LT(seconds, 5.0) << c.text->size();
   }
   // Every byte that is not a digit, white space, '-' or '.' is refused.
   Checked r = check(every_byte, true);

@@ -159,6 +159,30 @@ pid_t start_run(const std::string& dir, const std::vector<std::string>& args, in
   return pid;
 }
 
+// Waits for the run `pid` to end and returns its status. A run stopped by a
+// job-control signal is continued, as a shell's fg would: the continue that follows
+// the stop can be lost while the sanitizers' leak check traces the exiting process.
+// A run that has not ended within two minutes is killed, so that the test fails
+// rather than waits for ever.
+int wait_for_end(pid_t pid) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  int status = 0;
+  for (;;) {
+    const pid_t got = waitpid(pid, &status, WNOHANG | WUNTRACED);
+    if (got == pid && WIFSTOPPED(status)) {
+      kill(pid, SIGCONT);
+    } else if (got == pid || (got < 0 && errno != EINTR)) {
+      return status;
+    } else if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      ADD_FAILURE() << "the run did not end within two minutes";
+      return status;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+}
+
 // Starts `zerb /qt -i dots.zrb -o scene.pov` in `dir`, both standard streams on
 // /dev/null; returns its process id.
 pid_t start_quiet_run(const std::string& dir) {
@@ -214,7 +238,7 @@ void kill_part_way(int sig) {
   }
   if (!exited) {
     kill(pid, sig);
-    waitpid(pid, &status, 0);
+    status = wait_for_end(pid);
   }
   ASSERT_FALSE(exited) << "the run ended before scene text reached its temporary file";
   ASSERT_TRUE(written) << "no scene text in a temporary file within 20 s";
@@ -329,7 +353,7 @@ TEST(Fault, SignalWhileTheFinishedSceneIsNamed) {
       int status = 0;
       if (watch.next(".zerb-", pid, status)) {
         kill(pid, sig);
-        waitpid(pid, &status, 0);
+        status = wait_for_end(pid);
       }
       const std::string scene = f.scene();
       const std::string err = read_file(logs.file("err.txt"));
@@ -356,8 +380,10 @@ TEST(Fault, SignalWhileTheFinishedSceneIsNamed) {
 // the old one: signals are held off that long.
 TEST(Fault, TemporaryNameLivesForMicroseconds) {
   SceneFolder f(chain_of(200000));
+  // The shortest of several lives: on a loaded machine any one run may be preempted
+  // while the name exists.
   double shortest_ms = 1e9;
-  for (int run = 0; run < 3; ++run) {
+  for (int run = 0; run < 20 && shortest_ms >= 2.0; ++run) {
     FolderWatch watch(f.dir.path(), IN_CREATE | IN_MOVED_FROM);
     ASSERT_TRUE(watch.ok());
     const pid_t pid = start_quiet_run(f.dir.path());
@@ -390,8 +416,7 @@ TEST(Fault, EarlyInterruptsLeaveNothing) {
     ASSERT_GE(pid, 0);
     std::this_thread::sleep_for(std::chrono::microseconds(200 + rand() % 1800));
     kill(pid, sig);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    const int status = wait_for_end(pid);
     if (WIFSIGNALED(status)) ++killed;
     const std::string scene = f.scene();
     ASSERT_TRUE(scene == kOldScene || scene == full) << "run " << run;
@@ -547,8 +572,7 @@ TEST(Fault, SignalsAtRandomMomentsLeaveNothing) {
     std::this_thread::sleep_for(std::chrono::microseconds(moment[kind](rng)));
     kill(pid, sig);
     if (sig == SIGTSTP || sig == SIGTTIN || sig == SIGTTOU) kill(pid, SIGCONT);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    const int status = wait_for_end(pid);
     console.finish();
 
     const bool complete = file_holds(scene_path, full);

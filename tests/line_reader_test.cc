@@ -265,7 +265,7 @@ TEST(LineReader, LargeFiles) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(bytes, text->size());
     EXPECT_EQ(count, text == &long_line ? 1u : 1000000u);
-    EXPECT_LT(seconds, 1.0);
+    EXPECT_LT(seconds, 5.0);  // linear time, with room for the sanitizers
   }
 }
 
