@@ -196,6 +196,9 @@ TEST(Driver, WriteErrorIsReportedWhenTheSceneIsClosed) {
 std::string run_on_terminal(const std::vector<std::string>& args, const std::string& dir) {
   int master = -1, slave = -1;
   if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return "(no pseudo-terminal)";
+  std::vector<char*> argv = {const_cast<char*>(ZERB_BINARY)};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
     close(master);
@@ -203,9 +206,6 @@ std::string run_on_terminal(const std::vector<std::string>& args, const std::str
     dup2(slave, STDERR_FILENO);
     close(slave);
     if (chdir(dir.c_str()) != 0) _exit(126);
-    std::vector<char*> argv = {const_cast<char*>(ZERB_BINARY)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
     execv(ZERB_BINARY, argv.data());
     _exit(127);
   }

@@ -141,6 +141,10 @@ TEST(Fault, FailedRunsKeepTheOldScene) {
 // process id.
 pid_t start_run(const std::string& dir, const std::vector<std::string>& args, int out = -1,
                 const std::string& err = "/dev/null") {
+  // Made before the fork: the child only makes system calls until it runs zerb.
+  std::vector<char*> argv = {const_cast<char*>(ZERB_BINARY)};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
     dup2(open("/dev/null", O_RDONLY), STDIN_FILENO);
@@ -150,9 +154,6 @@ pid_t start_run(const std::string& dir, const std::vector<std::string>& args, in
     signal(SIGPIPE, SIG_DFL);  // as a shell would start it
     const rlimit no_core = {0, 0};  // a signal that dumps core leaves no file either
     setrlimit(RLIMIT_CORE, &no_core);
-    std::vector<char*> argv = {const_cast<char*>(ZERB_BINARY)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
     execv(ZERB_BINARY, argv.data());
     _exit(127);
   }
@@ -470,9 +471,23 @@ class Console {
     for (int fd : ends) {
       if (fd >= 0) fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
+    in_ = ends[0];
     out_ = ends[1];
-    if (ends[0] >= 0) {
-      reader_ = std::thread([fd = ends[0]] {
+  }
+  ~Console() { finish(); }
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  // What the run's standard output is to be.
+  int out() const { return out_; }
+  // Once the run has started: the writing end is the run's alone, and the reader
+  // starts only now, so that no thread of the test is starting up (in the middle of
+  // an allocation, say) at the moment the run is forked.
+  void started() {
+    if (out_ >= 0) close(out_);
+    out_ = -1;
+    if (in_ >= 0 && !reader_.joinable()) {
+      reader_ = std::thread([fd = in_] {
         char buf[65536];
         for (;;) {
           const ssize_t n = read(fd, buf, sizeof buf);
@@ -483,17 +498,6 @@ class Console {
       });
     }
   }
-  ~Console() { finish(); }
-  Console(const Console&) = delete;
-  Console& operator=(const Console&) = delete;
-
-  // What the run's standard output is to be.
-  int out() const { return out_; }
-  // Once the run has started: the writing end is the run's alone.
-  void started() {
-    if (out_ >= 0) close(out_);
-    out_ = -1;
-  }
   // Once the run has ended: waits for the reader.
   void finish() {
     started();
@@ -501,6 +505,7 @@ class Console {
   }
 
  private:
+  int in_ = -1;
   int out_ = -1;
   std::thread reader_;
 };
@@ -655,6 +660,9 @@ testing::ShellResult run_while_changing(
   const std::string errors_file = errors_dir.file("errors");
   int out[2];
   if (pipe(out) != 0) return {};
+  std::vector<char*> argv;
+  for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
     dup2(out[1], STDOUT_FILENO);
@@ -663,9 +671,6 @@ testing::ShellResult run_while_changing(
     int err = open(errors_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(err, STDERR_FILENO);
     if (chdir(dir.c_str()) != 0) _exit(126);
-    std::vector<char*> argv;
-    for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
     execv(argv[0], argv.data());
     _exit(127);
   }

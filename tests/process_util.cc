@@ -25,6 +25,12 @@ ProcessResult run_process(const std::string& binary, const std::vector<std::stri
                           const std::string& dir) {
   int out[2];
   if (pipe(out) != 0) throw std::runtime_error("pipe");
+  // Made before the fork: a test's other threads may hold the allocator's locks, so
+  // the child only makes system calls until it runs the program.
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(binary.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
     dup2(out[1], STDOUT_FILENO);
@@ -34,10 +40,6 @@ ProcessResult run_process(const std::string& binary, const std::vector<std::stri
     dup2(in, STDIN_FILENO);
     if (chdir(dir.c_str()) != 0) _exit(126);
     signal(SIGPIPE, SIG_DFL);  // as a shell would start it, whatever the test process ignores
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(binary.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
     execv(binary.c_str(), argv.data());
     _exit(127);
   }

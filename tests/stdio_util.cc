@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdexcept>
+#include <string_view>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -27,6 +28,25 @@ StdioResult run_zerb_stdio(const StdioRun& run) {
   int out[2], err[2], in[2] = {-1, -1};
   if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe");
   if (run.feed && pipe(in) != 0) throw std::runtime_error("pipe");
+  // Made before the fork: a test's other threads may hold the allocator's locks, so
+  // the child only makes system calls until it runs the program.
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(run.program.c_str()));
+  for (const std::string& a : run.args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<std::string> env_text;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string_view entry(*e);
+    const std::string_view name = entry.substr(0, entry.find('=') + 1);  // "NAME="
+    bool replaced = false;
+    if (name.empty()) continue;
+    for (const std::string& mine : run.env) replaced = replaced || mine.starts_with(name);
+    if (!replaced) env_text.emplace_back(entry);
+  }
+  env_text.insert(env_text.end(), run.env.begin(), run.env.end());
+  std::vector<char*> envp;
+  for (std::string& e : env_text) envp.push_back(e.data());
+  envp.push_back(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(out[1], STDOUT_FILENO);
@@ -44,13 +64,8 @@ StdioResult run_zerb_stdio(const StdioRun& run) {
       if (fd > STDERR_FILENO) close(fd);
     }
     if (chdir(run.dir.c_str()) != 0) _exit(126);
-    for (const std::string& e : run.env) putenv(const_cast<char*>(e.c_str()));
     signal(SIGPIPE, SIG_DFL);  // as a shell would start it, whatever the test process ignores
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(run.program.c_str()));
-    for (const std::string& a : run.args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(run.program.c_str(), argv.data());
+    execve(run.program.c_str(), argv.data(), envp.data());
     _exit(127);
   }
   close(out[1]);
