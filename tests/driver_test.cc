@@ -22,6 +22,7 @@
 namespace zerb {
 namespace {
 
+using testing::exec_args;
 using testing::file_exists;
 using testing::list_dir;
 using testing::read_file;
@@ -196,9 +197,8 @@ TEST(Driver, WriteErrorIsReportedWhenTheSceneIsClosed) {
 std::string run_on_terminal(const std::vector<std::string>& args, const std::string& dir) {
   int master = -1, slave = -1;
   if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return "(no pseudo-terminal)";
-  std::vector<char*> argv = {const_cast<char*>(ZERB_BINARY)};
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
+  const std::string binary = ZERB_BINARY;
+  std::vector<char*> argv = exec_args(binary, args);
   pid_t pid = fork();
   if (pid == 0) {
     close(master);

@@ -30,6 +30,7 @@
 namespace zerb {
 namespace {
 
+using testing::exec_args;
 using testing::file_exists;
 using testing::list_dir;
 using testing::ProcessResult;
@@ -141,10 +142,8 @@ TEST(Fault, FailedRunsKeepTheOldScene) {
 // process id.
 pid_t start_run(const std::string& dir, const std::vector<std::string>& args, int out = -1,
                 const std::string& err = "/dev/null") {
-  // Made before the fork: the child only makes system calls until it runs zerb.
-  std::vector<char*> argv = {const_cast<char*>(ZERB_BINARY)};
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
+  const std::string binary = ZERB_BINARY;
+  std::vector<char*> argv = exec_args(binary, args);
   pid_t pid = fork();
   if (pid == 0) {
     dup2(open("/dev/null", O_RDONLY), STDIN_FILENO);
@@ -660,9 +659,8 @@ testing::ShellResult run_while_changing(
   const std::string errors_file = errors_dir.file("errors");
   int out[2];
   if (pipe(out) != 0) return {};
-  std::vector<char*> argv;
-  for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
+  const std::vector<std::string> args(command.begin() + 1, command.end());
+  std::vector<char*> argv = exec_args(command[0], args);
   pid_t pid = fork();
   if (pid == 0) {
     dup2(out[1], STDOUT_FILENO);

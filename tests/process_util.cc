@@ -25,12 +25,7 @@ ProcessResult run_process(const std::string& binary, const std::vector<std::stri
                           const std::string& dir) {
   int out[2];
   if (pipe(out) != 0) throw std::runtime_error("pipe");
-  // Made before the fork: a test's other threads may hold the allocator's locks, so
-  // the child only makes system calls until it runs the program.
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(binary.c_str()));
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
+  std::vector<char*> argv = exec_args(binary, args);
   pid_t pid = fork();
   if (pid == 0) {
     dup2(out[1], STDOUT_FILENO);
@@ -57,6 +52,13 @@ ProcessResult run_process(const std::string& binary, const std::vector<std::stri
   waitpid(pid, &status, 0);
   result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
+}
+
+std::vector<char*> exec_args(const std::string& program, const std::vector<std::string>& args) {
+  std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  return argv;
 }
 
 ProcessResult run_zerb_binary(const std::vector<std::string>& args, const std::string& dir) {

@@ -18,6 +18,11 @@ ProcessResult run_process(const std::string& binary, const std::vector<std::stri
 // Runs the zerb binary under test.
 ProcessResult run_zerb_binary(const std::vector<std::string>& args, const std::string& dir);
 
+// The argument vector of `program` run with `args`, pointing into both, for execv.
+// Made before a fork: another thread of the test may hold the allocator's locks, so a
+// child only makes system calls until it runs the program.
+std::vector<char*> exec_args(const std::string& program, const std::vector<std::string>& args);
+
 // A fresh empty directory, removed with everything in it when the object dies.
 class TempDir {
  public:

@@ -1,6 +1,8 @@
 // A process runner with standard input, output and error of the test's choosing.
 #include "stdio_util.h"
 
+#include "process_util.h"
+
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -28,12 +30,8 @@ StdioResult run_zerb_stdio(const StdioRun& run) {
   int out[2], err[2], in[2] = {-1, -1};
   if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe");
   if (run.feed && pipe(in) != 0) throw std::runtime_error("pipe");
-  // Made before the fork: a test's other threads may hold the allocator's locks, so
-  // the child only makes system calls until it runs the program.
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(run.program.c_str()));
-  for (const std::string& a : run.args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
+  std::vector<char*> argv = exec_args(run.program, run.args);
+  // The environment with the run's own settings, also made before the fork.
   std::vector<std::string> env_text;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string_view entry(*e);
