@@ -485,8 +485,8 @@ class Console {
   void started() {
     if (out_ >= 0) close(out_);
     out_ = -1;
-    if (in_ >= 0 && !reader_.joinable()) {
-      reader_ = std::thread([fd = in_] {
+    if (in_ >= 0) {
+      reader_ = std::thread([fd = std::exchange(in_, -1)] {
         char buf[65536];
         for (;;) {
           const ssize_t n = read(fd, buf, sizeof buf);
