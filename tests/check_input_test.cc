@@ -144,7 +144,12 @@ TEST(CheckInput, ExponentForm) {
       {"-0e0", ""},
       {"1.000000000000000000e+00", ""},
       {"1e-400", ""},  // too small for a double: it reads as 0, as strtod gives it
-      {"1.7976931348623157e308", ""},
+      // As large as a plain value of 80 nines, and no larger: the scene's arithmetic
+      // stays finite.
+      {"1e80", ""},
+      {"-1e80", ""},
+      {"1.0000000000000002e80", "Number too large in X value\n"},
+      {"1.7976931348623157e308", "Number too large in X value\n"},
       {"-", ""},       // the plain forms as before
       {"-.", ""},
       {"1e", "Invalid number in X value\n"},
@@ -584,8 +589,8 @@ TEST(CheckInputDiagnostics, ExponentForm) {
   } cases[] = {
       {"0 1e5e 0 1\n", "dots.zrb:1:3: error: the Y value '1e5e' is not a number (such as 12, "
                        "-0.5, 1.5e-3 or +2E4)\n0 1e5e 0 1\n  ^\n"},
-      {"0 0 0 -1e999\n", "dots.zrb:1:7: error: the radius value '-1e999' is too large for a "
-                         "double (at most about 1.8e308)\n0 0 0 -1e999\n      ^\n"},
+      {"0 0 0 -1e999\n", "dots.zrb:1:7: error: the radius value '-1e999' is too large (at "
+                         "most 1e80, as in plain form)\n0 0 0 -1e999\n      ^\n"},
       {"0 0 0 1" + blanks + "2e+5 x\n",
        "dots.zrb:1:3013: error: invalid character 'x'\n..." + std::string(55, ' ') + "2e+5 x\n" +
            std::string(63, ' ') + "^\n"},

@@ -7,12 +7,15 @@
 #include <vector>
 
 #include "process_util.h"
+#include "stdio_util.h"
 
 namespace zerb {
 namespace {
 
 using testing::read_file;
 using testing::run_zerb_binary;
+using testing::run_zerb_stdio;
+using testing::StdioRun;
 using testing::TempDir;
 using testing::write_file;
 
@@ -73,6 +76,64 @@ TEST(HostileInput, HugeFilesMeanWhatTheirPlainFormsMean) {
     const std::string plain = scene_of(dir, c.plain, c.options);
     ASSERT_NE(plain.rfind("exit code", 0), 0u) << plain;
     EXPECT_EQ(scene_of(dir, c.hostile, c.options), plain) << c.what;
+  }
+}
+
+// The largest values a file may hold, 1e80 (80 nines in plain form), draw a scene
+// with no infinity in it in every language; what lies beyond that, or beyond the
+// 32-bit numbers of a binary mesh, is refused with a message and writes no scene.
+TEST(HostileInput, TheLargestValuesDrawFiniteScenesAndLargerAreRefused) {
+  TempDir dir;
+  const std::string largest = "0 0 0 1\n1e80 0 0 1\n1e80 -1e80 1e80 1e80\n-1e80 0 1 0.5\n";
+  write_file(dir.file("largest.zrb"), largest);
+  for (const std::vector<std::string>& options : std::vector<std::vector<std::string>>{
+           {}, {"--pov37"}, {"/v"}, {"/pr1"}, {"/pr2"}, {"/b"}, {"--pov37", "/b"}, {"/c1"},
+           {"/sc"}, {"/c"}, {"--standalone"}, {"--pov37", "--standalone"}, {"--obj"},
+           {"--simplify", "1%"}}) {
+    std::vector<std::string> args = {"/qt", "--exponents", "-i", "largest.zrb", "-o", "s.out"};
+    args.insert(args.end(), options.begin(), options.end());
+    const auto r = run_zerb_binary(args, dir.path());
+    const std::string what = options.empty() ? "classic" : options[0];
+    ASSERT_EQ(r.exit_code, 0) << what << r.output;
+    const std::string scene = read_file(dir.file("s.out"));
+    EXPECT_EQ(scene.find("inf"), std::string::npos) << what;
+    EXPECT_EQ(scene.find("nan"), std::string::npos) << what;
+  }
+  struct Refused {
+    const char* what;
+    std::string dots;
+    std::vector<std::string> options;
+    std::string out, err;  // the end of standard output, standard error
+  };
+  const std::string kWriting = "ZERB ERR: error writing output file\n";
+  const std::string kBeyondFloats =
+      "zerb: a point of the mesh is beyond what the format's 32-bit numbers hold (about "
+      "3.4e38)\n";
+  const Refused refused[] = {
+      {"past 1e80", "40 0 0.5 .05\n1e199 0 0 1\n", {"--exponents"},
+       "Number too large in X value\n\n     Input file has errors.\n     Please correct "
+       "them.\n     Program aborted.\n",
+       "dots.zrb:2:1: error: the X value '1e199' is too large (at most 1e80, as in plain "
+       "form)\n1e199 0 0 1\n^\n"},
+      {"a radius scaled past 1e80", "0 0 0 1\n1 0 0 1e79\n", {"--exponents", "--radius-scale",
+       "100"}, kWriting, "zerb: a radius scaled by --radius-scale is beyond 1e80\n"},
+      {"PLY past floats", "0 0 0 1\n1e39 0 0 1\n", {"--exponents", "--ply"}, kWriting,
+       kBeyondFloats},
+      {"GLB past floats", "0 0 0 1e39\n", {"--exponents", "--glb"}, kWriting, kBeyondFloats},
+      {"STL past floats", "0 0 0 1\n0 -1e39 0 1\n", {"--exponents", "--stl"}, kWriting,
+       kBeyondFloats},
+  };
+  for (const Refused& c : refused) {
+    write_file(dir.file("dots.zrb"), c.dots);
+    StdioRun run;
+    run.args = {"/qt", "-i", "dots.zrb", "-o", "scene.out"};
+    run.args.insert(run.args.end(), c.options.begin(), c.options.end());
+    run.dir = dir.path();
+    const auto r = run_zerb_stdio(run);
+    EXPECT_EQ(r.exit_code, 1) << c.what;
+    EXPECT_TRUE(r.out.ends_with(c.out)) << c.what << ": " << r.out;
+    EXPECT_EQ(r.err, c.err) << c.what;
+    EXPECT_FALSE(testing::file_exists(dir.file("scene.out"))) << c.what;
   }
 }
 

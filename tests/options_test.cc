@@ -726,6 +726,11 @@ TEST(LongOptions, TreesAndRadii) {
        "ZERB ERR: Invalid --min-radius: '1e999'; use a number of at least 0, as in 0.5\n"},
       {{"--radius-scale", "0"},
        "ZERB ERR: Invalid --radius-scale: '0'; use a number above 0, as in 0.5\n"},
+      // No larger than a dot's values may be.
+      {{"--min-radius", "2e80"},
+       "ZERB ERR: Invalid --min-radius: '2e80'; use a number of at least 0, as in 0.5\n"},
+      {{"--radius-scale", "2e80"},
+       "ZERB ERR: Invalid --radius-scale: '2e80'; use a number above 0, as in 0.5\n"},
       {{"--radius-scale", "half"},
        "ZERB ERR: Invalid --radius-scale: 'half'; use a number above 0, as in 0.5\n"},
       {{"--radius-scale="},

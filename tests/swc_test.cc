@@ -217,7 +217,7 @@ TEST(SwcWalk, SamplesCarryTheirValues) {
 TEST(SwcWalk, ChainGivesTheDotFilesDots) {
   const std::string dots[] = {
       "0 0 0 1", "1e-3 -0.5 +2E4 0.25", "1.5 2.5 3.5 0",
-      "0.1000000000000000055511151231257827 -0 1e308 1.7976931348623157e308",
+      "0.1000000000000000055511151231257827 -0 1e80 -1e80",
       "123456789012345678 .5 5. -7e-320"};
   std::string text;
   for (size_t k = 0; k < std::size(dots); ++k) {
@@ -288,8 +288,11 @@ TEST(SwcCheck, EachFaultReported) {
        "tree.swc:2:8: error: the Y value 'x' is not a number (such as 12, -0.5, 1.5e-3 or "
        "+2E4)\n\t1 1 0 x 0 1 -1\n\t      ^\n"},
       {"1 1 0 0 1e999 1 -1\n", "Number too large in Z value\n",
-       "tree.swc:1:9: error: the Z value '1e999' is too large for a double (at most about "
-       "1.8e308)\n1 1 0 0 1e999 1 -1\n        ^\n"},
+       "tree.swc:1:9: error: the Z value '1e999' is too large (at most 1e80, as in plain "
+       "form)\n1 1 0 0 1e999 1 -1\n        ^\n"},
+      {"1 1 0 0 0 2e80 -1\n", "Number too large in radius value\n",
+       "tree.swc:1:11: error: the radius value '2e80' is too large (at most 1e80, as in plain "
+       "form)\n1 1 0 0 0 2e80 -1\n          ^\n"},
       {"3.5 1 0 0 0 1 -1\n", "Not a whole number in id value\n",
        "tree.swc:1:1: error: the id value '3.5' is not a whole number\n3.5 1 0 0 0 1 -1\n^\n"},
       {"-3 1 0 0 0 1 -1\n", "Negative number in id value\n",

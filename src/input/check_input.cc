@@ -278,7 +278,7 @@ const char* dot_line_fault(std::string_view line, size_t first, bool after_blank
     } else if (!is_decimal_number(values[i])) {
       d = {kNotANumber, forms[i].start, 0, 0, {}};
       fault = messages.not_a_number;
-    } else if (!std::isfinite(value_of(values[i]))) {
+    } else if (!within_value_range(value_of(values[i]))) {
       d = {kTooLarge, forms[i].start, 0, 0, {}};
       fault = messages.too_large;
     }
@@ -354,7 +354,7 @@ void fault_text(FaultText& s, const FaultDetail& d, const LineReader& reader, ui
       return;
     case kTooLarge:
       s << "the " << kValueNames[d.value] << " value '" << d.text
-        << "' is too large for a double (at most about 1.8e308)";
+        << "' is too large (at most 1e80, as in plain form)";
       return;
   }
 }

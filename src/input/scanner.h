@@ -32,6 +32,15 @@ double value_of(std::string_view text);
 // optional point, and an optional exponent (e or E, an optional sign, digits).
 bool is_decimal_number(std::string_view text);
 
+// The largest magnitude a value in exponent form may have: that of the longest
+// plain value (80 nines), so that a value means nothing that its plain form could
+// not, and the scene's arithmetic stays as finite as it does for plain values.
+inline constexpr double kLargestValue = 1e80;
+// True when `value`, read from exponent form, is within that.
+inline bool within_value_range(double value) {
+  return value >= -kLargestValue && value <= kLargestValue;
+}
+
 }  // namespace zerb
 
 #endif  // ZERB_INPUT_SCANNER_H_

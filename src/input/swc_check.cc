@@ -54,7 +54,7 @@ void append_value_at(FaultText& s, const LineReader& reader, uint64_t at) {
 const char* said_of_value(SwcFault kind) {
   switch (kind) {
     case SwcFault::kNotANumber: return " is not a number (such as 12, -0.5, 1.5e-3 or +2E4)";
-    case SwcFault::kTooLarge: return " is too large for a double (at most about 1.8e308)";
+    case SwcFault::kTooLarge: return " is too large (at most 1e80, as in plain form)";
     case SwcFault::kNotWhole: return " is not a whole number";
     case SwcFault::kNegativeId: return " is negative; ids are whole numbers from 0";
     case SwcFault::kIdTooLarge: return " is too large; ids go up to 2147483647";

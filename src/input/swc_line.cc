@@ -79,7 +79,7 @@ SwcFault read_value(int i, std::string_view text, SwcLine& out) {
   if (text.size() > static_cast<size_t>(kMaxValueLength)) return SwcFault::kLongValue;
   if (i >= kSwcX && i <= kSwcRadius) {
     const double v = value_of(text);
-    if (!std::isfinite(v)) return SwcFault::kTooLarge;
+    if (!within_value_range(v)) return SwcFault::kTooLarge;
     double* const place[] = {&out.x, &out.y, &out.z, &out.radius};
     *place[i - kSwcX] = v;
     return SwcFault::kNone;

@@ -45,7 +45,7 @@ enum class SwcFault {
   kFewValues,   // fewer than seven values
   kNotANumber,
   kLongValue,   // a number longer than 80 characters
-  kTooLarge,    // a coordinate or radius beyond the range of a double
+  kTooLarge,    // a coordinate or radius beyond kLargestValue
   kNotWhole,    // an id, type or parent with a fraction
   kNegativeId,
   kIdTooLarge,  // an id greater than kMaxSwcId

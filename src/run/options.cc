@@ -145,7 +145,7 @@ bool read_range(std::string_view text, double& low, double& high) {
 bool read_length(std::string_view text, double& v) {
   if (!is_decimal_number(text)) return false;
   v = value_of(text);
-  return std::isfinite(v);
+  return within_value_range(v);  // as large as a dot's values may be, no larger
 }
 
 // "ZERB ERR: Invalid WHAT: 'VALUE'; use CHOICES"; the value is shown as typed.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 #include <span>
+#include <stdexcept>
 #include <string_view>
 
 #include "color/color.h"
@@ -165,6 +166,10 @@ class Drawing {
   void adjust_radius(DotPoint& d) const {
     d.radius *= s_.radius_scale;
     if (std::fabs(d.radius) < s_.min_radius) d.radius = s_.min_radius;
+    // Past the largest value a dot may have, the scene's arithmetic is not finite.
+    if (!within_value_range(d.radius)) [[unlikely]] {
+      throw std::length_error("a radius scaled by --radius-scale is beyond 1e80");
+    }
   }
 
   const RunSettings& s_;

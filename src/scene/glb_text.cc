@@ -80,8 +80,8 @@ class GlbWriter final : public MeshWriter {
     if (vertices_ == 0) out_.write(std::string_view("\0\0\0\0BIN\0", 8));  // its length at the end
     char* const start = out_.reserve(stride_);
     char* at = start;
-    const float position[3] = {static_cast<float>(p.x), static_cast<float>(p.y),
-                               static_cast<float>(p.z)};
+    const float position[3] = {position_float(p.x), position_float(p.y),
+                               position_float(p.z)};
     for (int i = 0; i < 3; ++i) {
       low_[i] = std::min(low_[i], position[i]);
       high_[i] = std::max(high_[i], position[i]);

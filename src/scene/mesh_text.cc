@@ -118,6 +118,11 @@ std::string extents_comment(std::string_view comment, const SceneExtents& e, int
   return text;
 }
 
+void beyond_floats() {
+  throw std::length_error(
+      "a point of the mesh is beyond what the format's 32-bit numbers hold (about 3.4e38)");
+}
+
 void too_many_vertices() {
   throw std::length_error("the mesh has more vertices than the format's 32-bit indices count");
 }

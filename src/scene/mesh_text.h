@@ -48,6 +48,15 @@ inline void put_u32(char*& at, uint32_t v) {
 }
 
 [[noreturn]] void too_many_vertices();
+[[noreturn]] void beyond_floats();
+
+// A coordinate of a vertex as the 32-bit float the format stores, or a fault the run
+// reports: a dot file's values reach 1e80, a float about 3.4e38.
+inline float position_float(double v) {
+  const float f = static_cast<float>(v);
+  if (!(f - f == 0.0f)) [[unlikely]] beyond_floats();  // infinite
+  return f;
+}
 
 // The extents as three comment lines, each begun with `comment`: "ZERB Extents max
 // X Y Z", then min and centre, at `precision`.

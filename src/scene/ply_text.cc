@@ -29,9 +29,9 @@ class PlyWriter final : public MeshWriter {
   void vertex(const Vector3& p, const Vector3& n, uint32_t paint) override {
     char* const start = out_.reserve(kVertexBytes);
     char* at = start;
-    put_float(at, p.x);
-    put_float(at, p.y);
-    put_float(at, p.z);
+    put_float(at, position_float(p.x));
+    put_float(at, position_float(p.y));
+    put_float(at, position_float(p.z));
     put_float(at, n.x);
     put_float(at, n.y);
     put_float(at, n.z);

@@ -43,9 +43,9 @@ class StlWriter final : public MeshWriter {
     char* const start = out_.reserve(50);
     char* at = start;
     for (const Vector3& q : {n, pa, pb, pc}) {
-      put_float(at, q.x);
-      put_float(at, q.y);
-      put_float(at, q.z);
+      put_float(at, position_float(q.x));
+      put_float(at, position_float(q.y));
+      put_float(at, position_float(q.z));
     }
     *at++ = 0;
     *at++ = 0;
