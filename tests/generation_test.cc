@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 
+#include "common/worker_thread.h"
+#include "input/check_input.h"
 #include "input/line_reader.h"
 #include "process_util.h"
 #include "scene/generate.h"
@@ -116,6 +118,58 @@ TEST(EarlyGeneration, StopsWhenTheChecksFail) {
       EXPECT_EQ(console_text, "") << quiet;
       // A pass let run to its end writes 200,000 spheres and as many cones.
       EXPECT_LT(scene_text.size(), 200000u * 60) << quiet << wait_ms;
+    }
+  }
+}
+
+// Under --color value without --range, the pass beside the checks measures the
+// values' range itself: its scene is that of the pass run in turn with the range
+// the checks found, and a range the checks found otherwise (the file changed
+// between the two reads) fails the run as a changed file.
+TEST(EarlyGeneration, MeasuresTheRangeOfColourValuesAsTheChecksDo) {
+  if (cores_allowed() < 2) GTEST_SKIP() << "one core: the pass runs after the checks";
+  std::string dots = "; values\n\n";
+  for (int i = 1; i <= 3000; ++i) {
+    dots += std::to_string(i) + " 0 " + std::to_string(i % 7) + " 1 " +
+            std::to_string((i * 37 % 101) - 50) + "." + std::to_string(i % 10) + "\n";
+  }
+  DotFile file(dots);
+  RunSettings s = settings(true);
+  s.format = FORMAT_POV37;
+  s.color = ColorMode::kValue;
+  RunReport report;
+  std::string console_text;
+  OutStream console(&console_text);
+  report.console = &console;
+  const CheckedFile found = [&] {
+    LineReader reader(file.fd());
+    return check_input_file(s, report, reader, reader.measure_longest_line());
+  }();
+  ASSERT_TRUE(found.has_values);
+  std::string expected;
+  {
+    OutStream scene(&expected);
+    LineReader reader(dots);
+    PassSetup setup;
+    setup.value_low = found.low;
+    setup.value_high = found.high;
+    generate_scene(s, report, setup, reader, reader.measure_longest_line(), scene);
+    scene.flush();
+  }
+  for (const bool same : {true, false}) {
+    std::string scene_text;
+    OutStream scene(&scene_text);
+    LineReader reader(file.fd());
+    Generation generation(s, report, file.fd(), reader, reader.measure_longest_line(), scene,
+                          true);
+    CheckedFile checked = found;
+    if (!same) checked.high += 1;
+    if (same) {
+      generation.finish(checked);
+      scene.flush();
+      EXPECT_EQ(scene_text, expected);
+    } else {
+      EXPECT_THROW(generation.finish(checked), InputChanged);
     }
   }
 }

@@ -1,10 +1,15 @@
 // The generation pass beside the checks or after them.
 #include "run/generation.h"
 
+#include <algorithm>
 #include <new>
+#include <string_view>
 #include <system_error>
 
+#include "common/char_class.h"
 #include "input/check_input.h"
+#include "input/dot_line.h"
+#include "input/scanner.h"
 #include "scene/generate.h"
 #include "common/worker_thread.h"
 
@@ -12,8 +17,13 @@ namespace zerb {
 
 EarlyGeneration::EarlyGeneration(const RunSettings& s, const RunReport& report,
                                  const PassSetup& setup, int fd, int64_t line_size,
-                                 OutStream& scene, size_t held_block)
-    : s_(s), report_(report), setup_(setup), line_size_(line_size), scene_(scene) {
+                                 OutStream& scene, size_t held_block, bool measure_range)
+    : s_(s),
+      report_(report),
+      setup_(setup),
+      line_size_(line_size),
+      measure_range_(measure_range),
+      scene_(scene) {
   if (cores_allowed() < 2) return;
   try {
     // Blocks small enough to stay in the core's cache while their lines are read.
@@ -48,8 +58,39 @@ void EarlyGeneration::stop() {
   thread_.join();
 }
 
+void EarlyGeneration::measure_range() {
+  // The values as the pass reads them, which are those the checks read from a file
+  // that passes them.
+  std::string_view line;
+  while (reader_->read_line(line_size_, line)) {
+    if (stopping_.load(std::memory_order_relaxed)) throw GenerationStopped{};
+    const auto [kind, first] = classify_line(line);
+    if (kind != LINE_DOT) continue;
+    // The fifth value: only it is read.
+    size_t at = first;
+    for (int skipped = 0; skipped <= 4; ++skipped) {
+      if (skipped > 0) {
+        while (at < line.size() && !is_white(line[at])) ++at;
+      }
+      while (at < line.size() && is_white(line[at])) ++at;
+    }
+    size_t end = at;
+    while (end < line.size() && !is_white(line[end])) ++end;
+    const double value = value_of(line.substr(at, end - at));
+    measured_.low = measured_.has_values ? std::min(measured_.low, value) : value;
+    measured_.high = measured_.has_values ? std::max(measured_.high, value) : value;
+    measured_.has_values = true;
+  }
+  reader_->rewind();
+  if (measured_.has_values) {
+    setup_.value_low = measured_.low;
+    setup_.value_high = measured_.high;
+  }
+}
+
 void EarlyGeneration::run() {
   try {
+    if (measure_range_) measure_range();
     result_ = generate_scene(s_, report_, setup_, *reader_, line_size_, scene_);
     held_console_->flush();
   } catch (const GenerationStopped&) {
@@ -85,13 +126,25 @@ Generation::Generation(const RunSettings& s, const RunReport& report, int fd,
     setup_.value_low = s.range_low;
     setup_.value_high = s.range_high;
   }
-  if (early && !range_from_file_) {
-    early_ = std::make_unique<EarlyGeneration>(s, report, setup_, fd, line_size, scene);
+  if (early) {
+    early_ = std::make_unique<EarlyGeneration>(s, report, setup_, fd, line_size, scene,
+                                               size_t{1} << 16, range_from_file_);
   }
 }
 
 PassResult Generation::finish(const CheckedFile& checked) {
-  if (early_ != nullptr && early_->started()) return early_->finish();
+  if (early_ != nullptr && early_->started()) {
+    const PassResult result = early_->finish();
+    // The pass drew by the range it measured; a file that passed the checks gives
+    // the same, unless it changed between the two reads.
+    const CheckedFile& measured = early_->measured();
+    if (range_from_file_ &&
+        (measured.has_values != checked.has_values ||
+         (checked.has_values && (measured.low != checked.low || measured.high != checked.high)))) {
+      throw InputChanged{InputChanged::kNoLine};
+    }
+    return result;
+  }
   if (range_from_file_ && checked.has_values) {
     setup_.value_low = checked.low;
     setup_.value_high = checked.high;

@@ -27,10 +27,13 @@ class EarlyGeneration {
   // Starts the pass over the dot file open as `fd` on a thread of its own, with a
   // reader of its own taking reads of `line_size` - 1 bytes, writing `scene`: a
   // file of the run's own that nobody sees unless the run succeeds. The pass's
-  // console text waits in blocks of `held_block` bytes. Does nothing on a single
-  // core or without a thread, or without the memory for them.
+  // console text waits in blocks of `held_block` bytes. With `measure_range` (under
+  // --color value without --range) the pass first measures the colour values'
+  // range itself, as the checks do, and maps the colours by it. Does nothing on a
+  // single core or without a thread, or without the memory for them.
   EarlyGeneration(const RunSettings& s, const RunReport& report, const PassSetup& setup, int fd,
-                  int64_t line_size, OutStream& scene, size_t held_block = size_t{1} << 16);
+                  int64_t line_size, OutStream& scene, size_t held_block = size_t{1} << 16,
+                  bool measure_range = false);
   EarlyGeneration(const EarlyGeneration&) = delete;
   EarlyGeneration& operator=(const EarlyGeneration&) = delete;
   // Stops the pass, if it still runs, and waits for it.
@@ -43,17 +46,23 @@ class EarlyGeneration {
   // lets the pass's console text through, waits for the pass, and returns what it
   // left. Rethrows what the pass ended with.
   PassResult finish();
+  // Under `measure_range`, once finished: the range the pass measured and drew by.
+  const CheckedFile& measured() const { return measured_; }
 
  private:
   void run();
+  // Reads the file once for the colour values' range, and rewinds.
+  void measure_range();
   // The pass's console waits here before each block.
   void wait_for_console();
   void stop();
 
   const RunSettings& s_;
   RunReport report_;  // the pass's own, with its held console
-  const PassSetup setup_;
+  PassSetup setup_;
   const int64_t line_size_;
+  const bool measure_range_;
+  CheckedFile measured_;
   OutStream& scene_;
   PassResult result_;
   std::atomic<bool> stopping_{false};
@@ -87,7 +96,9 @@ class Generation {
   LineReader& reader_;
   OutStream& scene_;
   PassSetup setup_;
-  bool range_from_file_;  // colours from values whose range the checks measure
+  // Colours from values whose range the file holds: the pass beside the checks
+  // measures it too, the pass after them takes the checks'.
+  bool range_from_file_;
   std::unique_ptr<EarlyGeneration> early_;
 };
 
