@@ -101,11 +101,6 @@ bool is_decimal_number(std::string_view text) {
   return p == end;
 }
 
-namespace {
-
-// Up to 4 + kMostExtraValues value texts of `line`, split at white space from
-// `first` on (the first non-white character); values after the last asked for are
-// left out, missing ones are empty.
 void split_values(std::string_view line, size_t first, std::span<std::string_view> values) {
   const char* p = line.data() + first;
   const char* const end = line.data() + line.size();
@@ -116,8 +111,6 @@ void split_values(std::string_view line, size_t first, std::span<std::string_vie
     value = std::string_view(start, static_cast<size_t>(p - start));
   }
 }
-
-}  // namespace
 
 LineKind scan_dot_line(std::string_view line, DotPoint& dot, bool* usual,
                        std::span<double> extra) {

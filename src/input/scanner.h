@@ -23,6 +23,11 @@ inline constexpr size_t kMostExtraValues = 3;
 LineKind scan_dot_line(std::string_view line, DotPoint& dot, bool* usual = nullptr,
                        std::span<double> extra = {});
 
+// The first values.size() value texts of `line`, split at white space from `first`
+// on (the first non-white character); values after the last asked for are left
+// out, missing ones are empty.
+void split_values(std::string_view line, size_t first, std::span<std::string_view> values);
+
 // The value of one value text as atof gives it: as much of it as reads as a
 // number, 0.0 when none of it does, +-HUGE_VAL when it is too large for a double.
 double value_of(std::string_view text);

@@ -6,7 +6,6 @@
 #include <string_view>
 #include <system_error>
 
-#include "common/char_class.h"
 #include "input/check_input.h"
 #include "input/dot_line.h"
 #include "input/scanner.h"
@@ -66,17 +65,10 @@ void EarlyGeneration::measure_range() {
     if (stopping_.load(std::memory_order_relaxed)) throw GenerationStopped{};
     const auto [kind, first] = classify_line(line);
     if (kind != LINE_DOT) continue;
-    // The fifth value: only it is read.
-    size_t at = first;
-    for (int skipped = 0; skipped <= 4; ++skipped) {
-      if (skipped > 0) {
-        while (at < line.size() && !is_white(line[at])) ++at;
-      }
-      while (at < line.size() && is_white(line[at])) ++at;
-    }
-    size_t end = at;
-    while (end < line.size() && !is_white(line[end])) ++end;
-    const double value = value_of(line.substr(at, end - at));
+    // The fifth value: only it is converted.
+    std::string_view values[5];
+    split_values(line, first, values);
+    const double value = value_of(values[4]);
     measured_.low = measured_.has_values ? std::min(measured_.low, value) : value;
     measured_.high = measured_.has_values ? std::max(measured_.high, value) : value;
     measured_.has_values = true;

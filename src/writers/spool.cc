@@ -34,9 +34,4 @@ uint64_t Spool::settle() {
   return out_->size();
 }
 
-void Spool::append_to(OutStream& out) {
-  const uint64_t size = settle();
-  out.write_file(fd_, size);
-}
-
 }  // namespace zerb

@@ -1,4 +1,4 @@
-// Bytes set aside in an unnamed temporary file, to follow the rest of a stream.
+// Bytes set aside in an unnamed temporary file, to be read back by offset.
 #ifndef ZERB_WRITERS_SPOOL_H_
 #define ZERB_WRITERS_SPOOL_H_
 
@@ -17,9 +17,6 @@ class Spool {
   ~Spool();
 
   OutStream& stream() { return *out_; }
-  // Writes everything set aside into `out`, after what it holds; throws
-  // std::system_error when the set-aside bytes could not be written.
-  void append_to(OutStream& out);
   // Writes everything set aside into the file and returns its size; throws
   // std::system_error when it could not be written.
   uint64_t settle();
