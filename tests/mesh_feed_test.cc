@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 #include <stdexcept>
 
 #include "mesh_util.h"
@@ -39,11 +41,106 @@ TEST(MeshFeed, GivesTheMeshOfTheMesherCalledDirectly) {
     const MeshRecord direct = mesh_of(lines, run);
     for (bool threaded : {true, false}) {
       MeshRecord fed;
-      MeshFeed feed(TubeSettings{run.sides, run.connectors_only, run.cylinders_only}, fed,
-                    threaded);
+      MeshFeed feed(
+          TubeSettings{run.sides, run.connectors_only, run.cylinders_only, run.close_chain}, fed,
+          nullptr, threaded);
       zerb::feed(feed, lines, run);
       EXPECT_TRUE(same_mesh(direct, fed)) << threaded << " " << lines.size();
     }
+  }
+}
+
+// A format of raw vertex records, whose parts it unpacks into a record.
+struct RecordingParts final : PartWriter {
+  struct Raw {
+    Vector3 position, normal;
+    uint32_t paint;
+  };
+  size_t vertex_size() const override { return sizeof(Raw); }
+  void put_vertex(char* at, const Vector3& p, const Vector3& n, uint32_t paint) const override {
+    const Raw raw{p, n, paint};
+    std::memcpy(at, &raw, sizeof raw);
+  }
+  void take(MeshPart& part, uint64_t base) override {
+    const std::string_view records = part.vertex_records.view();
+    for (size_t at = 0; at < records.size(); at += sizeof(Raw)) {
+      Raw raw;
+      std::memcpy(&raw, records.data() + at, sizeof raw);
+      record.vertex(raw.position, raw.normal, raw.paint);
+    }
+    if (part.triangles == 0) return;
+    record.triangle(base + part.first[0], base + part.first[1], base + part.first[2]);
+    int64_t a = static_cast<int64_t>(base + part.first[0]);
+    const auto* at = reinterpret_cast<const unsigned char*>(part.packed.view().data());
+    for (uint64_t i = 1; i < part.triangles; ++i) {
+      int64_t da, db, dc;
+      at = unpack_triangle(at, da, db, dc);
+      a += da;
+      record.triangle(static_cast<uint64_t>(a), static_cast<uint64_t>(a + db),
+                      static_cast<uint64_t>(a + dc));
+    }
+  }
+  MeshRecord record;
+};
+
+// Chains that branch off spheres drawn before, as a tree's sections do.
+template <class Target>
+void feed_branches(Target& target, const DotLines& walk, size_t every) {
+  PaintedDot prev = *walk[0];
+  target.sphere(prev);
+  for (size_t i = 1; i < walk.size(); ++i) {
+    if (i % every == 0) {
+      prev = *walk[i / 2];
+      target.resume(prev);
+    }
+    target.connector(prev, *walk[i], false);
+    target.sphere(*walk[i]);
+    prev = *walk[i];
+  }
+  target.finish();
+}
+
+// Pieces apart meshed on several threads, each into parts of its own, give the
+// mesh of one mesher called in order: breaks, spheres alone, branches, and pieces
+// too short to be cut off.
+TEST(MeshFeed, PartsMadeApartGiveTheMeshOfOneMesher) {
+  const DotLines walk = random_walk(3000, 0.3, 11, 0.7);
+  DotLines broken = walk;
+  for (size_t i = 400; i < broken.size(); i += 450) broken[i] = std::nullopt;
+  DotLines short_pieces = walk;
+  for (size_t i = 5; i < short_pieces.size(); i += 7) short_pieces[i] = std::nullopt;
+  MeshRun pieces;
+  pieces.multiple_composites = true;
+  MeshRun spheres;
+  spheres.spheres_only = true;
+  MeshRun coarse = pieces;
+  coarse.sides = 5;
+  for (const auto& [lines, run] :
+       {std::pair{broken, pieces}, std::pair{short_pieces, pieces}, std::pair{walk, spheres},
+        std::pair{broken, coarse}, std::pair{walk, MeshRun{}}}) {
+    const TubeSettings settings{run.sides, run.connectors_only, run.cylinders_only, false};
+    MeshRecord direct;
+    TubeMesher mesher(settings, direct);
+    zerb::feed(mesher, lines, run);
+    RecordingParts parts;
+    MeshRecord unused;
+    MeshFeed feed(settings, unused, &parts, true);
+    zerb::feed(feed, lines, run);
+    EXPECT_TRUE(same_mesh(direct, parts.record)) << run.sides << " " << dot_count(lines);
+    EXPECT_TRUE(unused.vertices.empty());
+  }
+  TubeSettings settings;
+  settings.may_close = false;
+  for (size_t every : {size_t{40}, size_t{900}}) {
+    MeshRecord direct;
+    TubeMesher mesher(settings, direct);
+    feed_branches(mesher, walk, every);
+    RecordingParts parts;
+    MeshRecord unused;
+    MeshFeed feed(settings, unused, &parts, true);
+    feed_branches(feed, walk, every);
+    EXPECT_TRUE(same_mesh(direct, parts.record)) << every;
+    EXPECT_EQ(closedness_fault(parts.record), "") << every;
   }
 }
 
@@ -64,11 +161,11 @@ TEST(MeshFeed, ASinkFaultReachesTheCaller) {
   const uint64_t all = mesh_of(walk, MeshRun{}).triangles.size();
   for (uint64_t at : {uint64_t{1}, uint64_t{5000}, all}) {
     FailingSink sink(at);
-    MeshFeed feed(TubeSettings{}, sink, true);
+    MeshFeed feed(TubeSettings{}, sink, nullptr, true);
     EXPECT_THROW(zerb::feed(feed, walk, MeshRun{}), std::length_error) << at;
   }
   FailingSink sink(all + 1);
-  MeshFeed unfinished(TubeSettings{}, sink, true);
+  MeshFeed unfinished(TubeSettings{}, sink, nullptr, true);
   for (size_t i = 0; i < 2500; ++i) unfinished.sphere(*walk[i]);
 }
 

@@ -238,6 +238,7 @@ MeshRecord mesh_of(const DotLines& lines, const MeshRun& run) {
   settings.sides = run.sides;
   settings.connectors_only = run.connectors_only;
   settings.cylinders_only = run.cylinders_only;
+  settings.may_close = run.close_chain;
   TubeMesher mesher(settings, record);
   feed(mesher, lines, run);
   return record;

@@ -216,6 +216,52 @@ TEST(TubeMesher, VerticesCarryTheirDotsPaint) {
   }
 }
 
+// A branch that leaves a sphere drawn before starts with a flat end inside that
+// sphere, and draws none of it again; its piece is closed all the same.
+TEST(TubeMesher, ABranchFromASphereDrawnBeforeStartsInsideIt) {
+  const DotLines dots = dot_lines({{0, 0, 0, 1}, {3, 0, 0, 0.6}, {-1, 3, 0, 0.5}, {-3, 4, 0, 0}});
+  TubeSettings settings;
+  settings.may_close = false;
+  const auto first_piece = [&](TubeMesher& mesher) {
+    mesher.sphere(*dots[0]);
+    mesher.connector(*dots[0], *dots[1], false);
+    mesher.sphere(*dots[1]);
+  };
+  MeshRecord first;
+  TubeMesher alone(settings, first);
+  first_piece(alone);
+  alone.finish();
+  const auto branch = [&](bool resume) {
+    MeshRecord mesh;
+    TubeMesher mesher(settings, mesh);
+    first_piece(mesher);
+    resume ? mesher.resume(*dots[0]) : mesher.sphere(*dots[0]);
+    mesher.connector(*dots[0], *dots[2], false);
+    mesher.sphere(*dots[2]);
+    mesher.connector(*dots[2], *dots[3], false);
+    mesher.sphere(*dots[3]);
+    mesher.finish();
+    return mesh;
+  };
+  const MeshRecord whole = branch(false), resumed = branch(true);
+  EXPECT_EQ(closedness_fault(resumed), "");
+  ASSERT_EQ(piece_volumes(resumed).size(), 2u);
+  EXPECT_LT(resumed.triangles.size(), whole.triangles.size());
+  // The branch's vertices of the first dot: one ring on its sphere and the centre
+  // of the flat end, none elsewhere on it.
+  const double scale = 2 - std::cos(std::numbers::pi / 24);
+  size_t on_sphere = 0, inside = 0;
+  for (size_t i = first.vertices.size(); i < resumed.vertices.size(); ++i) {
+    const auto& v = resumed.vertices[i];
+    if (v.paint != 0) continue;
+    const double from_centre = length(v.position);
+    if (std::fabs(from_centre - scale) < 1e-9) ++on_sphere;
+    if (from_centre < 1) ++inside;
+  }
+  EXPECT_EQ(on_sphere, 24u);
+  EXPECT_EQ(inside, 1u);
+}
+
 TEST(TubeMesher, TheSameCallsGiveTheSameMesh) {
   MeshRun run;
   run.close_chain = true;

@@ -55,6 +55,14 @@ void OutStream::write_file(int fd, uint64_t size) {
   if (target_ != nullptr) target_->take_file(fd, size);
 }
 
+void OutStream::write_block(std::unique_ptr<char[]>& block, size_t& cap, size_t len) {
+  if (target_ == nullptr) return write(std::string_view(block.get(), len));
+  if (len == 0) return;
+  hand_over();
+  passed_ += len;
+  target_->take(block, cap, len);
+}
+
 void OutStream::write_through(std::string_view block) {
   flush();
   passed_ += block.size();

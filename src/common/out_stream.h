@@ -145,6 +145,10 @@ class OutStream {
   // Writes the first `size` bytes of the file open as `fd` after everything written
   // before them.
   void write_file(int fd, uint64_t size);
+  // Writes the first `len` bytes of `block`, `cap` bytes long, after everything
+  // written before them, handing the block itself to the target: a target that
+  // swaps blocks gives back an empty one in its place, and `cap` its size.
+  void write_block(std::unique_ptr<char[]>& block, size_t& cap, size_t len);
 
   // Bytes written to the stream so far.
   uint64_t size() const { return passed_ + len_; }

@@ -1,6 +1,7 @@
-// Blocks of the mesher's calls between the generation pass and the mesher's thread.
+// Blocks of the mesher's calls between the generation pass and the meshers' threads.
 #include "mesh/mesh_feed.h"
 
+#include <algorithm>
 #include <new>
 #include <system_error>
 
@@ -8,82 +9,202 @@
 
 namespace zerb {
 
-MeshFeed::MeshFeed(const TubeSettings& settings, MeshSink& sink, bool threaded)
-    : mesher_(settings, sink) {
-  if (!threaded || cores_allowed() < 2) return;
-  try {
-    for (Block& b : blocks_) b.calls.reset(new Call[kCalls]);
-    thread_ = start_worker_thread([this] { run(); });
-  } catch (const std::bad_alloc&) {
-  } catch (const std::system_error&) {
+namespace {
+
+// Calls a piece apart needs at least before it is cut off into a job of its own:
+// fewer would cost more in handing over than they save.
+constexpr uint64_t kJobCalls = 512;
+constexpr size_t kMostWorkers = 4;
+
+}  // namespace
+
+MeshFeed::MeshFeed(const TubeSettings& settings, MeshSink& sink, PartWriter* parts,
+                   bool threaded) {
+  const int cores = cores_allowed();
+  if (!threaded || cores < 2) {
+    direct_ = std::make_unique<TubeMesher>(settings, sink);
+    return;
   }
-  // Without a thread each call is meshed where it is made.
+  if (parts != nullptr && !settings.may_close) parts_ = parts;
+  const size_t workers =
+      parts_ == nullptr ? 1 : std::clamp<size_t>(static_cast<size_t>(cores) - 1, 1, kMostWorkers);
+  // About as many vertices a block whatever the sides, so that a part's bytes stay
+  // near a megabyte.
+  calls_per_block_ = std::clamp<size_t>(24576 / static_cast<size_t>(settings.sides), 64, 2048);
+  try {
+    blocks_.resize(parts_ == nullptr ? 4 : 2 * workers + 2);
+    for (Block& b : blocks_) b.calls.reset(new Call[calls_per_block_]);
+    blocks_[0].starts_job = true;
+    for (size_t i = 0; i < workers; ++i) {
+      auto w = std::make_unique<Worker>();
+      if (parts_ != nullptr) w->sink = std::make_unique<PartSink>(*parts_);
+      w->mesher = std::make_unique<TubeMesher>(settings, w->sink ? *w->sink : sink);
+      workers_.push_back(std::move(w));
+    }
+  } catch (const std::bad_alloc&) {
+    blocks_.clear();
+    workers_.clear();
+  }
+  for (size_t i = 0; i < workers_.size(); ++i) {
+    Worker& w = *workers_[i];
+    try {
+      w.thread = start_worker_thread([this, &w, i] { run(w, i); });
+    } catch (const std::system_error&) {
+      workers_.resize(i);  // fewer threads, or none
+      break;
+    }
+  }
+  if (workers_.empty()) {
+    parts_ = nullptr;
+    blocks_.clear();
+    direct_ = std::make_unique<TubeMesher>(settings, sink);
+  }
 }
 
-MeshFeed::~MeshFeed() {
-  if (!thread_.joinable()) return;
+MeshFeed::~MeshFeed() { stop(); }
+
+void MeshFeed::stop() {
   {
     std::lock_guard<std::mutex> lock(mu_);
     stopping_ = true;
   }
-  handed_cv_.notify_one();
-  thread_.join();
+  work_cv_.notify_all();
+  for (auto& w : workers_) {
+    if (w->thread.joinable()) w->thread.join();
+  }
 }
 
-void MeshFeed::hand_over(bool last) {
-  std::unique_lock<std::mutex> lock(mu_);
-  if (failure_) std::rethrow_exception(failure_);
-  blocks_[handed_ % kBlocks].last = last;
-  ++handed_;
-  handed_cv_.notify_one();
-  done_cv_.wait(lock, [&] { return failure_ || handed_ - done_ < kBlocks; });
-  if (failure_) std::rethrow_exception(failure_);
-  blocks_[handed_ % kBlocks].count = 0;
+void MeshFeed::sphere_call(const PaintedDot& d, bool resume) {
+  if (direct_) return resume ? direct_->resume(d) : direct_->sphere(d);
+  // A piece apart owes nothing to the calls before it: another thread may mesh it.
+  if (parts_ != nullptr && after_sphere_ && job_calls_ >= kJobCalls &&
+      TubeMesher::begins_apart(last_sphere_, d)) {
+    hand_over(true);
+  }
+  after_sphere_ = true;
+  last_sphere_ = d;
+  add(Call{resume ? Kind::kResume : Kind::kSphere, false, d, {}});
+}
+
+void MeshFeed::hand_over(bool ends_job) {
+  const size_t n = blocks_.size();
+  Block& b = blocks_[filled_ % n];
+  b.ends_job = ends_job;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (b.starts_job) {
+      // A job goes to the worker with the fewest blocks still to mesh.
+      std::vector<size_t> load(workers_.size(), 0);
+      for (const Block& c : blocks_) {
+        if (c.state == State::kQueued || c.state == State::kMeshing) ++load[c.worker];
+      }
+      job_worker_ = static_cast<size_t>(std::min_element(load.begin(), load.end()) - load.begin());
+    }
+    b.worker = job_worker_;
+    b.seq = filled_;
+    b.state = State::kQueued;
+  }
+  work_cv_.notify_all();
+  ++filled_;
+  if (ends_job) job_calls_ = 0;
+  // What is done goes out as soon as it may; a block is free once taken.
+  for (;;) {
+    bool done = false;
+    if (taken_ < filled_) {
+      std::lock_guard<std::mutex> lock(mu_);
+      done = blocks_[taken_ % n].state == State::kDone;
+    }
+    if (!done && filled_ - taken_ < n) break;
+    take_oldest();
+  }
+  Block& next = blocks_[filled_ % n];
+  next.count = 0;
+  next.starts_job = ends_job;
+  next.ends_job = false;
+  std::lock_guard<std::mutex> lock(mu_);
+  next.state = State::kFilling;
+}
+
+void MeshFeed::take_oldest() {
+  Block& b = blocks_[taken_ % blocks_.size()];
+  {
+    std::unique_lock<std::mutex> lock(mu_);
+    done_cv_.wait(lock, [&] { return b.state == State::kDone; });
+  }
+  if (b.failure) std::rethrow_exception(b.failure);
+  if (parts_ != nullptr) {
+    if (b.starts_job) job_base_ = vertices_;
+    parts_->take(b.part, job_base_);
+    vertices_ += b.part.vertices;
+  }
+  ++taken_;
 }
 
 void MeshFeed::finish() {
-  if (!thread_.joinable()) return mesher_.finish();
+  if (direct_) return direct_->finish();
   hand_over(true);
-  {
-    std::unique_lock<std::mutex> lock(mu_);
-    done_cv_.wait(lock, [&] { return failure_ || done_ == handed_; });
-  }
-  thread_.join();
-  if (failure_) std::rethrow_exception(failure_);
+  while (taken_ < filled_) take_oldest();
+  stop();
 }
 
-void MeshFeed::run() {
+void MeshFeed::run(Worker& w, size_t index) {
   for (;;) {
     Block* b = nullptr;
     {
       std::unique_lock<std::mutex> lock(mu_);
-      handed_cv_.wait(lock, [&] { return stopping_ || done_ < handed_; });
-      if (stopping_) return;
-      b = &blocks_[done_ % kBlocks];
-    }
-    try {
-      for (size_t i = 0; i < b->count; ++i) {
-        const Call& c = b->calls[i];
-        if (c.connector) {
-          mesher_.connector(c.a, c.b, c.closing);
-        } else {
-          mesher_.sphere(c.a);
+      // This worker's blocks are queued in order: the oldest queued is the next.
+      const auto next = [&] {
+        Block* oldest = nullptr;
+        for (Block& c : blocks_) {
+          if (c.worker == index && c.state == State::kQueued &&
+              (oldest == nullptr || c.seq < oldest->seq)) {
+            oldest = &c;
+          }
         }
-      }
-      if (b->last) mesher_.finish();
-    } catch (...) {
-      std::lock_guard<std::mutex> lock(mu_);
-      failure_ = std::current_exception();
-      done_cv_.notify_one();
-      return;
+        return oldest;
+      };
+      work_cv_.wait(lock, [&] { return stopping_ || (b = next()) != nullptr; });
+      if (stopping_) return;
+      b->state = State::kMeshing;
     }
-    const bool last = b->last;
+    mesh_block(w, *b);
     {
       std::lock_guard<std::mutex> lock(mu_);
-      ++done_;
+      b->state = State::kDone;
     }
     done_cv_.notify_one();
-    if (last) return;
+  }
+}
+
+void MeshFeed::mesh_block(Worker& w, Block& b) {
+  b.failure = nullptr;
+  if (w.sink) w.sink->fill(b.part);
+  // The first block's mesher is as made: the run's first piece is not apart.
+  if (b.starts_job && b.seq > 0) {
+    w.mesher->restart();
+    w.failed = false;
+  }
+  // After a fault the job's later blocks are never taken.
+  if (w.failed) return;
+  try {
+    for (size_t i = 0; i < b.count; ++i) {
+      const Call& c = b.calls[i];
+      switch (c.kind) {
+        case Kind::kSphere:
+          w.mesher->sphere(c.a);
+          break;
+        case Kind::kResume:
+          w.mesher->resume(c.a);
+          break;
+        case Kind::kConnector:
+          w.mesher->connector(c.a, c.b, c.closing);
+          break;
+      }
+    }
+    if (b.ends_job) w.mesher->finish();
+  } catch (...) {
+    b.failure = std::current_exception();
+    w.failed = true;
   }
 }
 

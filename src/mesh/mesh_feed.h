@@ -1,6 +1,7 @@
-// The tube mesher fed from the generation pass: on a thread of its own where one
-// is to be had, the calls handed over in blocks, so that reading and measuring the
-// dots overlaps the meshing and the writing.
+// The tube mesher fed from the generation pass: on threads of its own where they
+// are to be had, the calls handed over in blocks, so that reading and measuring the
+// dots overlaps the meshing and the writing, and pieces apart (a tree's branches,
+// chains apart) are meshed side by side.
 #ifndef ZERB_MESH_MESH_FEED_H_
 #define ZERB_MESH_MESH_FEED_H_
 
@@ -11,7 +12,9 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
+#include "mesh/mesh_part.h"
 #include "mesh/mesh_sink.h"
 #include "mesh/tube_mesher.h"
 
@@ -19,61 +22,93 @@ namespace zerb {
 
 class MeshFeed {
  public:
-  // Meshes into `sink`, which the feed's thread alone uses from the first call to
+  // Meshes into `sink`. Given `parts`, and no loop to close, the calls are cut where
+  // a piece apart begins and meshed on several threads into parts, which `parts`
+  // takes in order on the caller's thread; else they are meshed on one thread of
+  // their own into `sink`, which that thread alone uses from the first call to
   // finish(). With `threaded` false, or no thread to be had, every call is meshed
-  // at once on the caller's thread. Throws what TubeMesher's constructor throws.
-  MeshFeed(const TubeSettings& settings, MeshSink& sink, bool threaded);
+  // at once on the caller's thread into `sink`. The mesh is the same every way.
+  // Throws what TubeMesher's constructor throws.
+  MeshFeed(const TubeSettings& settings, MeshSink& sink, PartWriter* parts, bool threaded);
   MeshFeed(const MeshFeed&) = delete;
   MeshFeed& operator=(const MeshFeed&) = delete;
-  // Stops the thread; calls still waiting are dropped.
+  // Stops the threads; calls still waiting are dropped.
   ~MeshFeed();
 
-  // As TubeMesher's; any of them may rethrow what the mesher threw on its thread.
-  void sphere(const PaintedDot& d) {
-    if (!thread_.joinable()) return mesher_.sphere(d);
-    add(Call{false, false, d, {}});
-  }
+  // As TubeMesher's; any of them may rethrow what a mesher or `parts` threw.
+  void sphere(const PaintedDot& d) { sphere_call(d, false); }
+  void resume(const PaintedDot& d) { sphere_call(d, true); }
   void connector(const PaintedDot& prev, const PaintedDot& cur, bool closing) {
-    if (!thread_.joinable()) return mesher_.connector(prev, cur, closing);
-    add(Call{true, closing, prev, cur});
+    if (direct_) return direct_->connector(prev, cur, closing);
+    after_sphere_ = false;
+    add(Call{Kind::kConnector, closing, prev, cur});
   }
   // Meshes everything handed over and closes the mesh; the sink is the caller's
-  // again. Rethrows what the mesher threw.
+  // again. Rethrows what a mesher or `parts` threw.
   void finish();
 
  private:
+  enum class Kind : uint8_t { kSphere, kResume, kConnector };
   struct Call {
-    bool connector;
+    Kind kind;
     bool closing;
     PaintedDot a, b;
   };
+  void sphere_call(const PaintedDot& d, bool resume);
+  enum class State { kFilling, kQueued, kMeshing, kDone };
+  // A block of calls, and the part made of them.
   struct Block {
     std::unique_ptr<Call[]> calls;
     size_t count = 0;
-    bool last = false;  // finish() follows its calls
+    bool starts_job = false;  // the mesher restarts before its calls
+    bool ends_job = false;    // and finishes after them
+    uint64_t seq = 0;  // its place among the blocks handed over
+    size_t worker = 0;
+    State state = State::kFilling;
+    std::exception_ptr failure;
+    MeshPart part;
   };
-  static constexpr size_t kCalls = 1024;  // a block's
-  static constexpr size_t kBlocks = 4;
+  struct Worker {
+    std::unique_ptr<PartSink> sink;
+    std::unique_ptr<TubeMesher> mesher;
+    bool failed = false;  // since its job began
+    std::thread thread;
+  };
 
   void add(const Call& c) {
-    Block& b = blocks_[handed_ % kBlocks];
+    Block& b = blocks_[filled_ % blocks_.size()];
     b.calls[b.count++] = c;
-    if (b.count == kCalls) hand_over(false);
+    ++job_calls_;
+    if (b.count == calls_per_block_) hand_over(false);
   }
-  // Hands the block being filled to the thread and waits for a free one.
-  void hand_over(bool last);
-  void run();
+  // Queues the block being filled, takes what is done, and waits for a free block.
+  void hand_over(bool ends_job);
+  // Takes the oldest block handed over once it is done: its part goes to `parts_`.
+  void take_oldest();
+  void run(Worker& w, size_t index);
+  void mesh_block(Worker& w, Block& b);
+  void stop();
 
-  TubeMesher mesher_;
-  Block blocks_[kBlocks];
+  std::unique_ptr<TubeMesher> direct_;  // without threads
+  PartWriter* parts_ = nullptr;         // where parts go; else a worker writes to the sink
+  size_t calls_per_block_ = 0;
+  std::vector<Block> blocks_;
+  std::vector<std::unique_ptr<Worker>> workers_;
+
+  // The caller's.
+  uint64_t filled_ = 0;  // blocks handed over
+  uint64_t taken_ = 0;   // blocks taken back
+  size_t job_worker_ = 0;
+  uint64_t job_calls_ = 0;
+  uint64_t job_base_ = 0;     // the first vertex number of the job being taken
+  uint64_t vertices_ = 0;     // taken
+  bool after_sphere_ = false;  // the last call was sphere(), of `last_sphere_`
+  PaintedDot last_sphere_;
+
   std::mutex mu_;
-  std::condition_variable handed_cv_;  // the thread waits here for a block
-  std::condition_variable done_cv_;    // the caller waits here for a free block
-  uint64_t handed_ = 0;                // blocks handed over
-  uint64_t done_ = 0;                  // blocks meshed
+  std::condition_variable work_cv_;  // the workers wait here for a block
+  std::condition_variable done_cv_;  // the caller waits here for a block done
   bool stopping_ = false;
-  std::exception_ptr failure_;
-  std::thread thread_;  // last: starts once the rest is in place
 };
 
 }  // namespace zerb

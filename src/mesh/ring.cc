@@ -99,6 +99,11 @@ Frame carry(const Frame& frame, const Turn& turn, const Vector3& axis) {
   return {f1, cross(axis, f1)};
 }
 
+Frame spun(const Frame& frame, const Vector3& axis, double angle) {
+  const Vector3 f1 = std::cos(angle) * frame.f1 + std::sin(angle) * frame.f2;
+  return {f1, cross(axis, f1)};
+}
+
 Frame shift(const Frame& frame, const Vector3& axis, const MeshAccuracy& m, int steps) {
   const int k = ((steps % m.sides) + m.sides) % m.sides;
   const Vector3 f1 = m.cos_k[k] * frame.f1 + m.sin_k[k] * frame.f2;

@@ -62,6 +62,8 @@ Frame start_frame(const Vector3& axis);
 // `frame` turned with its axis onto `axis`: the frame a tube carries round a bend
 // without twisting.
 Frame carry(const Frame& frame, const Turn& turn, const Vector3& axis);
+// `frame` turned about its `axis` by `angle` radians.
+Frame spun(const Frame& frame, const Vector3& axis, double angle);
 // `frame` turned about its `axis` by `steps` vertex places.
 Frame shift(const Frame& frame, const Vector3& axis, const MeshAccuracy& m, int steps);
 

@@ -2,6 +2,7 @@
 #include "mesh/tube_mesher.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
@@ -40,6 +41,20 @@ bool face_fits(const Vector3& x, const Vector3& y, const Vector3& z, double scal
 }
 
 }  // namespace
+
+double TubeMesher::start_spin(const DotPoint& at, const Vector3& axis) const {
+  // Pieces apart that leave one dot (a tree's branches) would start from frames
+  // alike, and tubes in opposite directions from rings in one place, whose edges a
+  // reader that joins vertices by place would take for one. A turn under one step,
+  // drawn from the dot and the direction, keeps them apart, the same on every run.
+  uint64_t h = 0x9e3779b97f4a7c15u;
+  for (const double v : {at.x, at.y, at.z, axis.x, axis.y, axis.z}) {
+    h ^= std::bit_cast<uint64_t>(v);
+    h *= 0xbf58476d1ce4e5b9u;
+    h ^= h >> 31;
+  }
+  return static_cast<double>(h >> 11) * 0x1p-53 * (2.0 * std::numbers::pi / m_.sides);
+}
 
 TubeMesher::TubeMesher(const TubeSettings& settings, MeshSink& sink)
     : m_(checked_sides(settings.sides)), settings_(settings), sink_(sink) {
@@ -87,7 +102,7 @@ TubeMesher::Step TubeMesher::measure(const PaintedDot& prev, const PaintedDot& c
   const bool held_here = held_.valid && same_place(held_.dot.dot, prev.dot);
   if (s.start_radius == 0.0) {
     s.start = End::kPoint;
-  } else if (!settings_.connectors_only && held_here) {
+  } else if (!settings_.connectors_only && held_here && !held_.drawn) {
     s.start = End::kSphere;
   }
   if (s.end_radius == 0.0) {
@@ -98,11 +113,40 @@ TubeMesher::Step TubeMesher::measure(const PaintedDot& prev, const PaintedDot& c
   return s;
 }
 
+bool TubeMesher::begins_apart(const PaintedDot& last, const PaintedDot& d) {
+  return !(last.dot.radius != 0.0 && same_place(last.dot, d.dot) &&
+           std::fabs(last.dot.radius) == std::fabs(d.dot.radius));
+}
+
+void TubeMesher::restart() {
+  next_ = 0;
+  held_ = Held{};
+  exact_tip();
+  any_sphere_ = false;
+  after_sphere_ = false;
+  first_kept_ = false;
+  closing_band_ = false;
+  has_axis_ = false;
+  spin_start_ = true;
+}
+
+void TubeMesher::resume(const PaintedDot& d) {
+  sphere(d);
+  if (held_.valid && !held_.incoming && same_place(held_.dot.dot, d.dot)) held_.drawn = true;
+}
+
 void TubeMesher::sphere(const PaintedDot& d) {
   const bool first = !any_sphere_;
   any_sphere_ = true;
-  if (held_.valid && same_place(held_.dot.dot, d.dot) &&
-      (held_.awaiting_sphere || std::fabs(held_.dot.dot.radius) == std::fabs(d.dot.radius))) {
+  const bool apart = after_sphere_ && begins_apart(last_sphere_, d);
+  after_sphere_ = true;
+  last_sphere_ = d;
+  if (apart) {
+    has_axis_ = false;
+    spin_start_ = true;
+  } else if (held_.valid && same_place(held_.dot.dot, d.dot) &&
+             (held_.awaiting_sphere ||
+              std::fabs(held_.dot.dot.radius) == std::fabs(d.dot.radius))) {
     // The sphere of the connector just made, or the same sphere again (a step of
     // length 0 between equal radii): the piece goes on through it.
     held_.awaiting_sphere = false;
@@ -117,6 +161,7 @@ void TubeMesher::sphere(const PaintedDot& d) {
 }
 
 void TubeMesher::connector(const PaintedDot& prev, const PaintedDot& cur, bool closing) {
+  after_sphere_ = false;
   const Step s = measure(prev, cur);
   if (!s.drawn) return;
   // A loop of two dots goes back along its one connector: the solid has it already.
@@ -131,9 +176,11 @@ void TubeMesher::connector(const PaintedDot& prev, const PaintedDot& cur, bool c
     frame_ = carry(frame_, turn, s.axis);
   } else {
     frame_ = start_frame(s.axis);
+    if (spin_start_) frame_ = spun(frame_, s.axis, start_spin(prev.dot, s.axis));
   }
   axis_ = s.axis;
   has_axis_ = true;
+  spin_start_ = false;
 
   const Vector3 p = place(prev.dot), c = place(cur.dot);
   const double scale = m_.vertex_scale;
@@ -149,7 +196,7 @@ void TubeMesher::connector(const PaintedDot& prev, const PaintedDot& cur, bool c
       } else {
         ring(start.ring(), tip_.data());
         exact_tip();
-        if (held_.first) {
+        if (held_.first && settings_.may_close) {
           // Its cap waits: a closing connector may join this ring instead.
           first_kept_ = true;
           first_ring_ = start;
@@ -212,6 +259,7 @@ void TubeMesher::finish() {
 void TubeMesher::settle() {
   if (!held_.valid) return;
   held_.valid = false;
+  if (held_.drawn) return;
   if (held_.incoming) {
     ring(held_.in.ring(), ring_a_.data());
     band_to_exact(ring_a_.data());

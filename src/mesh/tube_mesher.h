@@ -16,6 +16,10 @@ struct TubeSettings {
   int sides = 24;                // vertices a ring, 3 to 256
   bool connectors_only = false;  // no spheres: every connector closed on its own
   bool cylinders_only = false;   // every connector a cylinder of its first dot's radius
+  // A closing connector may come: the first dot's ring waits for it, and no part of
+  // the mesh is final before finish(). Without it, every piece is final once the
+  // next begins.
+  bool may_close = true;
 };
 
 // A dot and the value its vertices carry.
@@ -38,17 +42,33 @@ struct PaintedDot {
 // A dot repeated with its radius is the same sphere: the piece goes on through it.
 // A radius draws as its absolute value. The same calls give the same output, and
 // memory does not grow with the number of dots.
+//
+// A sphere called right after another that it does not repeat (a break, a tree's
+// branch, spheres alone) begins a piece that owes nothing to what came before: its
+// frame starts anew, so that, where no loop may close, the calls from there on can
+// be meshed apart, by a mesher restarted, numbering its vertices from 0.
 class TubeMesher {
  public:
   // Throws std::invalid_argument for sides outside 3 to 256.
   TubeMesher(const TubeSettings& settings, MeshSink& sink);
 
   void sphere(const PaintedDot& d);
+  // A sphere drawn already by a piece before, where a tree's branch leaves it: as
+  // sphere(), but the branch's tube starts with a flat end inside it, and nothing of
+  // it is drawn again.
+  void resume(const PaintedDot& d);
   // The step from `prev`, the dot of the last sphere, to `cur`; `closing` marks the
   // step from the last dot back to the first, which closes the tube into a loop.
   void connector(const PaintedDot& prev, const PaintedDot& cur, bool closing);
-  // Closes what is still open. No call may follow.
+  // Closes what is still open. No call may follow but after restart().
   void finish();
+  // Starts again as made, for calls that begin with a piece apart (see above),
+  // which were not the run's first.
+  void restart();
+
+  // Whether the sphere of `d`, called right after that of `last`, begins a piece
+  // apart.
+  static bool begins_apart(const PaintedDot& last, const PaintedDot& d);
 
   const MeshAccuracy& accuracy() const { return m_; }
 
@@ -71,12 +91,15 @@ class TubeMesher {
     bool valid = false;
     PaintedDot dot;
     bool first = false;            // the run's first dot
+    bool drawn = false;            // by a piece before (see resume())
     bool incoming = false;         // a connector's ring `in` ends on it
     bool awaiting_sphere = false;  // that connector's own sphere call is still to come
     Latitude in;
   };
 
   Step measure(const PaintedDot& prev, const PaintedDot& cur) const;
+  // The angle a piece apart turns its first frame by, under one vertex step.
+  double start_spin(const DotPoint& at, const Vector3& axis) const;
   // Ends the held sphere's part of its piece: a cap, or the whole sphere.
   void settle();
   // The last connector of a loop, from the open ring to the first dot's ring.
@@ -135,6 +158,8 @@ class TubeMesher {
   std::vector<double> tip_weight_;  // how near where it should be each vertex stands
   double tip_weakest_ = 1.0;
   bool any_sphere_ = false;
+  bool after_sphere_ = false;  // the last call was sphere(), of `last_sphere_`
+  PaintedDot last_sphere_;
 
   // The first dot's outgoing ring, whose cap waits for the closing connector.
   bool first_kept_ = false;
@@ -145,6 +170,7 @@ class TubeMesher {
 
   // The frame carried along the connectors, and the axis it lies across.
   bool has_axis_ = false;
+  bool spin_start_ = false;  // the next frame starts a piece apart
   Vector3 axis_;
   Frame frame_;
 

@@ -56,7 +56,7 @@ void append_json_string(std::string& text, std::string_view s) {
   text += '"';
 }
 
-class GlbWriter final : public MeshWriter {
+class GlbWriter final : public MeshWriter, public PartWriter {
  public:
   GlbWriter(const RunSettings& s, OutStream& out)
       : s_(s),
@@ -77,15 +77,24 @@ class GlbWriter final : public MeshWriter {
   }
 
   void vertex(const Vector3& p, const Vector3& n, uint32_t paint) override {
-    if (vertices_ == 0) out_.write(std::string_view("\0\0\0\0BIN\0", 8));  // its length at the end
-    char* const start = out_.reserve(stride_);
-    char* at = start;
-    const float position[3] = {position_float(p.x), position_float(p.y),
-                               position_float(p.z)};
+    if (vertices_ == 0) begin_binary();
+    put_vertex(out_.reserve(stride_), p, n, paint);
+    out_.commit(stride_);
+    const float position[3] = {static_cast<float>(p.x), static_cast<float>(p.y),
+                               static_cast<float>(p.z)};
     for (int i = 0; i < 3; ++i) {
       low_[i] = std::min(low_[i], position[i]);
       high_[i] = std::max(high_[i], position[i]);
-      std::memcpy(at, &position[i], 4);
+    }
+    ++vertices_;
+  }
+
+  PartWriter* parts() override { return this; }
+  size_t vertex_size() const override { return stride_; }
+  void put_vertex(char* at, const Vector3& p, const Vector3& n, uint32_t paint) const override {
+    for (const double v : {p.x, p.y, p.z}) {
+      const float f = position_float(v);
+      std::memcpy(at, &f, 4);
       at += 4;
     }
     put_float(at, n.x);
@@ -98,8 +107,16 @@ class GlbWriter final : public MeshWriter {
       put_float(at, c.g);
       put_float(at, c.b);
     }
-    out_.commit(stride_);
-    ++vertices_;
+  }
+  void take(MeshPart& part, uint64_t base) override {
+    if (part.vertices == 0) return take_part(part, base, out_, triangles_);
+    if (vertices_ == 0) begin_binary();
+    take_part(part, base, out_, triangles_);
+    for (int i = 0; i < 3; ++i) {
+      low_[i] = std::min(low_[i], part.low[i]);
+      high_[i] = std::max(high_[i], part.high[i]);
+    }
+    vertices_ += part.vertices;
   }
 
   void triangle(uint64_t a, uint64_t b, uint64_t c) override {
@@ -139,6 +156,9 @@ class GlbWriter final : public MeshWriter {
   }
 
  private:
+  // The binary chunk's head, its length written at the end.
+  void begin_binary() { out_.write(std::string_view("\0\0\0\0BIN\0", 8)); }
+
   std::string json(const SceneExtents& e, uint64_t vertex_bytes, uint64_t index_bytes) const {
     std::string j = R"({"asset":{"version":"2.0","generator":"zerb 2.2"},"scene":0,)";
     j += R"("scenes":[{"nodes":[0]}],"nodes":[{"name":)";

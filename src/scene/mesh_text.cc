@@ -21,7 +21,8 @@ class MeshText final : public SceneText {
   MeshText(const RunSettings& s, std::unique_ptr<MeshWriter> writer)
       : s_(s),
         writer_(std::move(writer)),
-        mesher_(TubeSettings{s.sides, s.connectors_only, s.cylinders_only}, *writer_, true) {}
+        mesher_(TubeSettings{s.sides, s.connectors_only, s.cylinders_only, s.close_chain},
+                *writer_, writer_->parts(), true) {}
 
   // A binary file has no comment box, and nothing to declare.
   void banner() override {}
@@ -43,7 +44,10 @@ class MeshText final : public SceneText {
     // A step of length 0 has no connector in any language.
     if (prev.x == cur.x && prev.y == cur.y && prev.z == cur.z) return;
     // A tree's branch leaves a sphere drawn earlier: its piece starts there anew.
-    if (!s_.connectors_only && !same_sphere(prev, last_sphere_)) sphere(prev);
+    if (!s_.connectors_only && !same_sphere(prev, last_sphere_)) {
+      mesher_.resume(painted(prev));
+      last_sphere_ = prev;
+    }
     mesher_.connector(painted(prev), painted(cur), place.closing);
   }
   void cylinder(const DotPoint&, const DotPoint&, const ConnectorGeometry&, StepPlace) override {}
@@ -116,6 +120,18 @@ std::string extents_comment(std::string_view comment, const SceneExtents& e, int
   line("min", e.min_x, e.min_y, e.min_z);
   line("centre", centre.x, centre.y, centre.z);
   return text;
+}
+
+void take_part(MeshPart& part, uint64_t base, OutStream& out, TriangleSpool& triangles) {
+  if (part.triangles > 0) {
+    index32(base + part.highest_corner);
+    triangles.add(static_cast<uint32_t>(base + part.first[0]),
+                  static_cast<uint32_t>(base + part.first[1]),
+                  static_cast<uint32_t>(base + part.first[2]));
+    triangles.add_packed(part.packed.view(), part.triangles - 1,
+                         static_cast<uint32_t>(base + part.last_first_corner));
+  }
+  part.vertex_records.write_to(out);
 }
 
 void beyond_floats() {

@@ -12,9 +12,11 @@
 #include "color/color.h"
 #include "common/out_stream.h"
 #include "common/settings.h"
+#include "mesh/mesh_part.h"
 #include "mesh/mesh_sink.h"
 #include "scene/language.h"
 #include "writers/bounds.h"
+#include "writers/triangle_spool.h"
 
 namespace zerb {
 
@@ -26,7 +28,14 @@ class MeshWriter : public MeshSink {
   virtual void begin() = 0;
   // After the last triangle; `scene` holds the dots' extents.
   virtual void end(const SceneExtents& scene) = 0;
+  // The writer as one that takes its mesh in parts made on several threads, or null
+  // for one that takes every vertex and triangle in order.
+  virtual PartWriter* parts() { return nullptr; }
 };
+
+// A part's vertex records after what `out` holds, its triangles after those of
+// `triangles`, their vertex numbers counted from `base`.
+void take_part(MeshPart& part, uint64_t base, OutStream& out, TriangleSpool& triangles);
 
 // The scene text of a mesh format written by `writer`.
 std::unique_ptr<SceneText> make_mesh_text(const RunSettings& s,

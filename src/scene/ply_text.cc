@@ -14,10 +14,10 @@ namespace {
 // The widest count, so that the header keeps its size when the counts go in.
 constexpr uint64_t kWidestCount = UINT64_MAX;
 
-class PlyWriter final : public MeshWriter {
+class PlyWriter final : public MeshWriter, public PartWriter {
  public:
   PlyWriter(const RunSettings& s, OutStream& out)
-      : s_(s), out_(out), colored_(s.color != ColorMode::kNone) {}
+      : s_(s), out_(out), colored_(s.color != ColorMode::kNone), vertex_size_(colored_ ? 27 : 24) {}
 
   void begin() override {
     // Room for the counts and extents to come, kept by a comment line of blanks.
@@ -27,8 +27,14 @@ class PlyWriter final : public MeshWriter {
   }
 
   void vertex(const Vector3& p, const Vector3& n, uint32_t paint) override {
-    char* const start = out_.reserve(kVertexBytes);
-    char* at = start;
+    put_vertex(out_.reserve(vertex_size_), p, n, paint);
+    out_.commit(vertex_size_);
+    ++vertices_;
+  }
+
+  PartWriter* parts() override { return this; }
+  size_t vertex_size() const override { return vertex_size_; }
+  void put_vertex(char* at, const Vector3& p, const Vector3& n, uint32_t paint) const override {
     put_float(at, position_float(p.x));
     put_float(at, position_float(p.y));
     put_float(at, position_float(p.z));
@@ -40,8 +46,10 @@ class PlyWriter final : public MeshWriter {
       *at++ = static_cast<char>((paint >> 8) & 0xff);
       *at++ = static_cast<char>((paint >> 16) & 0xff);
     }
-    out_.commit(static_cast<size_t>(at - start));
-    ++vertices_;
+  }
+  void take(MeshPart& part, uint64_t base) override {
+    take_part(part, base, out_, faces_);
+    vertices_ += part.vertices;
   }
 
   void triangle(uint64_t a, uint64_t b, uint64_t c) override {
@@ -59,7 +67,6 @@ class PlyWriter final : public MeshWriter {
   }
 
  private:
-  static constexpr size_t kVertexBytes = 6 * 4 + 3;
   // Three comment lines of three numbers of the longest text each.
   static constexpr size_t kExtentsRoom = 3 * (32 + 3 * (kNumberTextMax + 1));
 
@@ -92,6 +99,7 @@ class PlyWriter final : public MeshWriter {
   const RunSettings& s_;
   OutStream& out_;
   const bool colored_;
+  const size_t vertex_size_;  // six floats, and three bytes of colour
   size_t header_size_ = 0;
   uint64_t vertices_ = 0;
   TriangleSpool faces_;

@@ -8,44 +8,51 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 #include "common/out_stream.h"
 #include "writers/spool.h"
 
 namespace zerb {
 
+// The most bytes one triangle packs into: three differences of 33 bits at most.
+inline constexpr size_t kPackedTriangleMax = 15;
+
+// Packs a triangle in place as its first corner's difference from the last
+// triangle's first corner and its other corners' differences from its first, and
+// returns the end. Neighbours in a band differ by little, so most triangles take
+// three bytes.
+char* pack_triangle(char* at, int64_t from_last, int64_t b_from_a, int64_t c_from_a);
+// Reads a triangle so packed back, and returns the end.
+const unsigned char* unpack_triangle(const unsigned char* at, int64_t& from_last,
+                                     int64_t& b_from_a, int64_t& c_from_a);
+
 class TriangleSpool {
  public:
-  // The most bytes one triangle packs into: three differences of 33 bits at most.
-  static constexpr size_t kPackedMax = 15;
+  static constexpr size_t kPackedMax = kPackedTriangleMax;
 
   // Throws std::system_error when no temporary file can be made.
   TriangleSpool() = default;
 
   void add(uint32_t a, uint32_t b, uint32_t c) {
     char* const start = spool_.stream().reserve(kPackedMax);
-    char* at = start;
-    // Neighbours in a band differ by little, from each other and from the last
-    // triangle's first corner.
-    const uint64_t da = zigzag(int64_t{a} - int64_t{last_});
-    const uint64_t db = zigzag(int64_t{b} - int64_t{a});
-    const uint64_t dc = zigzag(int64_t{c} - int64_t{a});
-    if ((da | db | dc) < 0x80) {
-      at[0] = static_cast<char>(da);
-      at[1] = static_cast<char>(db);
-      at[2] = static_cast<char>(dc);
-      at += 3;
-    } else {
-      put_varint(at, da);
-      put_varint(at, db);
-      put_varint(at, dc);
-    }
+    char* const end = pack_triangle(start, int64_t{a} - int64_t{last_}, int64_t{b} - int64_t{a},
+                                    int64_t{c} - int64_t{a});
     last_ = a;
-    spool_.stream().commit(static_cast<size_t>(at - start));
+    spool_.stream().commit(static_cast<size_t>(end - start));
     ++count_;
+  }
+  // Adds `count` triangles packed elsewhere, the first of them from last(), the
+  // last of them with `last` for its first corner.
+  void add_packed(std::string_view packed, uint64_t count, uint32_t last) {
+    spool_.stream().write(packed);
+    count_ += count;
+    last_ = last;
   }
 
   uint64_t count() const { return count_; }
+  // The first corner of the last triangle added, which the next is packed from.
+  uint32_t last() const { return last_; }
 
   // Writes every triangle into `out` in order, after what it holds: `put(at, a, b,
   // c)` writes one in place, `each` bytes, and returns the end. Throws
@@ -54,26 +61,8 @@ class TriangleSpool {
   void append_to(OutStream& out, size_t each, Put put);
 
  private:
-  static uint64_t zigzag(int64_t v) {
-    return (static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63);
-  }
   static int64_t unzigzag(uint64_t v) {
     return static_cast<int64_t>(v >> 1) ^ -static_cast<int64_t>(v & 1);
-  }
-  static void put_varint(char*& at, uint64_t v) {
-    while (v >= 0x80) {
-      *at++ = static_cast<char>(v | 0x80);
-      v >>= 7;
-    }
-    *at++ = static_cast<char>(v);
-  }
-  static uint64_t get_varint(const unsigned char*& at) {
-    uint64_t v = 0;
-    for (int shift = 0;; shift += 7) {
-      const unsigned char b = *at++;
-      v |= static_cast<uint64_t>(b & 0x7f) << shift;
-      if (b < 0x80) return v;
-    }
   }
 
   // Reads `size` packed bytes from offset `from` into `buffer`; throws
@@ -122,9 +111,11 @@ void TriangleSpool::append_to(OutStream& out, size_t each, Put put) {
           c = static_cast<uint32_t>(a + unzigzag(at[2]));
           at += 3;
         } else {
-          a = static_cast<uint32_t>(a + unzigzag(get_varint(at)));
-          b = static_cast<uint32_t>(a + unzigzag(get_varint(at)));
-          c = static_cast<uint32_t>(a + unzigzag(get_varint(at)));
+          int64_t da, db, dc;
+          at = unpack_triangle(at, da, db, dc);
+          a = static_cast<uint32_t>(a + da);
+          b = static_cast<uint32_t>(a + db);
+          c = static_cast<uint32_t>(a + dc);
         }
         to = put(to, a, b, c);
       }
@@ -135,6 +126,43 @@ void TriangleSpool::append_to(OutStream& out, size_t each, Put put) {
     have = static_cast<size_t>(end - at);
     std::memmove(buffer.get(), at, have);
   }
+}
+
+inline char* pack_triangle(char* at, int64_t from_last, int64_t b_from_a, int64_t c_from_a) {
+  const auto zigzag = [](int64_t v) {
+    return (static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63);
+  };
+  const uint64_t da = zigzag(from_last), db = zigzag(b_from_a), dc = zigzag(c_from_a);
+  if ((da | db | dc) < 0x80) {
+    at[0] = static_cast<char>(da);
+    at[1] = static_cast<char>(db);
+    at[2] = static_cast<char>(dc);
+    return at + 3;
+  }
+  for (uint64_t v : {da, db, dc}) {
+    while (v >= 0x80) {
+      *at++ = static_cast<char>(v | 0x80);
+      v >>= 7;
+    }
+    *at++ = static_cast<char>(v);
+  }
+  return at;
+}
+
+inline const unsigned char* unpack_triangle(const unsigned char* at, int64_t& from_last,
+                                            int64_t& b_from_a, int64_t& c_from_a) {
+  const auto varint = [&at] {
+    uint64_t v = 0;
+    for (int shift = 0;; shift += 7) {
+      const unsigned char b = *at++;
+      v |= static_cast<uint64_t>(b & 0x7f) << shift;
+      if (b < 0x80) return static_cast<int64_t>(v >> 1) ^ -static_cast<int64_t>(v & 1);
+    }
+  };
+  from_last = varint();
+  b_from_a = varint();
+  c_from_a = varint();
+  return at;
 }
 
 }  // namespace zerb
