@@ -27,8 +27,21 @@ bool same_mesh(const MeshRecord& a, const MeshRecord& b) {
   return true;
 }
 
-// Across many blocks of calls, loops and breaks included.
-TEST(MeshFeed, GivesTheMeshOfTheMesherCalledDirectly) {
+TubeSettings settings_of(const MeshRun& run) {
+  return TubeSettings{run.sides, run.connectors_only, run.cylinders_only, run.close_chain};
+}
+
+MeshRecord fed_mesh(const DotLines& lines, const MeshRun& run, bool threaded) {
+  MeshRecord fed;
+  MeshFeed feed(settings_of(run), fed, nullptr, threaded);
+  zerb::feed(feed, lines, run);
+  return fed;
+}
+
+// Across many blocks of calls, loops and breaks included: on a thread of its own,
+// the mesh is the one made on the caller's; where a loop may close, nothing is cut,
+// and it is the mesher's called directly.
+TEST(MeshFeed, GivesTheSameMeshOnAThreadOfItsOwn) {
   const DotLines walk = random_walk(5000, 0.3, 7, 0.8);
   DotLines broken = walk;
   for (size_t i = 700; i < broken.size(); i += 1300) broken[i] = std::nullopt;
@@ -38,15 +51,25 @@ TEST(MeshFeed, GivesTheMeshOfTheMesherCalledDirectly) {
   few.sides = 5;
   for (const auto& [lines, run] : {std::pair{walk, MeshRun{}}, std::pair{broken, loops},
                                    std::pair{walk, few}, std::pair{DotLines{}, MeshRun{}}}) {
-    const MeshRecord direct = mesh_of(lines, run);
-    for (bool threaded : {true, false}) {
-      MeshRecord fed;
-      MeshFeed feed(
-          TubeSettings{run.sides, run.connectors_only, run.cylinders_only, run.close_chain}, fed,
-          nullptr, threaded);
-      zerb::feed(feed, lines, run);
-      EXPECT_TRUE(same_mesh(direct, fed)) << threaded << " " << lines.size();
+    const MeshRecord alone = fed_mesh(lines, run, false);
+    EXPECT_TRUE(same_mesh(alone, fed_mesh(lines, run, true))) << lines.size();
+    if (run.close_chain) {
+      EXPECT_TRUE(same_mesh(alone, mesh_of(lines, run)));
     }
+  }
+}
+
+// A long chain is cut into pieces that may be meshed apart: each closed, the cuts
+// costing a few percent of the triangles at most.
+TEST(MeshFeed, ALongChainIsCutIntoClosedPieces) {
+  const DotLines walk = random_walk(2200, 0.3, 13, 0.6);
+  for (int sides : {5, 24, 48}) {
+    MeshRun run;
+    run.sides = sides;
+    const MeshRecord whole = mesh_of(walk, run), cut = fed_mesh(walk, run, false);
+    EXPECT_EQ(closedness_fault(cut), "") << sides;
+    EXPECT_GT(piece_volumes(cut).size(), piece_volumes(whole).size()) << sides;
+    EXPECT_LT(cut.triangles.size(), 1.03 * whole.triangles.size()) << sides;
   }
 }
 
@@ -101,8 +124,8 @@ void feed_branches(Target& target, const DotLines& walk, size_t every) {
 }
 
 // Pieces apart meshed on several threads, each into parts of its own, give the
-// mesh of one mesher called in order: breaks, spheres alone, branches, and pieces
-// too short to be cut off.
+// mesh of one mesher on the caller's thread: breaks, spheres alone, branches, a
+// chain cut, and pieces too short to be cut off.
 TEST(MeshFeed, PartsMadeApartGiveTheMeshOfOneMesher) {
   const DotLines walk = random_walk(3000, 0.3, 11, 0.7);
   DotLines broken = walk;
@@ -115,32 +138,33 @@ TEST(MeshFeed, PartsMadeApartGiveTheMeshOfOneMesher) {
   spheres.spheres_only = true;
   MeshRun coarse = pieces;
   coarse.sides = 5;
-  for (const auto& [lines, run] :
-       {std::pair{broken, pieces}, std::pair{short_pieces, pieces}, std::pair{walk, spheres},
-        std::pair{broken, coarse}, std::pair{walk, MeshRun{}}}) {
-    const TubeSettings settings{run.sides, run.connectors_only, run.cylinders_only, false};
-    MeshRecord direct;
-    TubeMesher mesher(settings, direct);
-    zerb::feed(mesher, lines, run);
+  const auto parts_mesh = [](const TubeSettings& settings, const auto& feed_calls) {
     RecordingParts parts;
     MeshRecord unused;
     MeshFeed feed(settings, unused, &parts, true);
-    zerb::feed(feed, lines, run);
-    EXPECT_TRUE(same_mesh(direct, parts.record)) << run.sides << " " << dot_count(lines);
-    EXPECT_TRUE(unused.vertices.empty());
+    feed_calls(feed);
+    EXPECT_TRUE(unused.vertices.empty() && unused.triangles.empty());
+    return parts.record;
+  };
+  for (const auto& [lines, run] :
+       {std::pair{broken, pieces}, std::pair{short_pieces, pieces}, std::pair{walk, spheres},
+        std::pair{broken, coarse}, std::pair{walk, MeshRun{}}}) {
+    const MeshRecord made = parts_mesh(settings_of(run), [&](MeshFeed& f) {
+      zerb::feed(f, lines, run);
+    });
+    EXPECT_TRUE(same_mesh(fed_mesh(lines, run, false), made)) << run.sides << " "
+                                                              << dot_count(lines);
   }
   TubeSettings settings;
   settings.may_close = false;
   for (size_t every : {size_t{40}, size_t{900}}) {
-    MeshRecord direct;
-    TubeMesher mesher(settings, direct);
-    feed_branches(mesher, walk, every);
-    RecordingParts parts;
-    MeshRecord unused;
-    MeshFeed feed(settings, unused, &parts, true);
+    MeshRecord alone;
+    MeshFeed feed(settings, alone, nullptr, false);
     feed_branches(feed, walk, every);
-    EXPECT_TRUE(same_mesh(direct, parts.record)) << every;
-    EXPECT_EQ(closedness_fault(parts.record), "") << every;
+    const MeshRecord made =
+        parts_mesh(settings, [&](MeshFeed& f) { feed_branches(f, walk, every); });
+    EXPECT_TRUE(same_mesh(alone, made)) << every;
+    EXPECT_EQ(closedness_fault(made), "") << every;
   }
 }
 

@@ -13,13 +13,20 @@ namespace {
 
 // Calls a piece apart needs at least before it is cut off into a job of its own:
 // fewer would cost more in handing over than they save.
-constexpr uint64_t kJobCalls = 512;
+constexpr uint64_t kJobCalls = 256;
 constexpr size_t kMostWorkers = 4;
 
 }  // namespace
 
 MeshFeed::MeshFeed(const TubeSettings& settings, MeshSink& sink, PartWriter* parts,
                    bool threaded) {
+  // About as many vertices a block whatever the sides, so that a part's bytes stay
+  // well under a megabyte.
+  calls_per_block_ = std::clamp<size_t>(24576 / static_cast<size_t>(settings.sides), 64, 2048);
+  // A long chain is cut where its block is nearly full, so that its pieces may be
+  // meshed side by side; the cut costs a cap and a flat end hidden in one sphere,
+  // about a percent of the triangles. The same cuts come however it is meshed.
+  if (!settings.may_close && !settings.connectors_only) cut_calls_ = calls_per_block_ - 4;
   const int cores = cores_allowed();
   if (!threaded || cores < 2) {
     direct_ = std::make_unique<TubeMesher>(settings, sink);
@@ -28,11 +35,8 @@ MeshFeed::MeshFeed(const TubeSettings& settings, MeshSink& sink, PartWriter* par
   if (parts != nullptr && !settings.may_close) parts_ = parts;
   const size_t workers =
       parts_ == nullptr ? 1 : std::clamp<size_t>(static_cast<size_t>(cores) - 1, 1, kMostWorkers);
-  // About as many vertices a block whatever the sides, so that a part's bytes stay
-  // near a megabyte.
-  calls_per_block_ = std::clamp<size_t>(24576 / static_cast<size_t>(settings.sides), 64, 2048);
   try {
-    blocks_.resize(parts_ == nullptr ? 4 : 2 * workers + 2);
+    blocks_.resize(parts_ == nullptr ? 4 : workers + 2);
     for (Block& b : blocks_) b.calls.reset(new Call[calls_per_block_]);
     blocks_[0].starts_job = true;
     for (size_t i = 0; i < workers; ++i) {
@@ -75,15 +79,38 @@ void MeshFeed::stop() {
 }
 
 void MeshFeed::sphere_call(const PaintedDot& d, bool resume) {
-  if (direct_) return resume ? direct_->resume(d) : direct_->sphere(d);
-  // A piece apart owes nothing to the calls before it: another thread may mesh it.
-  if (parts_ != nullptr && after_sphere_ && job_calls_ >= kJobCalls &&
-      TubeMesher::begins_apart(last_sphere_, d)) {
-    hand_over(true);
+  // A piece apart owes nothing to the calls before it.
+  if (after_sphere_ && job_calls_ >= kJobCalls && TubeMesher::begins_apart(last_sphere_, d)) {
+    end_job(nullptr);
   }
   after_sphere_ = true;
   last_sphere_ = d;
-  add(Call{resume ? Kind::kResume : Kind::kSphere, false, d, {}});
+  emit(Call{resume ? Kind::kResume : Kind::kSphere, false, d, {}});
+  if (cut_calls_ > 0 && job_calls_ >= cut_calls_) {
+    emit(Call{Kind::kCut, false, {}, {}});
+    end_job(&d);
+  }
+}
+
+void MeshFeed::end_job(const PaintedDot* resumed) {
+  job_calls_ = 0;
+  // One mesher goes on through every job, standing after a cut as resumed.
+  if (parts_ == nullptr) return;
+  hand_over(true);
+  if (resumed != nullptr) add(Call{Kind::kResume, false, *resumed, {}});
+}
+
+void MeshFeed::mesh_call(TubeMesher& mesher, const Call& c) {
+  switch (c.kind) {
+    case Kind::kSphere:
+      return mesher.sphere(c.a);
+    case Kind::kResume:
+      return mesher.resume(c.a);
+    case Kind::kConnector:
+      return mesher.connector(c.a, c.b, c.closing);
+    case Kind::kCut:
+      return mesher.cut();
+  }
 }
 
 void MeshFeed::hand_over(bool ends_job) {
@@ -106,7 +133,6 @@ void MeshFeed::hand_over(bool ends_job) {
   }
   work_cv_.notify_all();
   ++filled_;
-  if (ends_job) job_calls_ = 0;
   // What is done goes out as soon as it may; a block is free once taken.
   for (;;) {
     bool done = false;
@@ -187,20 +213,7 @@ void MeshFeed::mesh_block(Worker& w, Block& b) {
   // After a fault the job's later blocks are never taken.
   if (w.failed) return;
   try {
-    for (size_t i = 0; i < b.count; ++i) {
-      const Call& c = b.calls[i];
-      switch (c.kind) {
-        case Kind::kSphere:
-          w.mesher->sphere(c.a);
-          break;
-        case Kind::kResume:
-          w.mesher->resume(c.a);
-          break;
-        case Kind::kConnector:
-          w.mesher->connector(c.a, c.b, c.closing);
-          break;
-      }
-    }
+    for (size_t i = 0; i < b.count; ++i) mesh_call(*w.mesher, b.calls[i]);
     if (b.ends_job) w.mesher->finish();
   } catch (...) {
     b.failure = std::current_exception();

@@ -39,16 +39,15 @@ class MeshFeed {
   void sphere(const PaintedDot& d) { sphere_call(d, false); }
   void resume(const PaintedDot& d) { sphere_call(d, true); }
   void connector(const PaintedDot& prev, const PaintedDot& cur, bool closing) {
-    if (direct_) return direct_->connector(prev, cur, closing);
     after_sphere_ = false;
-    add(Call{Kind::kConnector, closing, prev, cur});
+    emit(Call{Kind::kConnector, closing, prev, cur});
   }
   // Meshes everything handed over and closes the mesh; the sink is the caller's
   // again. Rethrows what a mesher or `parts` threw.
   void finish();
 
  private:
-  enum class Kind : uint8_t { kSphere, kResume, kConnector };
+  enum class Kind : uint8_t { kSphere, kResume, kConnector, kCut };
   struct Call {
     Kind kind;
     bool closing;
@@ -75,12 +74,21 @@ class MeshFeed {
     std::thread thread;
   };
 
+  // Counts the call in its job, whichever way it is meshed.
+  void emit(const Call& c) {
+    ++job_calls_;
+    if (direct_) return mesh_call(*direct_, c);
+    add(c);
+  }
   void add(const Call& c) {
     Block& b = blocks_[filled_ % blocks_.size()];
     b.calls[b.count++] = c;
-    ++job_calls_;
     if (b.count == calls_per_block_) hand_over(false);
   }
+  static void mesh_call(TubeMesher& mesher, const Call& c);
+  // The calls so far are a job; the next, a piece apart, may be meshed on another
+  // thread, starting with the resumption of `resumed` where it is given.
+  void end_job(const PaintedDot* resumed);
   // Queues the block being filled, takes what is done, and waits for a free block.
   void hand_over(bool ends_job);
   // Takes the oldest block handed over once it is done: its part goes to `parts_`.
@@ -92,6 +100,7 @@ class MeshFeed {
   std::unique_ptr<TubeMesher> direct_;  // without threads
   PartWriter* parts_ = nullptr;         // where parts go; else a worker writes to the sink
   size_t calls_per_block_ = 0;
+  uint64_t cut_calls_ = 0;  // a job's calls before a chain is cut; 0: never
   std::vector<Block> blocks_;
   std::vector<std::unique_ptr<Worker>> workers_;
 
@@ -99,7 +108,7 @@ class MeshFeed {
   uint64_t filled_ = 0;  // blocks handed over
   uint64_t taken_ = 0;   // blocks taken back
   size_t job_worker_ = 0;
-  uint64_t job_calls_ = 0;
+  uint64_t job_calls_ = 0;    // counted alike however the calls are meshed
   uint64_t job_base_ = 0;     // the first vertex number of the job being taken
   uint64_t vertices_ = 0;     // taken
   bool after_sphere_ = false;  // the last call was sphere(), of `last_sphere_`

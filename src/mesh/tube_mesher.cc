@@ -130,6 +130,17 @@ void TubeMesher::restart() {
   spin_start_ = true;
 }
 
+void TubeMesher::cut() {
+  settle();
+  has_axis_ = false;
+  spin_start_ = true;
+  if (!after_sphere_ || last_sphere_.dot.radius == 0.0) return;
+  held_ = Held{};
+  held_.valid = true;
+  held_.dot = last_sphere_;
+  held_.drawn = true;
+}
+
 void TubeMesher::resume(const PaintedDot& d) {
   sphere(d);
   if (held_.valid && !held_.incoming && same_place(held_.dot.dot, d.dot)) held_.drawn = true;

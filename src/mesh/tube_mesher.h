@@ -65,6 +65,10 @@ class TubeMesher {
   // Starts again as made, for calls that begin with a piece apart (see above),
   // which were not the run's first.
   void restart();
+  // Right after a sphere call: ends the open piece with that sphere whole, and goes
+  // on from it as from a sphere drawn before (see resume()). The calls from there on
+  // are a piece apart, which restart() and resume() of that sphere begin alike.
+  void cut();
 
   // Whether the sphere of `d`, called right after that of `last`, begins a piece
   // apart.
