@@ -14,7 +14,7 @@ namespace {
 // Calls a piece apart needs at least before it is cut off into a job of its own:
 // fewer would cost more in handing over than they save.
 constexpr uint64_t kJobCalls = 256;
-constexpr size_t kMostWorkers = 4;
+constexpr size_t kMostWorkers = 6;
 
 }  // namespace
 
