@@ -72,7 +72,7 @@ void MeshFeed::stop() {
     std::lock_guard<std::mutex> lock(mu_);
     stopping_ = true;
   }
-  work_cv_.notify_all();
+  for (auto& w : workers_) w->work_cv.notify_one();
   for (auto& w : workers_) {
     if (w->thread.joinable()) w->thread.join();
   }
@@ -131,7 +131,7 @@ void MeshFeed::hand_over(bool ends_job) {
     b.seq = filled_;
     b.state = State::kQueued;
   }
-  work_cv_.notify_all();
+  workers_[b.worker]->work_cv.notify_one();
   ++filled_;
   // What is done goes out as soon as it may; a block is free once taken.
   for (;;) {
@@ -189,7 +189,7 @@ void MeshFeed::run(Worker& w, size_t index) {
         }
         return oldest;
       };
-      work_cv_.wait(lock, [&] { return stopping_ || (b = next()) != nullptr; });
+      w.work_cv.wait(lock, [&] { return stopping_ || (b = next()) != nullptr; });
       if (stopping_) return;
       b->state = State::kMeshing;
     }

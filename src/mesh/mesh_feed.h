@@ -71,6 +71,7 @@ class MeshFeed {
     std::unique_ptr<PartSink> sink;
     std::unique_ptr<TubeMesher> mesher;
     bool failed = false;  // since its job began
+    std::condition_variable work_cv;  // it waits here for a block of its own
     std::thread thread;
   };
 
@@ -115,7 +116,6 @@ class MeshFeed {
   PaintedDot last_sphere_;
 
   std::mutex mu_;
-  std::condition_variable work_cv_;  // the workers wait here for a block
   std::condition_variable done_cv_;  // the caller waits here for a block done
   bool stopping_ = false;
 };
