@@ -2,6 +2,7 @@
 #include "mesh/mesh_feed.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <system_error>
 
@@ -144,6 +145,9 @@ void MeshFeed::hand_over(bool ends_job) {
     take_oldest();
   }
   Block& next = blocks_[filled_ % n];
+  // A meshing thread read these calls last: their cache lines are claimed back in
+  // one sweep, not one stalled store at a time.
+  std::memset(static_cast<void*>(next.calls.get()), 0, calls_per_block_ * sizeof(Call));
   next.count = 0;
   next.starts_job = ends_job;
   next.ends_job = false;
