@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -83,6 +84,37 @@ TEST(TriangleSpool, ManyTrianglesAcrossReadsAndBufferEdges) {
     if (i % 24 == 23) base += 24;
   }
   for (size_t capacity : {size_t{13}, size_t{4099}, size_t{1} << 16}) expect_round_trip(in, capacity);
+}
+
+// Runs packed elsewhere (a mesh's parts), each added as its first triangle and the
+// rest packed from it, come back as the triangles added one by one.
+TEST(TriangleSpool, RunsPackedElsewhereComeBackInOrder) {
+  const uint32_t top = UINT32_MAX;
+  const std::vector<Tri> in = {{0, 1, 2},     {top, 0, top - 1}, {0, top, 5},   {127, 63, 191},
+                               {64, 0, 128},  {top, top, top},   {1u << 31, 0, top},
+                               {7, 8, 9},     {8, 9, 33},        {9, 33, 32},   {2, 1, 0}};
+  for (const size_t run : {size_t{1}, size_t{2}, size_t{4}, in.size()}) {
+    TriangleSpool spool;
+    for (size_t from = 0; from < in.size(); from += run) {
+      const size_t to = std::min(in.size(), from + run);
+      spool.add(in[from].a, in[from].b, in[from].c);
+      std::string packed(kPackedTriangleMax * run, '\0');
+      char* at = packed.data();
+      for (size_t i = from + 1; i < to; ++i) {
+        at = pack_triangle(at, int64_t{in[i].a} - int64_t{in[i - 1].a},
+                           int64_t{in[i].b} - int64_t{in[i].a}, int64_t{in[i].c} - int64_t{in[i].a});
+      }
+      packed.resize(static_cast<size_t>(at - packed.data()));
+      spool.add_packed(packed, to - from - 1, in[to - 1].a);
+    }
+    ASSERT_EQ(spool.count(), in.size());
+    const std::vector<Tri> got = replayed(spool, 64);
+    ASSERT_EQ(got.size(), in.size()) << run;
+    for (size_t i = 0; i < in.size(); ++i) {
+      EXPECT_TRUE(got[i].a == in[i].a && got[i].b == in[i].b && got[i].c == in[i].c)
+          << run << " " << i;
+    }
+  }
 }
 
 }  // namespace

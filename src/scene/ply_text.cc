@@ -17,7 +17,10 @@ constexpr uint64_t kWidestCount = UINT64_MAX;
 class PlyWriter final : public MeshWriter, public PartWriter {
  public:
   PlyWriter(const RunSettings& s, OutStream& out)
-      : s_(s), out_(out), colored_(s.color != ColorMode::kNone), vertex_size_(colored_ ? 27 : 24) {}
+      : s_(s),
+        out_(out),
+        colored_(s.color != ColorMode::kNone),
+        vertex_size_(colored_ ? 27 : 24) {}
 
   void begin() override {
     // Room for the counts and extents to come, kept by a comment line of blanks.

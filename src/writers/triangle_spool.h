@@ -22,10 +22,10 @@ inline constexpr size_t kPackedTriangleMax = 15;
 // triangle's first corner and its other corners' differences from its first, and
 // returns the end. Neighbours in a band differ by little, so most triangles take
 // three bytes.
-char* pack_triangle(char* at, int64_t from_last, int64_t b_from_a, int64_t c_from_a);
+inline char* pack_triangle(char* at, int64_t from_last, int64_t b_from_a, int64_t c_from_a);
 // Reads a triangle so packed back, and returns the end.
-const unsigned char* unpack_triangle(const unsigned char* at, int64_t& from_last,
-                                     int64_t& b_from_a, int64_t& c_from_a);
+inline const unsigned char* unpack_triangle(const unsigned char* at, int64_t& from_last,
+                                            int64_t& b_from_a, int64_t& c_from_a);
 
 class TriangleSpool {
  public:
@@ -51,8 +51,6 @@ class TriangleSpool {
   }
 
   uint64_t count() const { return count_; }
-  // The first corner of the last triangle added, which the next is packed from.
-  uint32_t last() const { return last_; }
 
   // Writes every triangle into `out` in order, after what it holds: `put(at, a, b,
   // c)` writes one in place, `each` bytes, and returns the end. Throws
