@@ -101,8 +101,9 @@ TEST(TriangleSpool, RunsPackedElsewhereComeBackInOrder) {
       std::string packed(kPackedTriangleMax * run, '\0');
       char* at = packed.data();
       for (size_t i = from + 1; i < to; ++i) {
-        at = pack_triangle(at, int64_t{in[i].a} - int64_t{in[i - 1].a},
-                           int64_t{in[i].b} - int64_t{in[i].a}, int64_t{in[i].c} - int64_t{in[i].a});
+        const int64_t a = in[i].a;
+        at = pack_triangle(at, a - int64_t{in[i - 1].a}, int64_t{in[i].b} - a,
+                           int64_t{in[i].c} - a);
       }
       packed.resize(static_cast<size_t>(at - packed.data()));
       spool.add_packed(packed, to - from - 1, in[to - 1].a);
