@@ -138,6 +138,13 @@ TEST(MeshFeed, PartsMadeApartGiveTheMeshOfOneMesher) {
   spheres.spheres_only = true;
   MeshRun coarse = pieces;
   coarse.sides = 5;
+  // Turns back at every dot: each connector's zone is tens of rings, and a part
+  // fills its budget and waits to be taken many times within one block.
+  std::vector<std::vector<double>> rows;
+  for (int i = 0; i < 400; ++i) rows.push_back({double(i % 2), 0.01 * i, 0, 0.3});
+  const DotLines zigzag = dot_lines(rows);
+  MeshRun fine;
+  fine.sides = 40;
   const auto parts_mesh = [](const TubeSettings& settings, const auto& feed_calls) {
     RecordingParts parts;
     MeshRecord unused;
@@ -148,7 +155,7 @@ TEST(MeshFeed, PartsMadeApartGiveTheMeshOfOneMesher) {
   };
   for (const auto& [lines, run] :
        {std::pair{broken, pieces}, std::pair{short_pieces, pieces}, std::pair{walk, spheres},
-        std::pair{broken, coarse}, std::pair{walk, MeshRun{}}}) {
+        std::pair{broken, coarse}, std::pair{walk, MeshRun{}}, std::pair{zigzag, fine}}) {
     const MeshRecord made = parts_mesh(settings_of(run), [&](MeshFeed& f) {
       zerb::feed(f, lines, run);
     });

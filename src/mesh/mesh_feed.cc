@@ -16,24 +16,35 @@ namespace {
 // fewer would cost more in handing over than they save.
 constexpr uint64_t kJobCalls = 256;
 constexpr size_t kMostWorkers = 6;
+// The bytes a part holds at most, but for the last call's, before it waits to be
+// taken: with the blocks in flight and the writer's, memory stays under 16 MB.
+constexpr size_t kPartBudget = size_t{512} << 10;
+// Above these sides a call's mesh alone nears the budget (a sharp turn is a
+// hundred rings): one thread meshes into the file as it goes.
+constexpr int kMostSidesInParts = 48;
 
 }  // namespace
 
 MeshFeed::MeshFeed(const TubeSettings& settings, MeshSink& sink, PartWriter* parts,
                    bool threaded) {
-  // About as many vertices a block whatever the sides, so that a part's bytes stay
-  // well under a megabyte.
-  calls_per_block_ = std::clamp<size_t>(24576 / static_cast<size_t>(settings.sides), 64, 2048);
-  // A long chain is cut where its block is nearly full, so that its pieces may be
+  const auto sides = static_cast<size_t>(settings.sides);
+  // A long chain is cut every 12,288 / N dots or so, so that its pieces may be
   // meshed side by side; the cut costs a cap and a flat end hidden in one sphere,
   // about a percent of the triangles. The same cuts come however it is meshed.
-  if (!settings.may_close && !settings.connectors_only) cut_calls_ = calls_per_block_ - 4;
+  if (!settings.may_close && !settings.connectors_only) {
+    cut_calls_ = std::clamp<size_t>(24576 / sides, 64, 2048) - 4;
+  }
+  // A ring has N vertices and a turn about N rings: a block of 294,912 / N^2 calls
+  // makes about half the budget of a part on a sharply turning chain.
+  calls_per_block_ = std::clamp<size_t>(294912 / (sides * sides), 16, 2048);
   const int cores = cores_allowed();
   if (!threaded || cores < 2) {
     direct_ = std::make_unique<TubeMesher>(settings, sink);
     return;
   }
-  if (parts != nullptr && !settings.may_close) parts_ = parts;
+  if (parts != nullptr && !settings.may_close && settings.sides <= kMostSidesInParts) {
+    parts_ = parts;
+  }
   const size_t workers =
       parts_ == nullptr ? 1 : std::clamp<size_t>(static_cast<size_t>(cores) - 1, 1, kMostWorkers);
   try {
@@ -124,7 +135,9 @@ void MeshFeed::hand_over(bool ends_job) {
       // A job goes to the worker with the fewest blocks still to mesh.
       std::vector<size_t> load(workers_.size(), 0);
       for (const Block& c : blocks_) {
-        if (c.state == State::kQueued || c.state == State::kMeshing) ++load[c.worker];
+        if (c.state == State::kQueued || c.state == State::kMeshing || c.state == State::kPartial) {
+          ++load[c.worker];
+        }
       }
       job_worker_ = static_cast<size_t>(std::min_element(load.begin(), load.end()) - load.begin());
     }
@@ -136,12 +149,13 @@ void MeshFeed::hand_over(bool ends_job) {
   ++filled_;
   // What is done goes out as soon as it may; a block is free once taken.
   for (;;) {
-    bool done = false;
+    bool ready = false;
     if (taken_ < filled_) {
       std::lock_guard<std::mutex> lock(mu_);
-      done = blocks_[taken_ % n].state == State::kDone;
+      const State s = blocks_[taken_ % n].state;
+      ready = s == State::kDone || s == State::kPartial;
     }
-    if (!done && filled_ - taken_ < n) break;
+    if (!ready && filled_ - taken_ < n) break;
     take_oldest();
   }
   Block& next = blocks_[filled_ % n];
@@ -157,17 +171,42 @@ void MeshFeed::hand_over(bool ends_job) {
 
 void MeshFeed::take_oldest() {
   Block& b = blocks_[taken_ % blocks_.size()];
+  bool partial = false;
   {
     std::unique_lock<std::mutex> lock(mu_);
-    done_cv_.wait(lock, [&] { return b.state == State::kDone; });
+    done_cv_.wait(lock, [&] { return b.state == State::kDone || b.state == State::kPartial; });
+    partial = b.state == State::kPartial;
   }
   if (b.failure) std::rethrow_exception(b.failure);
   if (parts_ != nullptr) {
-    if (b.starts_job) job_base_ = vertices_;
+    if (b.starts_job) {
+      job_base_ = vertices_;
+      b.starts_job = false;  // its later parts number on from there
+    }
     parts_->take(b.part, job_base_);
     vertices_ += b.part.vertices;
   }
-  ++taken_;
+  if (!partial) {
+    ++taken_;
+    return;
+  }
+  b.part.clear();
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    b.state = State::kMeshing;
+  }
+  workers_[b.worker]->work_cv.notify_one();
+}
+
+bool MeshFeed::hand_back(Worker& w, Block& b) {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    b.state = State::kPartial;
+  }
+  done_cv_.notify_one();
+  std::unique_lock<std::mutex> lock(mu_);
+  w.work_cv.wait(lock, [&] { return stopping_ || b.state == State::kMeshing; });
+  return !stopping_;
 }
 
 void MeshFeed::finish() {
@@ -217,7 +256,13 @@ void MeshFeed::mesh_block(Worker& w, Block& b) {
   // After a fault the job's later blocks are never taken.
   if (w.failed) return;
   try {
-    for (size_t i = 0; i < b.count; ++i) mesh_call(*w.mesher, b.calls[i]);
+    for (size_t i = 0; i < b.count; ++i) {
+      mesh_call(*w.mesher, b.calls[i]);
+      if (w.sink && b.part.vertex_records.view().size() + b.part.packed.view().size() >=
+                        kPartBudget) {
+        if (!hand_back(w, b)) return;
+      }
+    }
     if (b.ends_job) w.mesher->finish();
   } catch (...) {
     b.failure = std::current_exception();

@@ -54,7 +54,9 @@ class MeshFeed {
     PaintedDot a, b;
   };
   void sphere_call(const PaintedDot& d, bool resume);
-  enum class State { kFilling, kQueued, kMeshing, kDone };
+  // kPartial: its part has grown to the budget, and its thread waits for the part
+  // to be taken before it goes on.
+  enum class State { kFilling, kQueued, kMeshing, kPartial, kDone };
   // A block of calls, and the part made of them.
   struct Block {
     std::unique_ptr<Call[]> calls;
@@ -92,10 +94,14 @@ class MeshFeed {
   void end_job(const PaintedDot* resumed);
   // Queues the block being filled, takes what is done, and waits for a free block.
   void hand_over(bool ends_job);
-  // Takes the oldest block handed over once it is done: its part goes to `parts_`.
+  // Takes the part of the oldest block handed over once it is done, or what it
+  // holds once it is partial; only a done block is taken back.
   void take_oldest();
   void run(Worker& w, size_t index);
   void mesh_block(Worker& w, Block& b);
+  // From a meshing thread whose part has grown to the budget: waits until what it
+  // holds is taken. False when the feed stops instead.
+  bool hand_back(Worker& w, Block& b);
   void stop();
 
   std::unique_ptr<TubeMesher> direct_;  // without threads
