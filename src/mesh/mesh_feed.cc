@@ -2,6 +2,8 @@
 #include "mesh/mesh_feed.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <system_error>
@@ -133,13 +135,14 @@ void MeshFeed::hand_over(bool ends_job) {
     std::lock_guard<std::mutex> lock(mu_);
     if (b.starts_job) {
       // A job goes to the worker with the fewest blocks still to mesh.
-      std::vector<size_t> load(workers_.size(), 0);
+      std::array<size_t, kMostWorkers> load{};
       for (const Block& c : blocks_) {
         if (c.state == State::kQueued || c.state == State::kMeshing || c.state == State::kPartial) {
           ++load[c.worker];
         }
       }
-      job_worker_ = static_cast<size_t>(std::min_element(load.begin(), load.end()) - load.begin());
+      const auto end = load.begin() + static_cast<std::ptrdiff_t>(workers_.size());
+      job_worker_ = static_cast<size_t>(std::min_element(load.begin(), end) - load.begin());
     }
     b.worker = job_worker_;
     b.seq = filled_;

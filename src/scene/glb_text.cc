@@ -109,9 +109,9 @@ class GlbWriter final : public MeshWriter, public PartWriter {
     }
   }
   void take(MeshPart& part, uint64_t base) override {
-    if (part.vertices == 0) return take_part(part, base, out_, triangles_);
-    if (vertices_ == 0) begin_binary();
+    if (vertices_ == 0 && part.vertices > 0) begin_binary();
     take_part(part, base, out_, triangles_);
+    // A part without vertices has bounds that change nothing.
     for (int i = 0; i < 3; ++i) {
       low_[i] = std::min(low_[i], part.low[i]);
       high_[i] = std::max(high_[i], part.high[i]);

@@ -29,13 +29,11 @@ inline const unsigned char* unpack_triangle(const unsigned char* at, int64_t& fr
 
 class TriangleSpool {
  public:
-  static constexpr size_t kPackedMax = kPackedTriangleMax;
-
   // Throws std::system_error when no temporary file can be made.
   TriangleSpool() = default;
 
   void add(uint32_t a, uint32_t b, uint32_t c) {
-    char* const start = spool_.stream().reserve(kPackedMax);
+    char* const start = spool_.stream().reserve(kPackedTriangleMax);
     char* const end = pack_triangle(start, int64_t{a} - int64_t{last_}, int64_t{b} - int64_t{a},
                                     int64_t{c} - int64_t{a});
     last_ = a;
@@ -81,7 +79,7 @@ void TriangleSpool::append_to(OutStream& out, size_t each, Put put) {
   constexpr size_t kRead = size_t{1} << 18;
   constexpr size_t kBatch = 4096;  // triangles written a reservation
   // A triangle that a read cuts through is kept for the next one, in front of it.
-  std::unique_ptr<unsigned char[]> buffer(new unsigned char[kRead + kPackedMax + 4]);
+  std::unique_ptr<unsigned char[]> buffer(new unsigned char[kRead + kPackedTriangleMax + 4]);
   uint64_t read_at = 0;
   size_t have = 0;
   uint32_t a = 0;
@@ -94,7 +92,7 @@ void TriangleSpool::append_to(OutStream& out, size_t each, Put put) {
     // Whole triangles only, but for the last read, which ends on one.
     const unsigned char* at = buffer.get();
     const unsigned char* const end = at + have;
-    const unsigned char* const safe = read_at == packed ? end : end - kPackedMax;
+    const unsigned char* const safe = read_at == packed ? end : end - kPackedTriangleMax;
     while (at < safe && left > 0) {
       const size_t batch = static_cast<size_t>(std::min<uint64_t>(left, kBatch));
       char* const start = out.reserve(batch * each);
