@@ -157,7 +157,13 @@ class GlbWriter final : public MeshWriter, public PartWriter {
 
  private:
   // The binary chunk's head, its length written at the end.
-  void begin_binary() { out_.write(std::string_view("\0\0\0\0BIN\0", 8)); }
+  void begin_binary() {
+    char head[8];
+    char* at = head;
+    put_u32(at, 0);
+    put_u32(at, kBinChunk);
+    out_.write(std::string_view(head, sizeof head));
+  }
 
   std::string json(const SceneExtents& e, uint64_t vertex_bytes, uint64_t index_bytes) const {
     std::string j = R"({"asset":{"version":"2.0","generator":"zerb 2.2"},"scene":0,)";
