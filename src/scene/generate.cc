@@ -375,9 +375,11 @@ PassResult Pass::run() {
     if (!s_.quiet) console_.write("\n     No data found!\n");
     return {};
   }
-  const uint64_t after_first_dot = reader_.tell();
-  prescan_for_blank_lines();
-  reader_.seek(after_first_dot);
+  if (text_->uses_blank_lines()) {
+    const uint64_t after_first_dot = reader_.tell();
+    prescan_for_blank_lines();
+    reader_.seek(after_first_dot);
+  }
   cur_ = prev_;  // a break right after the first dot keeps the first dot
   first_ = prev_;
   start(has_blank_lines_);

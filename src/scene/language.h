@@ -36,6 +36,9 @@ class SceneText {
   // writes connectors only. `has_blank_lines`: the file has a blank line after
   // its first dot. Writes nothing under bounds_only.
   virtual void open(const DotPoint& first, bool has_blank_lines) = 0;
+  // True when open() and close() write by `has_blank_lines`: only then does the
+  // pass read the file through for one first.
+  virtual bool uses_blank_lines() const { return false; }
   // The sphere of a dot after the first.
   virtual void sphere(const DotPoint& d) = 0;
   // The connector of the measured step `g` from prev to cur, of a length other

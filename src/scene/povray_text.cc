@@ -300,6 +300,7 @@ class PovRayText final : public SceneText {
 
   void declarations() override { out_.write(kDeclarations); }
 
+  bool uses_blank_lines() const override { return true; }
   void open(const DotPoint& first, bool has_blank_lines) override {
     if (s_.bounds_only) return;
     // The colours' textures, declared once: after the run's texture, also under /d.
