@@ -17,9 +17,11 @@ namespace {
 // Calls a piece apart needs at least before it is cut off into a job of its own:
 // fewer would cost more in handing over than they save.
 constexpr uint64_t kJobCalls = 256;
-constexpr size_t kMostWorkers = 6;
+// Meshing is what the pass waits for: each thread more, with its block, costs
+// about 0.6 MB of the 16 MB a run may take.
+constexpr size_t kMostWorkers = 8;
 // The bytes a part holds at most, but for the last call's, before it waits to be
-// taken: with the blocks in flight and the writer's, memory stays under 16 MB.
+// taken: with the blocks in flight and the writer's, memory stays under 15 MB.
 constexpr size_t kPartBudget = size_t{512} << 10;
 // Above these sides a call's mesh alone nears the budget (a sharp turn is a
 // hundred rings): one thread meshes into the file as it goes.
@@ -29,6 +31,7 @@ constexpr int kMostSidesInParts = 48;
 
 MeshFeed::MeshFeed(const TubeSettings& settings, MeshSink& sink, PartWriter* parts,
                    bool threaded) {
+  static_assert(sizeof(Call) == 80);
   const auto sides = static_cast<size_t>(settings.sides);
   // A long chain is cut every 12,288 / N dots or so, so that its pieces may be
   // meshed side by side; the cut costs a cap and a flat end hidden in one sphere,
@@ -72,6 +75,14 @@ MeshFeed::MeshFeed(const TubeSettings& settings, MeshSink& sink, PartWriter* par
       break;
     }
   }
+  if (!workers_.empty()) {
+    try {
+      taker_ = start_worker_thread([this] { take_in_order(); });
+    } catch (const std::system_error&) {
+      stop();
+      workers_.clear();
+    }
+  }
   if (workers_.empty()) {
     parts_ = nullptr;
     blocks_.clear();
@@ -87,9 +98,11 @@ void MeshFeed::stop() {
     stopping_ = true;
   }
   for (auto& w : workers_) w->work_cv.notify_one();
+  done_cv_.notify_one();
   for (auto& w : workers_) {
     if (w->thread.joinable()) w->thread.join();
   }
+  if (taker_.joinable()) taker_.join();
 }
 
 void MeshFeed::sphere_call(const PaintedDot& d, bool resume) {
@@ -99,9 +112,9 @@ void MeshFeed::sphere_call(const PaintedDot& d, bool resume) {
   }
   after_sphere_ = true;
   last_sphere_ = d;
-  emit(Call{resume ? Kind::kResume : Kind::kSphere, false, d, {}});
+  emit(Call(resume ? Kind::kResume : Kind::kSphere, false, d));
   if (cut_calls_ > 0 && job_calls_ >= cut_calls_) {
-    emit(Call{Kind::kCut, false, {}, {}});
+    emit(Call(Kind::kCut, false, {}));
     end_job(&d);
   }
 }
@@ -111,17 +124,18 @@ void MeshFeed::end_job(const PaintedDot* resumed) {
   // One mesher goes on through every job, standing after a cut as resumed.
   if (parts_ == nullptr) return;
   hand_over(true);
-  if (resumed != nullptr) add(Call{Kind::kResume, false, *resumed, {}});
+  if (resumed != nullptr) add(Call(Kind::kResume, false, *resumed));
 }
 
 void MeshFeed::mesh_call(TubeMesher& mesher, const Call& c) {
   switch (c.kind) {
     case Kind::kSphere:
-      return mesher.sphere(c.a);
+      return mesher.sphere(Call::painted(c.a, c.a_paint));
     case Kind::kResume:
-      return mesher.resume(c.a);
+      return mesher.resume(Call::painted(c.a, c.a_paint));
     case Kind::kConnector:
-      return mesher.connector(c.a, c.b, c.closing);
+      return mesher.connector(Call::painted(c.a, c.a_paint), Call::painted(c.b, c.b_paint),
+                              c.closing);
     case Kind::kCut:
       return mesher.cut();
   }
@@ -147,20 +161,11 @@ void MeshFeed::hand_over(bool ends_job) {
     b.worker = job_worker_;
     b.seq = filled_;
     b.state = State::kQueued;
+    ++filled_;
   }
   workers_[b.worker]->work_cv.notify_one();
-  ++filled_;
-  // What is done goes out as soon as it may; a block is free once taken.
-  for (;;) {
-    bool ready = false;
-    if (taken_ < filled_) {
-      std::lock_guard<std::mutex> lock(mu_);
-      const State s = blocks_[taken_ % n].state;
-      ready = s == State::kDone || s == State::kPartial;
-    }
-    if (!ready && filled_ - taken_ < n) break;
-    take_oldest();
-  }
+  // A block is free once taken.
+  wait_for_taker([&] { return filled_ - taken_ < n; });
   Block& next = blocks_[filled_ % n];
   // A meshing thread read these calls last: their cache lines are claimed back in
   // one sweep, not one stalled store at a time.
@@ -172,33 +177,65 @@ void MeshFeed::hand_over(bool ends_job) {
   next.state = State::kFilling;
 }
 
-void MeshFeed::take_oldest() {
-  Block& b = blocks_[taken_ % blocks_.size()];
-  bool partial = false;
-  {
-    std::unique_lock<std::mutex> lock(mu_);
-    done_cv_.wait(lock, [&] { return b.state == State::kDone || b.state == State::kPartial; });
-    partial = b.state == State::kPartial;
-  }
-  if (b.failure) std::rethrow_exception(b.failure);
-  if (parts_ != nullptr) {
-    if (b.starts_job) {
-      job_base_ = vertices_;
-      b.starts_job = false;  // its later parts number on from there
+template <class Ready>
+void MeshFeed::wait_for_taker(Ready ready) {
+  std::unique_lock<std::mutex> lock(mu_);
+  taken_cv_.wait(lock, [&] { return take_failure_ != nullptr || ready(); });
+  if (take_failure_) std::rethrow_exception(take_failure_);
+}
+
+void MeshFeed::take_in_order() {
+  const size_t n = blocks_.size();
+  for (;;) {
+    Block* b = nullptr;
+    bool partial = false;
+    {
+      std::unique_lock<std::mutex> lock(mu_);
+      done_cv_.wait(lock, [&] {
+        if (stopping_ || taken_ == filled_) return stopping_;
+        b = &blocks_[taken_ % n];
+        return b->state == State::kDone || b->state == State::kPartial;
+      });
+      if (stopping_) return;
+      partial = b->state == State::kPartial;
     }
-    parts_->take(b.part, job_base_);
-    vertices_ += b.part.vertices;
+    try {
+      take(*b);
+    } catch (...) {
+      // The caller rethrows it; the blocks after this one are never taken.
+      {
+        std::lock_guard<std::mutex> lock(mu_);
+        take_failure_ = std::current_exception();
+      }
+      taken_cv_.notify_one();
+      return;
+    }
+    if (partial) {
+      b->part.clear();
+      {
+        std::lock_guard<std::mutex> lock(mu_);
+        b->state = State::kMeshing;
+      }
+      workers_[b->worker]->work_cv.notify_one();
+      continue;
+    }
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      ++taken_;
+    }
+    taken_cv_.notify_one();
   }
-  if (!partial) {
-    ++taken_;
-    return;
+}
+
+void MeshFeed::take(Block& b) {
+  if (b.failure) std::rethrow_exception(b.failure);
+  if (parts_ == nullptr) return;
+  if (b.starts_job) {
+    job_base_ = vertices_;
+    b.starts_job = false;  // its later parts number on from there
   }
-  b.part.clear();
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    b.state = State::kMeshing;
-  }
-  workers_[b.worker]->work_cv.notify_one();
+  parts_->take(b.part, job_base_);
+  vertices_ += b.part.vertices;
 }
 
 bool MeshFeed::hand_back(Worker& w, Block& b) {
@@ -215,7 +252,7 @@ bool MeshFeed::hand_back(Worker& w, Block& b) {
 void MeshFeed::finish() {
   if (direct_) return direct_->finish();
   hand_over(true);
-  while (taken_ < filled_) take_oldest();
+  wait_for_taker([&] { return taken_ == filled_; });
   stop();
 }
 

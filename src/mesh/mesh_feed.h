@@ -24,11 +24,12 @@ class MeshFeed {
  public:
   // Meshes into `sink`. Given `parts`, and no loop to close, the calls are cut where
   // a piece apart begins and meshed on several threads into parts, which `parts`
-  // takes in order on the caller's thread; else they are meshed on one thread of
-  // their own into `sink`, which that thread alone uses from the first call to
-  // finish(). With `threaded` false, or no thread to be had, every call is meshed
-  // at once on the caller's thread into `sink`. The mesh is the same every way.
-  // Throws what TubeMesher's constructor throws.
+  // takes in order on one more thread, so that the caller waits for the writer
+  // never, only for a free block; `parts` is the caller's again after finish().
+  // Else they are meshed on one thread of their own into `sink`, which that thread
+  // alone uses from the first call to finish(). With `threaded` false, or no thread
+  // to be had, every call is meshed at once on the caller's thread into `sink`.
+  // The mesh is the same every way. Throws what TubeMesher's constructor throws.
   MeshFeed(const TubeSettings& settings, MeshSink& sink, PartWriter* parts, bool threaded);
   MeshFeed(const MeshFeed&) = delete;
   MeshFeed& operator=(const MeshFeed&) = delete;
@@ -40,7 +41,7 @@ class MeshFeed {
   void resume(const PaintedDot& d) { sphere_call(d, true); }
   void connector(const PaintedDot& prev, const PaintedDot& cur, bool closing) {
     after_sphere_ = false;
-    emit(Call{Kind::kConnector, closing, prev, cur});
+    emit(Call(Kind::kConnector, closing, prev, cur));
   }
   // Meshes everything handed over and closes the mesh; the sink is the caller's
   // again. Rethrows what a mesher or `parts` threw.
@@ -48,10 +49,21 @@ class MeshFeed {
 
  private:
   enum class Kind : uint8_t { kSphere, kResume, kConnector, kCut };
+  // A call as the mesher reads it: places, radii and paints and no more, so that
+  // a block of calls is two thirds the size.
   struct Call {
-    Kind kind;
-    bool closing;
-    PaintedDot a, b;
+    Call() = default;
+    Call(Kind k, bool closing_, const PaintedDot& a_, const PaintedDot& b_ = {})
+        : kind(k), closing(closing_), a_paint(a_.paint), b_paint(b_.paint),
+          a{a_.dot.x, a_.dot.y, a_.dot.z, a_.dot.radius},
+          b{b_.dot.x, b_.dot.y, b_.dot.z, b_.dot.radius} {}
+    static PaintedDot painted(const double (&d)[4], uint32_t paint) {
+      return {DotPoint(d[0], d[1], d[2], d[3]), paint};
+    }
+    Kind kind = Kind::kSphere;
+    bool closing = false;
+    uint32_t a_paint = 0, b_paint = 0;
+    double a[4] = {}, b[4] = {};  // x, y, z, radius
   };
   void sphere_call(const PaintedDot& d, bool resume);
   // kPartial: its part has grown to the budget, and its thread waits for the part
@@ -92,11 +104,15 @@ class MeshFeed {
   // The calls so far are a job; the next, a piece apart, may be meshed on another
   // thread, starting with the resumption of `resumed` where it is given.
   void end_job(const PaintedDot* resumed);
-  // Queues the block being filled, takes what is done, and waits for a free block.
+  // Queues the block being filled and waits for a free block.
   void hand_over(bool ends_job);
-  // Takes the part of the oldest block handed over once it is done, or what it
-  // holds once it is partial; only a done block is taken back.
-  void take_oldest();
+  // Waits until `ready` holds under the lock, or a take has failed: rethrows that.
+  template <class Ready>
+  void wait_for_taker(Ready ready);
+  // The taking thread: takes the part of the oldest block handed over once it is
+  // done, or what it holds once it is partial; only a done block is freed.
+  void take_in_order();
+  void take(Block& b);
   void run(Worker& w, size_t index);
   void mesh_block(Worker& w, Block& b);
   // From a meshing thread whose part has grown to the budget: waits until what it
@@ -110,19 +126,24 @@ class MeshFeed {
   uint64_t cut_calls_ = 0;  // a job's calls before a chain is cut; 0: never
   std::vector<Block> blocks_;
   std::vector<std::unique_ptr<Worker>> workers_;
+  std::thread taker_;
 
   // The caller's.
-  uint64_t filled_ = 0;  // blocks handed over
-  uint64_t taken_ = 0;   // blocks taken back
   size_t job_worker_ = 0;
   uint64_t job_calls_ = 0;    // counted alike however the calls are meshed
-  uint64_t job_base_ = 0;     // the first vertex number of the job being taken
-  uint64_t vertices_ = 0;     // taken
   bool after_sphere_ = false;  // the last call was sphere(), of `last_sphere_`
   PaintedDot last_sphere_;
 
+  // The taker's.
+  uint64_t job_base_ = 0;  // the first vertex number of the job being taken
+  uint64_t vertices_ = 0;  // taken
+
   std::mutex mu_;
-  std::condition_variable done_cv_;  // the caller waits here for a block done
+  std::condition_variable done_cv_;   // the taker waits here for a block done
+  std::condition_variable taken_cv_;  // the caller waits here for a block taken
+  uint64_t filled_ = 0;  // blocks handed over; the caller's to change
+  uint64_t taken_ = 0;   // blocks taken back; the taker's to change
+  std::exception_ptr take_failure_;  // what ended the taker
   bool stopping_ = false;
 };
 
