@@ -94,10 +94,10 @@ COIL=1000000
 # Every timed run writes a new file, as cp does: replacing a large file costs the
 # file system its own work (freeing the old one, and on ext4 a flush at the rename),
 # which is left out of the figures on both sides.
-run_mixed1() { "$ZERB" /imixed1.zrb /omixed1.pov /qt >/dev/null; }
+run_mixed1() { "$ZERB" /imixed1.zrb /omixed1run.pov /qt >/dev/null; }
 run_breaks1() { "$ZERB" /ibreaks1.zrb /obreaks1.pov /qt >/dev/null; }
 run_mixed2() { "$ZERB" /imixed2.zrb /omixed2.pov /qt >/dev/null; }
-run_equal1() { "$ZERB" /iequal1.zrb /oequal1.pov /qt >/dev/null; }
+run_equal1() { "$ZERB" /iequal1.zrb /oequal1run.pov /qt >/dev/null; }
 run_progress1() { "$ZERB" /imixed1.zrb /oprogress1.pov > console.txt; }
 run_null1() { "$ZERB" /imixed1.zrb /o/dev/null /qt >/dev/null; }
 run_nullprogress1() { "$ZERB" /imixed1.zrb /o/dev/null >/dev/null; }
@@ -106,39 +106,47 @@ run_cp1() { cp mixed1.pov copy.pov; }
 run_pinned1() { taskset -c 0,1 "$ZERB" /imixed1.zrb /opinned1.pov /qt >/dev/null; }
 run_pinnedcp1() { taskset -c 0,1 cp mixed1.pov copy.pov; }
 run_cpequal1() { cp equal1.pov copy.pov; }
-run_ply1() { "$ZERB" --ply --sides 12 /imixed1.zrb /oply1.ply /qt >/dev/null; }
+run_ply1() { "$ZERB" --ply --sides 12 /imixed1.zrb /oply1run.ply /qt >/dev/null; }
 run_glb1() { "$ZERB" --glb --sides 12 /imixed1.zrb /oglb1.glb /qt >/dev/null; }
 run_cpply1() { cp ply1.ply copy.ply; }
 run_value1() { "$ZERB" --color value /ivalue1.zrb /ovalue1.pov /qt >/dev/null; }
 run_plainvalue1() { "$ZERB" /ivalue1.zrb /oplainvalue1.pov /qt >/dev/null; }
 run_tree37() { "$ZERB" --swc --pov37 /itree.swc /otree37.pov /qt >/dev/null; }
-run_treeglb() { "$ZERB" --swc --glb /itree.swc /otree.glb /qt >/dev/null; }
+run_treeglb() { "$ZERB" --swc --glb /itree.swc /otreerun.glb /qt >/dev/null; }
 run_treeglb12() { "$ZERB" --swc --glb --sides 12 /itree.swc /otree12.glb /qt >/dev/null; }
 run_cptreeglb() { cp tree.glb copy.glb; }
 run_coil() { "$ZERB" --pov37 /icoil.zrb /ocoil.pov /qt >/dev/null; }
 run_coilsimple() { "$ZERB" --pov37 --simplify 0.002 /icoil.zrb /ocoilsimple.pov /qt 2>/dev/null; }
 run_mixedsimple1() { "$ZERB" --simplify 0.002 /imixed1.zrb /omixedsimple1.pov /qt 2>/dev/null; }
 prep_coil() { rm -f coil.pov; }
+post_coil() { rm -f coil.pov; }
 prep_coilsimple() { rm -f coilsimple.pov; }
+post_coilsimple() { rm -f coilsimple.pov; }
 prep_mixedsimple1() { rm -f mixedsimple1.pov; }
 post_mixedsimple1() { rm -f mixedsimple1.pov; }
 prep_tree37() { rm -f tree37.pov; }
-prep_treeglb() { rm -f tree.glb; }
+post_tree37() { rm -f tree37.pov; }
+prep_treeglb() { rm -f treerun.glb; }
+post_treeglb() { rm -f treerun.glb; }
 prep_treeglb12() { rm -f tree12.glb; }
 post_treeglb12() { rm -f tree12.glb; }
 prep_cptreeglb() { rm -f copy.glb; }
 post_cptreeglb() { rm -f copy.glb; }
-prep_mixed1() { rm -f mixed1.pov; }
+prep_mixed1() { rm -f mixed1run.pov; }
+post_mixed1() { rm -f mixed1run.pov; }
 prep_breaks1() { rm -f breaks1.pov; }
 prep_mixed2() { rm -f mixed2.pov; }
-prep_equal1() { rm -f equal1.pov; }
+prep_equal1() { rm -f equal1run.pov; }
+post_equal1() { rm -f equal1run.pov; }
 prep_progress1() { rm -f progress1.pov console.txt; }
 prep_cp1() { rm -f copy.pov; }
 prep_pinned1() { rm -f pinned1.pov; }
 prep_pinnedcp1() { rm -f copy.pov; }
 prep_cpequal1() { rm -f copy.pov; }
-prep_ply1() { rm -f ply1.ply; }
+prep_ply1() { rm -f ply1run.ply; }
+post_ply1() { rm -f ply1run.ply; }
 prep_glb1() { rm -f glb1.glb; }
+post_glb1() { rm -f glb1.glb; }
 prep_cpply1() { rm -f copy.ply; }
 post_cpply1() { rm -f copy.ply; }
 prep_value1() { rm -f value1.pov; }
@@ -158,10 +166,14 @@ if command -v taskset >/dev/null 2>&1 && taskset -c 0,1 true 2>/dev/null; then
   PINNED="pinned1 pinnedcp1"
 fi
 echo "== timing (median of $REPEAT, runs taking turns)"
-run_mixed1  # the scene files that cp copies
-run_equal1
-run_ply1
-run_treeglb
+# The files that cp copies, made once and put on disk before the timing: each timed
+# run's file is removed after it, so that no writing back of dirty pages competes
+# with a run, on either side.
+"$ZERB" /imixed1.zrb /omixed1.pov /qt >/dev/null
+"$ZERB" /iequal1.zrb /oequal1.pov /qt >/dev/null
+"$ZERB" --ply --sides 12 /imixed1.zrb /oply1.ply /qt >/dev/null
+"$ZERB" --swc --glb /itree.swc /otree.glb /qt >/dev/null
+sync
 # shellcheck disable=SC2086
 race "$REPEAT" time_once mixed1 breaks1 mixed2 progress1 null1 nullprogress1 cp1 equal1 cpequal1 \
   value1 plainvalue1 ply1 glb1 cpply1 tree37 treeglb treeglb12 cptreeglb coil coilsimple \
