@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -198,6 +200,49 @@ TEST(MeshFeed, ASinkFaultReachesTheCaller) {
   FailingSink sink(all + 1);
   MeshFeed unfinished(TubeSettings{}, sink, nullptr, true);
   for (size_t i = 0; i < 2500; ++i) unfinished.sphere(*walk[i]);
+}
+
+// A format that refuses a vertex on a meshing thread, or a part where the parts
+// are taken: in the first part, a later one, the last; the fault reaches the
+// caller by a later call or finish(), and the threads end.
+struct FailingParts final : PartWriter {
+  FailingParts(uint64_t vertex_at, uint64_t take_at) : vertex_at(vertex_at), take_at(take_at) {}
+  size_t vertex_size() const override { return 4; }
+  void put_vertex(char* at, const Vector3&, const Vector3&, uint32_t) const override {
+    if (++vertices == vertex_at) throw std::length_error("refused vertex");
+    std::memset(at, 0, 4);
+  }
+  void take(MeshPart&, uint64_t) override {
+    if (++takes == take_at) throw std::length_error("refused part");
+  }
+  const uint64_t vertex_at, take_at;
+  mutable std::atomic<uint64_t> vertices{0};
+  uint64_t takes = 0;
+};
+
+TEST(MeshFeed, APartFaultReachesTheCaller) {
+  const DotLines walk = random_walk(20000, 0.5, 3);
+  MeshRun run;
+  run.multiple_composites = true;
+  TubeSettings settings = settings_of(run);
+  // Taken whole, to count the parts and vertices there are.
+  FailingParts counting(0, 0);
+  {
+    MeshRecord unused;
+    MeshFeed feed(settings, unused, &counting, true);
+    zerb::feed(feed, walk, run);
+  }
+  ASSERT_GT(counting.takes, 3u);
+  const uint64_t parts = counting.takes, vertices = counting.vertices;
+  for (const auto& [vertex_at, take_at] :
+       {std::pair{uint64_t{1}, uint64_t{0}}, std::pair{vertices / 2, uint64_t{0}},
+        std::pair{vertices, uint64_t{0}}, std::pair{uint64_t{0}, uint64_t{1}},
+        std::pair{uint64_t{0}, parts / 2}, std::pair{uint64_t{0}, parts}}) {
+    FailingParts failing(vertex_at, take_at);
+    MeshRecord unused;
+    MeshFeed feed(settings, unused, &failing, true);
+    EXPECT_THROW(zerb::feed(feed, walk, run), std::length_error) << vertex_at << " " << take_at;
+  }
 }
 
 }  // namespace
