@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include <stdlib.h>  // mkstemp
+#include <unistd.h>
+
 #include "alloc_count_util.h"
 #include "common/char_class.h"
 #include "input/scanner.h"
@@ -433,6 +436,80 @@ TEST(SwcIndex, MemoryWithin48BytesASample) {
     }
     EXPECT_LE(testing::peak_bytes() - before, uint64_t{48} * n) << (text == &good);
     EXPECT_LE(kept, uint64_t{48} * n);
+  }
+}
+
+// Read from a file, which a quiet run reads on several threads, run by run of
+// samples: what reading from memory, one line after another, gives.
+TEST(SwcRead, FromAFileSideBySideAsInTurn) {
+  constexpr int n = 70000;
+  const std::string good = large_tree(n);
+  std::string commented = "# a tree\n\n";
+  for (size_t at = 0, k = 0; at < good.size(); ++k) {
+    const size_t end = good.find('\n', at) + 1;
+    commented += good.substr(at, end - at);
+    if (k % 5000 == 0) commented += "  # note\n\t\n";
+    at = end;
+  }
+  // Faults of lines, in the first run of samples and in the last, of ids and of
+  // links, which the runs side by side leave to the reading in turn or to the index.
+  const auto with_line = [&](size_t line, const std::string& replacement) {
+    std::string text = good;
+    size_t at = 0;
+    for (size_t k = 0; k < line; ++k) at = text.find('\n', at) + 1;
+    text.replace(at, text.find('\n', at) - at, replacement);
+    return text;
+  };
+  const std::string cases[] = {
+      good,
+      commented,
+      with_line(3, "3 3 0 0 0 x 1"),
+      with_line(n - 2, "7 3 0 0 0 1"),
+      with_line(40000, "40 3 0 0 0 1 -1"),                   // an id again
+      with_line(50000, "999999 3 0 0 0 1 888888"),           // a parent that names none
+      with_line(60000, "1e3 3 0 0 0 1 -1 extra values kept"),
+  };
+  for (const std::string& text : cases) {
+    char name[] = "/tmp/zerb-swc-XXXXXX";
+    const int fd = mkstemp(name);
+    ASSERT_GE(fd, 0);
+    unlink(name);
+    ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    Read from_file;
+    {
+      OutStream console(&from_file.console);
+      OutStream errors(&from_file.errors);
+      RunSettings settings;
+      RunReport report;
+      settings.quiet = true;
+      settings.input_name = "tree.swc";
+      report.console = &console;
+      report.errors = &errors;
+      LineReader reader(fd, size_t{1} << 12);
+      try {
+        const SwcTree tree = read_swc_file(settings, report, reader);
+        from_file.sections = sections_of(tree);
+        from_file.samples = tree.size();
+        const Read again = read(text);
+        ASSERT_EQ(again.samples, tree.size());
+        const SwcTree in_turn = read_tree(text);
+        for (size_t i = 0; i < tree.size(); ++i) {
+          const SwcSample a = tree.sample(i), b = in_turn.sample(i);
+          ASSERT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z && a.radius == b.radius &&
+                      a.type == b.type && a.id == b.id)
+              << i;
+        }
+      } catch (const RunExit& e) {
+        from_file.code = e.code;
+      }
+    }
+    close(fd);
+    const Read in_memory = read(text);
+    EXPECT_EQ(from_file.code, in_memory.code);
+    EXPECT_EQ(from_file.console, in_memory.console);
+    EXPECT_EQ(from_file.errors, in_memory.errors);
+    EXPECT_EQ(from_file.sections, in_memory.sections);
+    EXPECT_EQ(from_file.samples, in_memory.samples);
   }
 }
 

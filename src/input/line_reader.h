@@ -58,6 +58,8 @@ class LineReader {
 
   // The file offset of the next byte read_line takes.
   uint64_t tell() const { return window_start_ + pos_; }
+  // The file it reads, or -1 for bytes in memory.
+  int fd() const { return fd_; }
   // Goes to file offset `offset` (one that tell() gave).
   void seek(uint64_t offset);
   void rewind() { seek(0); }

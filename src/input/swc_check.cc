@@ -3,15 +3,19 @@
 #include "input/swc_check.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <numeric>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "common/char_class.h"
 #include "input/check_report.h"
 #include "input/swc_line.h"
 #include "common/diagnostics.h"
+#include "common/worker_thread.h"
 #include "writers/small_writers.h"
 
 namespace zerb {
@@ -126,10 +130,17 @@ class SampleLines {
   SampleLines(LineReader& reader, size_t samples) : reader_(reader), samples_(samples) {
     reader.rewind();
   }
+  // The sample lines from the one at file offset `from`, the file's `first`th, up
+  // to the `end`th; line numbers are not kept.
+  SampleLines(LineReader& reader, uint64_t from, size_t first, size_t end)
+      : reader_(reader), samples_(end), index_(first), range_(true) {
+    reader.seek(from);
+  }
 
-  // Goes on to the next sample line; false at the end of the file.
+  // Goes on to the next sample line; false at the end of the file, or of the range.
   bool next() {
     std::string_view line;
+    if (range_ && index_ == samples_) return false;
     for (;;) {
       if (!reader_.read_line(kWholeLine, line)) {
         if (index_ != samples_) throw InputChanged{InputChanged::kNoLine};
@@ -189,6 +200,7 @@ class SampleLines {
   LineReader& reader_;
   const size_t samples_;
   size_t index_ = 0;  // sample lines read
+  const bool range_ = false;
   std::string_view text_;
   size_t first_ = 0;
   size_t parted_ = SIZE_MAX;  // where a blank was put in
@@ -197,11 +209,25 @@ class SampleLines {
   uint64_t next_line_ = 1, next_start_ = 0;
 };
 
-size_t count_samples(LineReader& reader) {
+// Where a run of sample lines starts: the file offset of its first, and that one's
+// position among the samples.
+struct SampleRun {
+  uint64_t offset = 0;
+  size_t first = 0;
+};
+constexpr size_t kSamplesARun = size_t{1} << 14;
+
+// Counts the sample lines, noting in `runs` (when given) where every kSamplesARun
+// of them start.
+size_t count_samples(LineReader& reader, std::vector<SampleRun>* runs) {
   reader.rewind();
   size_t n = 0;
   std::string_view line;
-  while (reader.read_line(kWholeLine, line)) n += classify_read_line(reader, line).kind == LINE_DOT;
+  while (reader.read_line(kWholeLine, line)) {
+    if (classify_read_line(reader, line).kind != LINE_DOT) continue;
+    if (runs != nullptr && n % kSamplesARun == 0) runs->push_back({reader.last_start(), n});
+    ++n;
+  }
   reader.rewind();
   return n;
 }
@@ -264,6 +290,57 @@ bool read_samples(const RunSettings& settings, const RunReport& report, LineRead
     if (!settings.quiet) label.print(*report.console, static_cast<int64_t>(p + 1));
   }
   return faulty;
+}
+
+// The samples of a file read on several threads, each its runs on a reader of its
+// own, for a run that shows no progress. False, with nothing to be trusted, when a
+// line is faulty or anything else goes wrong: the samples are read again in turn,
+// which reports it as it should.
+bool read_samples_side_by_side(const LineReader& reader, const std::vector<SampleRun>& runs,
+                               Samples& s, bool& links_faulty) {
+  const size_t n = s.ids.size();
+  std::atomic<size_t> next{0};
+  std::atomic<bool> failed{false}, no_parent{false};
+  const auto work = [&] {
+    try {
+      LineReader own(reader.fd(), size_t{1} << 17);
+      own.allow_exponent_form(true);
+      own.keep_values(kSwcValues);
+      for (size_t r; (r = next.fetch_add(1)) < runs.size() && !failed.load();) {
+        const size_t end = r + 1 < runs.size() ? runs[r + 1].first : n;
+        SampleLines lines(own, runs[r].offset, runs[r].first, end);
+        while (lines.next()) {
+          const size_t p = lines.position();
+          SwcLine v;
+          if (scan_swc_line(lines.text(), lines.first(), v).kind != SwcFault::kNone) {
+            failed.store(true);
+            return;
+          }
+          s.points[p] = {v.x, v.y, v.z, v.radius};
+          s.ids[p] = v.id;
+          s.types[p] = v.type;
+          s.links[p] = v.parent;
+          if (v.parent == kSwcNoSuchId) no_parent.store(true);
+        }
+      }
+    } catch (...) {
+      failed.store(true);
+    }
+  };
+  std::vector<std::thread> helpers;
+  const size_t wanted = std::min<size_t>({runs.size(), 4, static_cast<size_t>(cores_allowed())});
+  for (size_t i = 1; i < wanted; ++i) {
+    try {
+      helpers.push_back(start_worker_thread(work));
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  work();
+  for (std::thread& t : helpers) t.join();
+  if (failed.load()) return false;
+  links_faulty = links_faulty || no_parent.load();
+  return true;
 }
 
 // Finds each sample's parent by id, marking the repeated ids and the parents that
@@ -399,7 +476,11 @@ void report_links(const RunSettings& settings, const RunReport& report, LineRead
 SwcTree read_swc_file(const RunSettings& settings, const RunReport& report, LineReader& reader) {
   reader.allow_exponent_form(true);
   reader.keep_values(kSwcValues);
-  const size_t n = count_samples(reader);
+  // The progress counts the lines in turn; without it, and from a file, runs of
+  // samples are read side by side.
+  std::vector<SampleRun> runs;
+  const bool side_by_side_wanted = settings.quiet && reader.fd() >= 0 && cores_allowed() > 1;
+  const size_t n = count_samples(reader, side_by_side_wanted ? &runs : nullptr);
   write_check_header(settings, report);
   if (n > kMostSwcSamples) {
     report.console->write("Too many samples in the file\n");
@@ -408,7 +489,9 @@ SwcTree read_swc_file(const RunSettings& settings, const RunReport& report, Line
   }
   Samples s(n);
   bool links_faulty = false;
-  const bool lines_faulty = read_samples(settings, report, reader, s, links_faulty);
+  const bool side_by_side =
+      runs.size() > 1 && read_samples_side_by_side(reader, runs, s, links_faulty);
+  const bool lines_faulty = !side_by_side && read_samples(settings, report, reader, s, links_faulty);
   links_faulty = resolve_parents(s) || links_faulty;
   links_faulty = mark_cycles(s) || links_faulty;
   if (links_faulty) report_links(settings, report, reader, s);
