@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -50,9 +51,12 @@ struct Read {
   std::string errors;
   std::string sections;
   size_t samples = 0;
+  std::string values;  // every sample's, bit for bit
 };
 
-Read read(const std::string& text, bool quiet = true, size_t max_held = SIZE_MAX) {
+// Reads `text`, or with `fd` given the file it is in, which a quiet run may read on
+// several threads.
+Read read(const std::string& text, bool quiet = true, size_t max_held = SIZE_MAX, int fd = -1) {
   Read r;
   {
     OutStream console(&r.console);
@@ -63,11 +67,16 @@ Read read(const std::string& text, bool quiet = true, size_t max_held = SIZE_MAX
     settings.input_name = "tree.swc";
     report.console = &console;
     report.errors = &errors;
-    LineReader reader(text, max_held);
+    std::unique_ptr<LineReader> reader = fd >= 0 ? std::make_unique<LineReader>(fd, 4096)
+                                                 : std::make_unique<LineReader>(text, max_held);
     try {
-      const SwcTree tree = read_swc_file(settings, report, reader);
+      const SwcTree tree = read_swc_file(settings, report, *reader);
       r.sections = sections_of(tree);
       r.samples = tree.size();
+      for (size_t i = 0; i < tree.size(); ++i) {
+        const SwcSample s = tree.sample(i);
+        r.values.append(reinterpret_cast<const char*>(&s), sizeof s);
+      }
     } catch (const RunExit& e) {
       r.code = e.code;
     }
@@ -475,34 +484,7 @@ TEST(SwcRead, FromAFileSideBySideAsInTurn) {
     ASSERT_GE(fd, 0);
     unlink(name);
     ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    Read from_file;
-    {
-      OutStream console(&from_file.console);
-      OutStream errors(&from_file.errors);
-      RunSettings settings;
-      RunReport report;
-      settings.quiet = true;
-      settings.input_name = "tree.swc";
-      report.console = &console;
-      report.errors = &errors;
-      LineReader reader(fd, size_t{1} << 12);
-      try {
-        const SwcTree tree = read_swc_file(settings, report, reader);
-        from_file.sections = sections_of(tree);
-        from_file.samples = tree.size();
-        const Read again = read(text);
-        ASSERT_EQ(again.samples, tree.size());
-        const SwcTree in_turn = read_tree(text);
-        for (size_t i = 0; i < tree.size(); ++i) {
-          const SwcSample a = tree.sample(i), b = in_turn.sample(i);
-          ASSERT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z && a.radius == b.radius &&
-                      a.type == b.type && a.id == b.id)
-              << i;
-        }
-      } catch (const RunExit& e) {
-        from_file.code = e.code;
-      }
-    }
+    const Read from_file = read(text, true, SIZE_MAX, fd);
     close(fd);
     const Read in_memory = read(text);
     EXPECT_EQ(from_file.code, in_memory.code);
@@ -510,6 +492,7 @@ TEST(SwcRead, FromAFileSideBySideAsInTurn) {
     EXPECT_EQ(from_file.errors, in_memory.errors);
     EXPECT_EQ(from_file.sections, in_memory.sections);
     EXPECT_EQ(from_file.samples, in_memory.samples);
+    EXPECT_TRUE(from_file.values == in_memory.values);
   }
 }
 
