@@ -242,6 +242,16 @@ struct Samples {
   std::vector<uint32_t> spare;  // the ids' order, then the cycle test's marks
 };
 
+// Keeps the values of a sample line that reads at position `p`; true when its parent
+// names no sample there can be.
+bool keep_sample(Samples& s, size_t p, const SwcLine& v) {
+  s.points[p] = {v.x, v.y, v.z, v.radius};
+  s.ids[p] = v.id;
+  s.types[p] = v.type;
+  s.links[p] = v.parent;
+  return v.parent == kSwcNoSuchId;
+}
+
 // Reports a faulty line's fault on the console and in a diagnostic.
 void report_fault(const RunSettings& settings, const RunReport& report, const LineReader& reader,
                   const SampleLines& lines, uint64_t at, const char* message,
@@ -262,11 +272,7 @@ bool read_samples(const RunSettings& settings, const RunReport& report, LineRead
     SwcLine v;
     const SwcLineFault fault = scan_swc_line(lines.text(), lines.first(), v);
     if (fault.kind == SwcFault::kNone) {
-      s.points[p] = {v.x, v.y, v.z, v.radius};
-      s.ids[p] = v.id;
-      s.types[p] = v.type;
-      s.links[p] = v.parent;
-      links_faulty = links_faulty || v.parent == kSwcNoSuchId;
+      links_faulty = keep_sample(s, p, v) || links_faulty;
     } else {
       // Its id, when it reads, still names it: a child of it is not reported too.
       s.ids[p] = fault.value > kSwcId ? v.id : kNoId;
@@ -316,11 +322,7 @@ bool read_samples_side_by_side(const LineReader& reader, const std::vector<Sampl
             failed.store(true);
             return;
           }
-          s.points[p] = {v.x, v.y, v.z, v.radius};
-          s.ids[p] = v.id;
-          s.types[p] = v.type;
-          s.links[p] = v.parent;
-          if (v.parent == kSwcNoSuchId) no_parent.store(true);
+          if (keep_sample(s, p, v)) no_parent.store(true);
         }
       }
     } catch (...) {
