@@ -46,18 +46,26 @@ cd "$WORK"
 source "$ROOT/bench/bench_lib.sh"
 seconds() { awk -v ns="$1" 'BEGIN { printf "%.3f s", ns / 1e9 }'; }
 
+# The files each timed run writes, by its name.
+declare -A OUTPUT=()
+
 # Wall time in nanoseconds of one run of run_NAME, between prep_NAME and post_NAME
 # (untimed) where they exist. Each run starts with no dirty pages waiting to be
 # written back, or the writeback of the last run's hundreds of megabytes slows
-# down the next one; post_NAME removes what the run wrote and no later run needs.
+# down the next one; what it wrote, OUTPUT[NAME], is removed before and after it,
+# so that no later run waits on its pages either.
 time_once() {
   local t0 t1
+  # shellcheck disable=SC2086  # a run may write several files
+  rm -f ${OUTPUT[$1]:-}
   if declare -F "prep_$1" >/dev/null; then "prep_$1"; fi
   sync
   t0=$(date +%s%N)
   "run_$1"
   t1=$(date +%s%N)
   if declare -F "post_$1" >/dev/null; then "post_$1"; fi
+  # shellcheck disable=SC2086
+  rm -f ${OUTPUT[$1]:-}
   echo $((t1 - t0))
 }
 
@@ -118,62 +126,25 @@ run_cptreeglb() { cp tree.glb copy.glb; }
 run_coil() { "$ZERB" --pov37 /icoil.zrb /ocoil.pov /qt >/dev/null; }
 run_coilsimple() { "$ZERB" --pov37 --simplify 0.002 /icoil.zrb /ocoilsimple.pov /qt 2>/dev/null; }
 run_mixedsimple1() { "$ZERB" --simplify 0.002 /imixed1.zrb /omixedsimple1.pov /qt 2>/dev/null; }
-prep_coil() { rm -f coil.pov; }
-post_coil() { rm -f coil.pov; }
-prep_coilsimple() { rm -f coilsimple.pov; }
-post_coilsimple() { rm -f coilsimple.pov; }
-prep_mixedsimple1() { rm -f mixedsimple1.pov; }
-post_mixedsimple1() { rm -f mixedsimple1.pov; }
-prep_tree37() { rm -f tree37.pov; }
-post_tree37() { rm -f tree37.pov; }
-prep_treeglb() { rm -f treerun.glb; }
-post_treeglb() { rm -f treerun.glb; }
-prep_treeglb12() { rm -f tree12.glb; }
-post_treeglb12() { rm -f tree12.glb; }
-prep_cptreeglb() { rm -f copy.glb; }
-post_cptreeglb() { rm -f copy.glb; }
-prep_mixed1() { rm -f mixed1run.pov; }
-post_mixed1() { rm -f mixed1run.pov; }
-prep_breaks1() { rm -f breaks1.pov; }
-prep_mixed2() { rm -f mixed2.pov; }
-prep_equal1() { rm -f equal1run.pov; }
-post_equal1() { rm -f equal1run.pov; }
-prep_progress1() { rm -f progress1.pov console.txt; }
-prep_cp1() { rm -f copy.pov; }
-prep_pinned1() { rm -f pinned1.pov; }
-prep_pinnedcp1() { rm -f copy.pov; }
-prep_cpequal1() { rm -f copy.pov; }
-prep_ply1() { rm -f ply1run.ply; }
-post_ply1() { rm -f ply1run.ply; }
-prep_glb1() { rm -f glb1.glb; }
-post_glb1() { rm -f glb1.glb; }
-prep_cpply1() { rm -f copy.ply; }
-post_cpply1() { rm -f copy.ply; }
-prep_value1() { rm -f value1.pov; }
-prep_plainvalue1() { rm -f plainvalue1.pov; }
-post_value1() { rm -f value1.pov; }
-post_plainvalue1() { rm -f plainvalue1.pov; }
-post_breaks1() { rm -f breaks1.pov; }
-post_mixed2() { rm -f mixed2.pov; }
-post_progress1() { cmp -s mixed1.pov progress1.pov || touch scene_differs; rm -f progress1.pov console.txt; }
-post_cp1() { rm -f copy.pov; }
-post_pinned1() { cmp -s mixed1.pov pinned1.pov || touch scene_differs; rm -f pinned1.pov; }
-post_pinnedcp1() { rm -f copy.pov; }
-post_cpequal1() { rm -f copy.pov; }
+OUTPUT=([mixed1]=mixed1run.pov [breaks1]=breaks1.pov [mixed2]=mixed2.pov
+  [equal1]=equal1run.pov [progress1]="progress1.pov console.txt" [cp1]=copy.pov
+  [pinned1]=pinned1.pov [pinnedcp1]=copy.pov [cpequal1]=copy.pov [ply1]=ply1run.ply
+  [glb1]=glb1.glb [cpply1]=copy.ply [value1]=value1.pov [plainvalue1]=plainvalue1.pov
+  [tree37]=tree37.pov [treeglb]=treerun.glb [treeglb12]=tree12.glb [cptreeglb]=copy.glb
+  [coil]=coil.pov [coilsimple]=coilsimple.pov [mixedsimple1]=mixedsimple1.pov)
+post_progress1() { cmp -s mixed1.pov progress1.pov || touch scene_differs; }
+post_pinned1() { cmp -s mixed1.pov pinned1.pov || touch scene_differs; }
 
 PINNED=""
 if command -v taskset >/dev/null 2>&1 && taskset -c 0,1 true 2>/dev/null; then
   PINNED="pinned1 pinnedcp1"
 fi
 echo "== timing (median of $REPEAT, runs taking turns)"
-# The files that cp copies, made once and put on disk before the timing: each timed
-# run's file is removed after it, so that no writing back of dirty pages competes
-# with a run, on either side.
+# The files that cp copies, made once: the timed runs write files of their own.
 "$ZERB" /imixed1.zrb /omixed1.pov /qt >/dev/null
 "$ZERB" /iequal1.zrb /oequal1.pov /qt >/dev/null
 "$ZERB" --ply --sides 12 /imixed1.zrb /oply1.ply /qt >/dev/null
 "$ZERB" --swc --glb /itree.swc /otree.glb /qt >/dev/null
-sync
 # shellcheck disable=SC2086
 race "$REPEAT" time_once mixed1 breaks1 mixed2 progress1 null1 nullprogress1 cp1 equal1 cpequal1 \
   value1 plainvalue1 ply1 glb1 cpply1 tree37 treeglb treeglb12 cptreeglb coil coilsimple \

@@ -298,12 +298,12 @@ bool read_samples(const RunSettings& settings, const RunReport& report, LineRead
   return faulty;
 }
 
-// The samples of a file read on several threads, each its runs on a reader of its
-// own, for a run that shows no progress. False, with nothing to be trusted, when a
-// line is faulty or anything else goes wrong: the samples are read again in turn,
-// which reports it as it should.
+// The samples of a file read on up to four threads (of `cores`), each its runs on a
+// reader of its own, for a run that shows no progress. False, with nothing to be
+// trusted, when a line is faulty or anything else goes wrong: the samples are read
+// again in turn, which reports it as it should.
 bool read_samples_side_by_side(const LineReader& reader, const std::vector<SampleRun>& runs,
-                               Samples& s, bool& links_faulty) {
+                               int cores, Samples& s, bool& links_faulty) {
   const size_t n = s.ids.size();
   std::atomic<size_t> next{0};
   std::atomic<bool> failed{false}, no_parent{false};
@@ -330,7 +330,7 @@ bool read_samples_side_by_side(const LineReader& reader, const std::vector<Sampl
     }
   };
   std::vector<std::thread> helpers;
-  const size_t wanted = std::min<size_t>({runs.size(), 4, static_cast<size_t>(cores_allowed())});
+  const size_t wanted = std::min<size_t>({runs.size(), 4, static_cast<size_t>(cores)});
   for (size_t i = 1; i < wanted; ++i) {
     try {
       helpers.push_back(start_worker_thread(work));
@@ -481,7 +481,8 @@ SwcTree read_swc_file(const RunSettings& settings, const RunReport& report, Line
   // The progress counts the lines in turn; without it, and from a file, runs of
   // samples are read side by side.
   std::vector<SampleRun> runs;
-  const bool side_by_side_wanted = settings.quiet && reader.fd() >= 0 && cores_allowed() > 1;
+  const int cores = cores_allowed();
+  const bool side_by_side_wanted = settings.quiet && reader.fd() >= 0 && cores > 1;
   const size_t n = count_samples(reader, side_by_side_wanted ? &runs : nullptr);
   write_check_header(settings, report);
   if (n > kMostSwcSamples) {
@@ -492,7 +493,7 @@ SwcTree read_swc_file(const RunSettings& settings, const RunReport& report, Line
   Samples s(n);
   bool links_faulty = false;
   const bool side_by_side =
-      runs.size() > 1 && read_samples_side_by_side(reader, runs, s, links_faulty);
+      runs.size() > 1 && read_samples_side_by_side(reader, runs, cores, s, links_faulty);
   const bool lines_faulty = !side_by_side && read_samples(settings, report, reader, s, links_faulty);
   links_faulty = resolve_parents(s) || links_faulty;
   links_faulty = mark_cycles(s) || links_faulty;

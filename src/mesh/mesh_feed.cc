@@ -130,12 +130,11 @@ void MeshFeed::end_job(const PaintedDot* resumed) {
 void MeshFeed::mesh_call(TubeMesher& mesher, const Call& c) {
   switch (c.kind) {
     case Kind::kSphere:
-      return mesher.sphere(Call::painted(c.a, c.a_paint));
+      return mesher.sphere(c.first());
     case Kind::kResume:
-      return mesher.resume(Call::painted(c.a, c.a_paint));
+      return mesher.resume(c.first());
     case Kind::kConnector:
-      return mesher.connector(Call::painted(c.a, c.a_paint), Call::painted(c.b, c.b_paint),
-                              c.closing);
+      return mesher.connector(c.first(), c.second(), c.closing);
     case Kind::kCut:
       return mesher.cut();
   }

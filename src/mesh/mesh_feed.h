@@ -57,9 +57,8 @@ class MeshFeed {
         : kind(k), closing(closing_), a_paint(a_.paint), b_paint(b_.paint),
           a{a_.dot.x, a_.dot.y, a_.dot.z, a_.dot.radius},
           b{b_.dot.x, b_.dot.y, b_.dot.z, b_.dot.radius} {}
-    static PaintedDot painted(const double (&d)[4], uint32_t paint) {
-      return {DotPoint(d[0], d[1], d[2], d[3]), paint};
-    }
+    PaintedDot first() const { return {DotPoint(a[0], a[1], a[2], a[3]), a_paint}; }
+    PaintedDot second() const { return {DotPoint(b[0], b[1], b[2], b[3]), b_paint}; }
     Kind kind = Kind::kSphere;
     bool closing = false;
     uint32_t a_paint = 0, b_paint = 0;

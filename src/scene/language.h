@@ -37,7 +37,7 @@ class SceneText {
   // its first dot. Writes nothing under bounds_only.
   virtual void open(const DotPoint& first, bool has_blank_lines) = 0;
   // True when open() and close() write by `has_blank_lines`: only then does the
-  // pass read the file through for one first.
+  // pass read the file through for one first; the others are told false.
   virtual bool uses_blank_lines() const { return false; }
   // The sphere of a dot after the first.
   virtual void sphere(const DotPoint& d) = 0;
