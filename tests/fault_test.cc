@@ -528,6 +528,10 @@ TEST(Fault, SignalsAtRandomMomentsLeaveNothing) {
 #ifdef __SANITIZE_ADDRESS__
     // The sanitizer takes these for faults of its own and ends the run with 1.
     if (sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL) continue;
+    // Its leak check at exit attaches a tracer that waits for the stop the attach
+    // sends; a continue in that moment discards the stop, and the tracer and the run
+    // then wait for each other for ever.
+    if (sig == SIGCONT || sig == SIGTSTP || sig == SIGTTIN || sig == SIGTTOU) continue;
 #endif
     if (sig != SIGKILL && sig != SIGSTOP) signals.push_back(sig);
   }
