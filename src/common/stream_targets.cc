@@ -92,7 +92,7 @@ class ThreadedFileTarget final : public FdTarget {
  public:
   // With `room_ahead`, the file is the run's alone, so its end is the run's to
   // allocate ahead of and to give back. Only the thread's writes take room: those in
-  // turn come from threads that format as they write, which it did not speed up.
+  // turn come from threads that format as they write, which it slowed.
   explicit ThreadedFileTarget(int fd, bool room_ahead = false)
       : FdTarget(fd), room_(room_ahead ? std::make_unique<RoomAhead>(fd) : nullptr) {}
   void take(std::unique_ptr<char[]>& block, size_t& cap, size_t len) override {
@@ -178,21 +178,15 @@ class NullTarget final : public StreamTarget {
 
 std::unique_ptr<StreamTarget> fd_target(int fd) { return std::make_unique<FdTarget>(fd); }
 
-namespace {
-
-std::unique_ptr<StreamTarget> file_target(int fd, bool room_ahead) {
+std::unique_ptr<StreamTarget> file_target(int fd) {
   struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    return std::make_unique<ThreadedFileTarget>(fd, room_ahead);
-  }
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return std::make_unique<ThreadedFileTarget>(fd);
   return std::make_unique<FdTarget>(fd);
 }
 
-}  // namespace
-
-std::unique_ptr<StreamTarget> file_target(int fd) { return file_target(fd, false); }
-
-std::unique_ptr<StreamTarget> own_file_target(int fd) { return file_target(fd, true); }
+std::unique_ptr<StreamTarget> own_file_target(int fd) {
+  return std::make_unique<ThreadedFileTarget>(fd, true);
+}
 
 std::unique_ptr<StreamTarget> string_target(std::string* text) {
   return std::make_unique<StringTarget>(text);
