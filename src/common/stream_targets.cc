@@ -8,7 +8,6 @@
 
 #include "common/block_writer.h"
 #include "common/out_stream.h"
-#include "common/room_ahead.h"
 
 namespace zerb {
 
@@ -90,15 +89,11 @@ class FdTarget : public StreamTarget {
 // full block.
 class ThreadedFileTarget final : public FdTarget {
  public:
-  // With `room_ahead`, the file is the run's alone, so its end is the run's to
-  // allocate ahead of and to give back. Only the thread's writes take room: those in
-  // turn come from threads that format as they write, which it slowed.
-  explicit ThreadedFileTarget(int fd, bool room_ahead = false)
-      : FdTarget(fd), room_(room_ahead ? std::make_unique<RoomAhead>(fd) : nullptr) {}
+  using FdTarget::FdTarget;
   void take(std::unique_ptr<char[]>& block, size_t& cap, size_t len) override {
     if (writer_ == nullptr && !in_turn_) {
       try {
-        writer_ = std::make_unique<BlockWriter>(fd_, cap, room_.get());
+        writer_ = std::make_unique<BlockWriter>(fd_, cap);
       } catch (...) {
         in_turn_ = true;  // no thread to be had: written in turn, as before
       }
@@ -128,7 +123,6 @@ class ThreadedFileTarget final : public FdTarget {
   bool swaps_blocks() const override { return writer_ != nullptr; }
 
  private:
-  const std::unique_ptr<RoomAhead> room_;  // outlives the writer
   std::unique_ptr<BlockWriter> writer_;
 };
 
@@ -182,10 +176,6 @@ std::unique_ptr<StreamTarget> file_target(int fd) {
   struct stat st;
   if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return std::make_unique<ThreadedFileTarget>(fd);
   return std::make_unique<FdTarget>(fd);
-}
-
-std::unique_ptr<StreamTarget> own_file_target(int fd) {
-  return std::make_unique<ThreadedFileTarget>(fd, true);
 }
 
 std::unique_ptr<StreamTarget> string_target(std::string* text) {
