@@ -47,6 +47,27 @@ TEST(SceneFile, ReplacesOnlyWhenCommitted) {
   }
 }
 
+// A large scene holds no disk room past its end once in place, whichever way it
+// was made.
+TEST(SceneFile, LargeSceneHoldsOnlyItsBytes) {
+  for (bool unnamed : {true, false}) {
+    TempDir dir;
+    const std::string name = dir.file("scene.pov");
+    const std::string line(999, 'x');
+    SceneFile scene(unnamed);
+    ASSERT_TRUE(scene.open(name)) << scene.why();
+    for (int i = 0; i < 24000; ++i) {
+      scene.stream().write(line);
+      scene.stream().put('\n');
+    }
+    ASSERT_TRUE(scene.commit()) << scene.why();
+    struct stat st;
+    ASSERT_EQ(stat(name.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 24000 * 1000) << unnamed;
+    EXPECT_LT(st.st_blocks * 512, st.st_size + (1 << 20)) << unnamed;
+  }
+}
+
 // Where a named temporary file must be had, an ending signal removes it.
 TEST(SceneFile, NamedTemporaryFileGoesWithTheProcess) {
   for (int sig : {SIGTERM, SIGINT, SIGPIPE, SIGUSR2, SIGRTMIN + 1}) {

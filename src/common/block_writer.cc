@@ -5,6 +5,7 @@
 #include <csignal>
 #include <unistd.h>  // write, getpid
 
+#include "common/room_ahead.h"
 #include "common/worker_thread.h"
 
 namespace zerb {
@@ -27,7 +28,7 @@ int write_fully(int fd, const char* p, size_t len) {
   return 0;
 }
 
-BlockWriter::BlockWriter(int fd, size_t block_size) : fd_(fd) {
+BlockWriter::BlockWriter(int fd, size_t block_size, RoomAhead* room) : fd_(fd), room_(room) {
   for (; spare_count_ < kSpareBlocks; ++spare_count_) {
     spares_[spare_count_] = TextBlock{std::unique_ptr<char[]>(new char[block_size]), block_size, 0};
   }
@@ -72,6 +73,7 @@ void BlockWriter::run() {
     writing_ = true;
     lock.unlock();
     if (!failed()) {
+      if (room_ != nullptr) room_->before_write(block.len);
       const int error = write_fully(fd_, block.data.get(), block.len);
       if (error != 0) error_.store(error, std::memory_order_release);
     }

@@ -11,6 +11,8 @@
 
 namespace zerb {
 
+class RoomAhead;
+
 // Writes all `len` bytes at `p` to `fd`, retrying short and interrupted writes;
 // 0, or the system's error number of the write that failed. A pipe whose reader
 // went away also raises SIGPIPE on the process, from whichever thread wrote.
@@ -29,8 +31,9 @@ class BlockWriter {
   static constexpr size_t kSpareBlocks = 2;
 
   // Starts the thread with kSpareBlocks blocks of `block_size` bytes to hand out;
-  // throws (std::system_error, std::bad_alloc) when either cannot be had.
-  BlockWriter(int fd, size_t block_size);
+  // throws (std::system_error, std::bad_alloc) when either cannot be had. `room`,
+  // when given, is told of each write and outlives the writer.
+  BlockWriter(int fd, size_t block_size, RoomAhead* room = nullptr);
   BlockWriter(const BlockWriter&) = delete;
   BlockWriter& operator=(const BlockWriter&) = delete;
   // Writes what was handed over, then ends the thread.
@@ -52,6 +55,7 @@ class BlockWriter {
   void run();
 
   const int fd_;
+  RoomAhead* const room_;
   std::mutex mu_;
   std::condition_variable work_;  // the thread waits here for a block or the end
   std::condition_variable done_;  // the stream waits here for a spare block

@@ -56,6 +56,10 @@ std::unique_ptr<StreamTarget> fd_target(int fd);
 // The same, but into a regular file a thread writes each block while the next one
 // is filled, once the first block is full; anything else is written in turn.
 std::unique_ptr<StreamTarget> file_target(int fd);
+// The same for a regular file of the run's own, which no other process writes:
+// disk room is allocated ahead of its end as it grows, and what is left of it is
+// given back when the target is destroyed, which must be before the file is closed.
+std::unique_ptr<StreamTarget> own_file_target(int fd);
 // Everything appended to *text, which outlives the target.
 std::unique_ptr<StreamTarget> string_target(std::string* text);
 // Blocks passed on to `next` (which outlives the target), each once `before_each`

@@ -8,6 +8,7 @@
 
 #include "common/block_writer.h"
 #include "common/out_stream.h"
+#include "common/room_ahead.h"
 
 namespace zerb {
 
@@ -89,11 +90,15 @@ class FdTarget : public StreamTarget {
 // full block.
 class ThreadedFileTarget final : public FdTarget {
  public:
-  using FdTarget::FdTarget;
+  // With `room_ahead`, the file is the run's alone, so its end is the run's to
+  // allocate ahead of and to give back. Only the thread's writes take room: those in
+  // turn come from threads that format as they write, which it did not speed up.
+  explicit ThreadedFileTarget(int fd, bool room_ahead = false)
+      : FdTarget(fd), room_(room_ahead ? std::make_unique<RoomAhead>(fd) : nullptr) {}
   void take(std::unique_ptr<char[]>& block, size_t& cap, size_t len) override {
     if (writer_ == nullptr && !in_turn_) {
       try {
-        writer_ = std::make_unique<BlockWriter>(fd_, cap);
+        writer_ = std::make_unique<BlockWriter>(fd_, cap, room_.get());
       } catch (...) {
         in_turn_ = true;  // no thread to be had: written in turn, as before
       }
@@ -123,6 +128,7 @@ class ThreadedFileTarget final : public FdTarget {
   bool swaps_blocks() const override { return writer_ != nullptr; }
 
  private:
+  const std::unique_ptr<RoomAhead> room_;  // outlives the writer
   std::unique_ptr<BlockWriter> writer_;
 };
 
@@ -172,11 +178,21 @@ class NullTarget final : public StreamTarget {
 
 std::unique_ptr<StreamTarget> fd_target(int fd) { return std::make_unique<FdTarget>(fd); }
 
-std::unique_ptr<StreamTarget> file_target(int fd) {
+namespace {
+
+std::unique_ptr<StreamTarget> file_target(int fd, bool room_ahead) {
   struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return std::make_unique<ThreadedFileTarget>(fd);
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    return std::make_unique<ThreadedFileTarget>(fd, room_ahead);
+  }
   return std::make_unique<FdTarget>(fd);
 }
+
+}  // namespace
+
+std::unique_ptr<StreamTarget> file_target(int fd) { return file_target(fd, false); }
+
+std::unique_ptr<StreamTarget> own_file_target(int fd) { return file_target(fd, true); }
 
 std::unique_ptr<StreamTarget> string_target(std::string* text) {
   return std::make_unique<StringTarget>(text);

@@ -289,7 +289,7 @@ bool SceneFile::open(const std::string& name) {
       if (fchown(fd_, st.st_uid, st.st_gid) != 0) fchmod(fd_, st.st_mode & 0777);
     }
   }
-  out_ = std::make_unique<OutStream>(file_target(fd_), kSceneBufferSize);
+  out_ = std::make_unique<OutStream>(own_file_target(fd_), kSceneBufferSize);
   return true;
 }
 
@@ -302,7 +302,7 @@ bool SceneFile::go_back_over() {
                     quoted(name_),
                 errno);
   }
-  out_ = std::make_unique<OutStream>(file_target(spool_fd_), kSceneBufferSize);
+  out_ = std::make_unique<OutStream>(own_file_target(spool_fd_), kSceneBufferSize);
   return true;
 }
 
@@ -310,16 +310,17 @@ bool SceneFile::commit(std::string note) {
   const std::string cannot_write = "cannot write scene file " + quoted(name_);
   out_->flush();
   if (out_->failed()) return fail(cannot_write, out_->error());
+  const uint64_t size = out_->size();
+  out_.reset();  // gives back the room allocated past the file's end, while it is open
   if (spool_fd_ >= 0) {
     // Copied to where it goes, now that it is complete.
     OutStream to(fd_target(fd_), kSceneBufferSize);
-    to.write_file(spool_fd_, out_->size());
+    to.write_file(spool_fd_, size);
     to.flush();
     close(spool_fd_);
     spool_fd_ = -1;
     if (to.failed()) return fail(cannot_write, to.error());
   }
-  out_.reset();
   note_ = std::move(note);
   install_handlers();
   if (!unnamed_ && !named_) {

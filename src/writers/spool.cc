@@ -16,7 +16,7 @@ Spool::Spool() {
     throw std::system_error(errno, std::generic_category(),
                             "cannot create a temporary file in folder '" + folder + "'");
   }
-  out_ = std::make_unique<OutStream>(file_target(fd_), size_t{1} << 18);
+  out_ = std::make_unique<OutStream>(own_file_target(fd_), size_t{1} << 18);
 }
 
 Spool::~Spool() {
