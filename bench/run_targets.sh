@@ -46,18 +46,23 @@ cd "$WORK"
 source "$ROOT/bench/bench_lib.sh"
 seconds() { awk -v ns="$1" 'BEGIN { printf "%.3f s", ns / 1e9 }'; }
 
-# The files each timed run writes, by its name.
+# The files each timed run writes, and those it reads, by its name.
 declare -A OUTPUT=()
+declare -A INPUT=()
 
 # Wall time in nanoseconds of one run of run_NAME, between prep_NAME and post_NAME
 # (untimed) where they exist. Each run starts with no dirty pages waiting to be
 # written back, or the writeback of the last run's hundreds of megabytes slows
 # down the next one; what it wrote, OUTPUT[NAME], is removed before and after it,
-# so that no later run waits on its pages either.
+# so that no later run waits on its pages either. What it reads, INPUT[NAME], is read
+# once just before, as a file just used would be: a machine that pages out what has
+# not been used for a minute would otherwise time its disk.
 time_once() {
   local t0 t1
   # shellcheck disable=SC2086  # a run may write several files
   rm -f ${OUTPUT[$1]:-}
+  # shellcheck disable=SC2086
+  cat ${INPUT[$1]:-} "$ZERB" >/dev/null
   if declare -F "prep_$1" >/dev/null; then "prep_$1"; fi
   sync
   t0=$(date +%s%N)
@@ -132,6 +137,12 @@ OUTPUT=([mixed1]=mixed1run.pov [breaks1]=breaks1.pov [mixed2]=mixed2.pov
   [glb1]=glb1.glb [cpply1]=copy.ply [value1]=value1.pov [plainvalue1]=plainvalue1.pov
   [tree37]=tree37.pov [treeglb]=treerun.glb [treeglb12]=tree12.glb [cptreeglb]=copy.glb
   [coil]=coil.pov [coilsimple]=coilsimple.pov [mixedsimple1]=mixedsimple1.pov)
+INPUT=([mixed1]=mixed1.zrb [breaks1]=breaks1.zrb [mixed2]=mixed2.zrb [equal1]=equal1.zrb
+  [progress1]=mixed1.zrb [null1]=mixed1.zrb [nullprogress1]=mixed1.zrb [cp1]=mixed1.pov
+  [pinned1]=mixed1.zrb [pinnedcp1]=mixed1.pov [cpequal1]=equal1.pov [ply1]=mixed1.zrb
+  [glb1]=mixed1.zrb [cpply1]=ply1.ply [value1]=value1.zrb [plainvalue1]=value1.zrb
+  [tree37]=tree.swc [treeglb]=tree.swc [treeglb12]=tree.swc [cptreeglb]=tree.glb
+  [coil]=coil.zrb [coilsimple]=coil.zrb [mixedsimple1]=mixed1.zrb)
 post_progress1() { cmp -s mixed1.pov progress1.pov || touch scene_differs; }
 post_pinned1() { cmp -s mixed1.pov pinned1.pov || touch scene_differs; }
 
