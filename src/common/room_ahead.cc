@@ -36,20 +36,18 @@ void RoomAhead::before_write(size_t len) {
   const uint64_t from = std::max(static_cast<uint64_t>(at), room_end_);
   const uint64_t to = end + std::min(end, kMostAhead);
   // Near a full disk the room could starve another file of the run (a spool in
-  // the same file system): there the writes reserve their own blocks.
+  // the same file system): there, as where it cannot be had, the writes reserve
+  // their own blocks from now on.
   struct statfs fs;
-  if (fstatfs(fd_, &fs) != 0) return;
-  const uint64_t free = static_cast<uint64_t>(fs.f_bavail) * static_cast<uint64_t>(fs.f_bsize);
-  if (free < kFreeTimes * (to - from)) return;
+  on_ = fstatfs(fd_, &fs) == 0 &&
+        static_cast<uint64_t>(fs.f_bavail) * static_cast<uint64_t>(fs.f_bsize) >=
+            kFreeTimes * (to - from);
+  if (!on_) return;
   // Keeping the size: no file size limit is crossed, and a run that ends early
   // leaves no length of zeros.
-  const bool allocated = fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from),
-                                   static_cast<off_t>(to - from)) == 0;
+  on_ = fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from),
+                  static_cast<off_t>(to - from)) == 0;
   taken_ = true;  // a failure may have allocated part of it
-  if (!allocated) {
-    on_ = false;  // not supported here, or no room
-    return;
-  }
   room_end_ = to;
 }
 

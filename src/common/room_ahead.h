@@ -28,8 +28,8 @@ class RoomAhead {
   ~RoomAhead();
 
   // Called before `len` bytes are written at the file's offset, by one thread at
-  // a time. A file system that cannot allocate ahead, or has no room, just stops
-  // it: the writes then reserve their blocks themselves.
+  // a time. A file system that cannot allocate ahead, or has too little room free,
+  // stops it for good: the writes then reserve their blocks themselves.
   void before_write(size_t len);
 
  private:
