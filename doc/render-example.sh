@@ -30,7 +30,9 @@ done
 
 if command -v blender >/dev/null 2>&1; then
   "$zerb" /qt --glb --color rgb /m -i examples/colors.zrb -o "$work/colors.glb"
-  ZERB_BLENDER_SAMPLES=128 blender -b --factory-startup --python tests/blender_import.py -- \
+  # Its own folder first on PATH: the system's Python, not a virtualenv's, for numpy.
+  blender=$(readlink -f "$(command -v blender)")
+  PATH="$(dirname "$blender"):$PATH" ZERB_BLENDER_SAMPLES=128 "$blender" -b --factory-startup --python tests/blender_import.py -- \
     "$work/colors.glb" --render "$work/blender.png" >"$work/blender.log" 2>&1 ||
     { cat "$work/blender.log"; exit 1; }
   cp "$work/blender.png" doc/blender.png

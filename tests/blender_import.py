@@ -7,7 +7,13 @@ import os
 import sys
 
 import bpy
-import numpy
+
+try:
+    import numpy
+except ImportError:
+    # Debian's Blender does not pull in numpy, which its glTF importer needs.
+    print("MISSING numpy")
+    sys.exit(0)
 
 # Debian's Blender 3.4 asks numpy for an alias that numpy 1.24 no longer has.
 if not hasattr(numpy, "bool"):

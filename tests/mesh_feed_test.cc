@@ -187,8 +187,10 @@ struct FailingSink final : MeshSink {
   uint64_t triangles = 0;
 };
 
-// Early (a later call rethrows it), in the last block (finish() does), and never
-// reached, with the feed dropped unfinished: no hang, nothing lost.
+// Early (a later call or finish() rethrows it), in the last block (finish() does),
+// and with the feed dropped unfinished: no hang, and no fault but the sink's. Which
+// call rethrows depends on how far the threads got, so a feed dropped unfinished may
+// or may not have rethrown a fault its sink met.
 TEST(MeshFeed, ASinkFaultReachesTheCaller) {
   const DotLines walk = random_walk(3000, 0.5, 3);
   const uint64_t all = mesh_of(walk, MeshRun{}).triangles.size();
@@ -197,9 +199,15 @@ TEST(MeshFeed, ASinkFaultReachesTheCaller) {
     MeshFeed feed(TubeSettings{}, sink, nullptr, true);
     EXPECT_THROW(zerb::feed(feed, walk, MeshRun{}), std::length_error) << at;
   }
-  FailingSink sink(all + 1);
-  MeshFeed unfinished(TubeSettings{}, sink, nullptr, true);
-  for (size_t i = 0; i < 2500; ++i) unfinished.sphere(*walk[i]);
+  for (uint64_t at : {uint64_t{0}, uint64_t{1}, uint64_t{5000}}) {
+    FailingSink sink(at);
+    MeshFeed unfinished(TubeSettings{}, sink, nullptr, true);
+    try {
+      for (size_t i = 0; i < 2500; ++i) unfinished.sphere(*walk[i]);
+    } catch (const std::length_error&) {
+      EXPECT_NE(at, 0u) << "a sink that never fails";
+    }
+  }
 }
 
 // A format that refuses a vertex on a meshing thread, or a part where the parts

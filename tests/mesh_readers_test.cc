@@ -82,6 +82,16 @@ uint64_t ply_vertices(const std::string& path) {
   return std::stoull(head.substr(head.find("element vertex ") + 15));
 }
 
+// The PATH Blender is run with: its own folder first. A Blender built against the
+// system's Python looks for that interpreter on PATH to find its library; a
+// virtualenv's or pyenv's python found first would hide the system's modules
+// (numpy, which the glTF importer needs) from it.
+std::string blender_path(const std::string& blender) {
+  const char* path = std::getenv("PATH");
+  return "PATH=" + std::filesystem::canonical(blender).parent_path().string() + ":" +
+         (path != nullptr ? path : "");
+}
+
 TEST(MeshReaders, BlenderImportsEachFormatOfEveryExample) {
   TempDir dir;
   const std::string blender = program(dir, "blender");
@@ -96,11 +106,16 @@ TEST(MeshReaders, BlenderImportsEachFormatOfEveryExample) {
   }
   // The GLB of the coloured example is rendered last.
   files.push_back(convert(dir, "colors", "glb", {"--color", "rgb"}));
-  std::vector<std::string> args = {"-b", "--factory-startup", "--python",
+  std::vector<std::string> args = {blender_path(blender), blender, "-b", "--factory-startup",
+                                   "--python",
                                    std::string(ZERB_SOURCE_DIR) + "/tests/blender_import.py", "--"};
   args.insert(args.end(), files.begin(), files.end());
   args.insert(args.end(), {"--render", dir.file("render.png")});
-  const auto r = run_process(blender, args, dir.path());
+  const auto r = run_process("/usr/bin/env", args, dir.path());
+  if (r.output.find("MISSING numpy") != std::string::npos) {
+    GTEST_SKIP() << "Blender's Python has no numpy, which its glTF importer needs "
+                    "(apt-get install python3-numpy)";
+  }
   std::istringstream lines(r.output);
   int results = 0;
   bool rendered = false;

@@ -36,7 +36,10 @@ class MeshFeed {
   // Stops the threads; calls still waiting are dropped.
   ~MeshFeed();
 
-  // As TubeMesher's; any of them may rethrow what a mesher or `parts` threw.
+  // As TubeMesher's. A fault of a mesher, the sink or `parts` on another thread is
+  // rethrown by some later call or by finish(): which one depends on how far the
+  // threads got, so any call may rethrow it, also a call whose own calls would never
+  // have reached it. After a throw the feed may only be dropped.
   void sphere(const PaintedDot& d) { sphere_call(d, false); }
   void resume(const PaintedDot& d) { sphere_call(d, true); }
   void connector(const PaintedDot& prev, const PaintedDot& cur, bool closing) {
