@@ -11,7 +11,6 @@
 #include <string>
 #include <thread>
 
-#include "common/worker_thread.h"
 #include "input/check_input.h"
 #include "input/line_reader.h"
 #include "process_util.h"
@@ -127,7 +126,6 @@ TEST(EarlyGeneration, StopsWhenTheChecksFail) {
 // the checks found, and a range the checks found otherwise (the file changed
 // between the two reads) fails the run as a changed file.
 TEST(EarlyGeneration, MeasuresTheRangeOfColourValuesAsTheChecksDo) {
-  if (cores_allowed() < 2) GTEST_SKIP() << "one core: the pass runs after the checks";
   std::string dots = "; values\n\n";
   for (int i = 1; i <= 3000; ++i) {
     dots += std::to_string(i) + " 0 " + std::to_string(i % 7) + " 1 " +

@@ -33,9 +33,13 @@ TubeSettings settings_of(const MeshRun& run) {
   return TubeSettings{run.sides, run.connectors_only, run.cylinders_only, run.close_chain};
 }
 
+// Cores as the feed is told of them: eight meshing threads and the taker, however
+// many cores the machine has.
+constexpr int kThreads = 9;
+
 MeshRecord fed_mesh(const DotLines& lines, const MeshRun& run, bool threaded) {
   MeshRecord fed;
-  MeshFeed feed(settings_of(run), fed, nullptr, threaded);
+  MeshFeed feed(settings_of(run), fed, nullptr, threaded ? kThreads : 1);
   zerb::feed(feed, lines, run);
   return fed;
 }
@@ -150,7 +154,7 @@ TEST(MeshFeed, PartsMadeApartGiveTheMeshOfOneMesher) {
   const auto parts_mesh = [](const TubeSettings& settings, const auto& feed_calls) {
     RecordingParts parts;
     MeshRecord unused;
-    MeshFeed feed(settings, unused, &parts, true);
+    MeshFeed feed(settings, unused, &parts, kThreads);
     feed_calls(feed);
     EXPECT_TRUE(unused.vertices.empty() && unused.triangles.empty());
     return parts.record;
@@ -168,7 +172,7 @@ TEST(MeshFeed, PartsMadeApartGiveTheMeshOfOneMesher) {
   settings.may_close = false;
   for (size_t every : {size_t{40}, size_t{900}}) {
     MeshRecord alone;
-    MeshFeed feed(settings, alone, nullptr, false);
+    MeshFeed feed(settings, alone, nullptr, 1);
     feed_branches(feed, walk, every);
     const MeshRecord made =
         parts_mesh(settings, [&](MeshFeed& f) { feed_branches(f, walk, every); });
@@ -196,12 +200,12 @@ TEST(MeshFeed, ASinkFaultReachesTheCaller) {
   const uint64_t all = mesh_of(walk, MeshRun{}).triangles.size();
   for (uint64_t at : {uint64_t{1}, uint64_t{5000}, all}) {
     FailingSink sink(at);
-    MeshFeed feed(TubeSettings{}, sink, nullptr, true);
+    MeshFeed feed(TubeSettings{}, sink, nullptr, kThreads);
     EXPECT_THROW(zerb::feed(feed, walk, MeshRun{}), std::length_error) << at;
   }
   for (uint64_t at : {uint64_t{0}, uint64_t{1}, uint64_t{5000}}) {
     FailingSink sink(at);
-    MeshFeed unfinished(TubeSettings{}, sink, nullptr, true);
+    MeshFeed unfinished(TubeSettings{}, sink, nullptr, kThreads);
     try {
       for (size_t i = 0; i < 2500; ++i) unfinished.sphere(*walk[i]);
     } catch (const std::length_error&) {
@@ -237,7 +241,7 @@ TEST(MeshFeed, APartFaultReachesTheCaller) {
   FailingParts counting(0, 0);
   {
     MeshRecord unused;
-    MeshFeed feed(settings, unused, &counting, true);
+    MeshFeed feed(settings, unused, &counting, kThreads);
     zerb::feed(feed, walk, run);
   }
   ASSERT_GT(counting.takes, 3u);
@@ -248,7 +252,7 @@ TEST(MeshFeed, APartFaultReachesTheCaller) {
         std::pair{uint64_t{0}, parts / 2}, std::pair{uint64_t{0}, parts}}) {
     FailingParts failing(vertex_at, take_at);
     MeshRecord unused;
-    MeshFeed feed(settings, unused, &failing, true);
+    MeshFeed feed(settings, unused, &failing, kThreads);
     EXPECT_THROW(zerb::feed(feed, walk, run), std::length_error) << vertex_at << " " << take_at;
   }
 }

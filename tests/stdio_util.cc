@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <stdexcept>
 #include <string_view>
@@ -45,6 +46,9 @@ StdioResult run_zerb_stdio(const StdioRun& run) {
   std::vector<char*> envp;
   for (std::string& e : env_text) envp.push_back(e.data());
   envp.push_back(nullptr);
+  // The child's peak counts what the fork copied of this process: what earlier
+  // tests freed but the allocator kept would be measured as the run's own.
+  malloc_trim(0);
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(out[1], STDOUT_FILENO);

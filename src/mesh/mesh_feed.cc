@@ -30,7 +30,7 @@ constexpr int kMostSidesInParts = 48;
 }  // namespace
 
 MeshFeed::MeshFeed(const TubeSettings& settings, MeshSink& sink, PartWriter* parts,
-                   bool threaded) {
+                   int cores) {
   static_assert(sizeof(Call) == 80);
   const auto sides = static_cast<size_t>(settings.sides);
   // A long chain is cut every 12,288 / N dots or so, so that its pieces may be
@@ -42,8 +42,7 @@ MeshFeed::MeshFeed(const TubeSettings& settings, MeshSink& sink, PartWriter* par
   // A ring has N vertices and a turn about N rings: a block of 294,912 / N^2 calls
   // makes about half the budget of a part on a sharply turning chain.
   calls_per_block_ = std::clamp<size_t>(294912 / (sides * sides), 16, 2048);
-  const int cores = cores_allowed();
-  if (!threaded || cores < 2) {
+  if (cores < 2) {
     direct_ = std::make_unique<TubeMesher>(settings, sink);
     return;
   }

@@ -27,10 +27,11 @@ class MeshFeed {
   // takes in order on one more thread, so that the caller waits for the writer
   // never, only for a free block; `parts` is the caller's again after finish().
   // Else they are meshed on one thread of their own into `sink`, which that thread
-  // alone uses from the first call to finish(). With `threaded` false, or no thread
-  // to be had, every call is meshed at once on the caller's thread into `sink`.
-  // The mesh is the same every way. Throws what TubeMesher's constructor throws.
-  MeshFeed(const TubeSettings& settings, MeshSink& sink, PartWriter* parts, bool threaded);
+  // alone uses from the first call to finish(). With fewer than two `cores`, or no
+  // thread to be had, every call is meshed at once on the caller's thread into
+  // `sink`. The mesh is the same every way. Throws what TubeMesher's constructor
+  // throws.
+  MeshFeed(const TubeSettings& settings, MeshSink& sink, PartWriter* parts, int cores);
   MeshFeed(const MeshFeed&) = delete;
   MeshFeed& operator=(const MeshFeed&) = delete;
   // Stops the threads; calls still waiting are dropped.

@@ -25,6 +25,7 @@
 #include "common/report.h"
 #include "run/scene_file.h"
 #include "common/shown_name.h"
+#include "common/worker_thread.h"
 #include "run/usage.h"
 #include "scene/generate.h"
 #include "scene/language_table.h"
@@ -182,9 +183,10 @@ class Run {
     const int64_t line_size = reader.measure_longest_line();
     reader.reserve(line_size);  // the line buffer, before any pass reads
     // A scene that is read as it is written (a device, a pipe, standard output)
-    // waits for the checks.
+    // waits for the checks; on one core the pass beside them would only take
+    // turns with them.
     Generation generation(s_, report_, copy_.fd, reader, line_size, scene_.stream(),
-                          scene_.unseen_until_commit());
+                          scene_.unseen_until_commit() && cores_allowed() >= 2);
     const CheckedFile checked = check_input_file(s_, report_, reader, line_size);
     checks_passed();
     result_ = generation.finish(checked);

@@ -23,7 +23,6 @@ EarlyGeneration::EarlyGeneration(const RunSettings& s, const RunReport& report,
       line_size_(line_size),
       measure_range_(measure_range),
       scene_(scene) {
-  if (cores_allowed() < 2) return;
   try {
     // Blocks small enough to stay in the core's cache while their lines are read.
     reader_ = std::make_unique<LineReader>(fd, size_t{1} << 17);

@@ -29,8 +29,8 @@ class EarlyGeneration {
   // file of the run's own that nobody sees unless the run succeeds. The pass's
   // console text waits in blocks of `held_block` bytes. With `measure_range` (under
   // --color value without --range) the pass first measures the colour values'
-  // range itself, as the checks do, and maps the colours by it. Does nothing on a
-  // single core or without a thread, or without the memory for them.
+  // range itself, as the checks do, and maps the colours by it. Does nothing
+  // without a thread, or without the memory for them.
   EarlyGeneration(const RunSettings& s, const RunReport& report, const PassSetup& setup, int fd,
                   int64_t line_size, OutStream& scene, size_t held_block = size_t{1} << 16,
                   bool measure_range = false);

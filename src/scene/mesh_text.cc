@@ -6,6 +6,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "common/worker_thread.h"
 #include "mesh/mesh_feed.h"
 #include "writers/number.h"
 
@@ -22,7 +23,7 @@ class MeshText final : public SceneText {
       : s_(s),
         writer_(std::move(writer)),
         mesher_(TubeSettings{s.sides, s.connectors_only, s.cylinders_only, s.close_chain},
-                *writer_, writer_->parts(), true) {}
+                *writer_, writer_->parts(), cores_allowed()) {}
 
   // A binary file has no comment box, and nothing to declare.
   void banner() override {}
