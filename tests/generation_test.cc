@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -95,15 +96,29 @@ TEST(EarlyGeneration, ConsoleTextWaitsForTheChecks) {
 }
 
 // Checks that fail end the pass where it is, held at its console or not, and no
-// text of it reaches the console.
+// text of it reaches the console. The scene's blocks wait at a gate, so that the
+// pass is where the test wants it when the checks fail, however loaded the machine.
 TEST(EarlyGeneration, StopsWhenTheChecksFail) {
   const std::string dots = chain(200000);
   DotFile file(dots);
-  for (int wait_ms : {0, 10}) {  // stopped as it starts, or part way through
+  for (int let_through : {0, 4}) {  // stopped as it starts, or part way through
     for (bool quiet : {false, true}) {
       std::string console_text, scene_text;
+      std::atomic<int> blocks{0};
+      std::atomic<bool> failed{false};
       {
-        OutStream console(&console_text), scene(&scene_text);
+        OutStream console(&console_text), scene_text_out(&scene_text);
+        OutStream scene(gated_target(scene_text_out,
+                                     [&] {
+                                       if (blocks++ < let_through) return;
+                                       while (!failed) {
+                                         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                       }
+                                       // A block a millisecond once they have failed:
+                                       // the pass meets the stop long before its end.
+                                       std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                     }),
+                        4096);
         RunSettings s = settings(quiet);
         s.format = FORMAT_VIVID;  // short text: the scene stays small
         RunReport report;
@@ -112,11 +127,13 @@ TEST(EarlyGeneration, StopsWhenTheChecksFail) {
         EarlyGeneration early(s, report, PassSetup{}, file.fd(), measure.measure_longest_line(),
                               scene);
         ASSERT_TRUE(early.started());
-        std::this_thread::sleep_for(std::chrono::milliseconds(wait_ms));
+        while (blocks <= let_through) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        failed = true;
       }
       EXPECT_EQ(console_text, "") << quiet;
       // A pass let run to its end writes 200,000 spheres and as many cones.
-      EXPECT_LT(scene_text.size(), 200000u * 60) << quiet << wait_ms;
+      EXPECT_LT(scene_text.size(), 200000u * 60) << quiet << let_through;
+      EXPECT_GE(scene_text.size(), 1024u * static_cast<size_t>(let_through)) << quiet;
     }
   }
 }

@@ -5,12 +5,11 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
-#include <malloc.h>
 #include <poll.h>
 #include <stdexcept>
 #include <string_view>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -31,7 +30,12 @@ StdioResult run_zerb_stdio(const StdioRun& run) {
   int out[2], err[2], in[2] = {-1, -1};
   if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe");
   if (run.feed && pipe(in) != 0) throw std::runtime_error("pipe");
-  std::vector<char*> argv = exec_args(run.program, run.args);
+  // Through the launcher, so that the peak is the run's alone.
+  const TempDir peak_dir;
+  const std::string peak_file = peak_dir.file("peak");
+  std::vector<std::string> launched = {peak_file, run.program};
+  launched.insert(launched.end(), run.args.begin(), run.args.end());
+  std::vector<char*> argv = exec_args(ZERB_PEAK_RUN, launched);
   // The environment with the run's own settings, also made before the fork.
   std::vector<std::string> env_text;
   for (char** e = environ; *e != nullptr; ++e) {
@@ -46,9 +50,6 @@ StdioResult run_zerb_stdio(const StdioRun& run) {
   std::vector<char*> envp;
   for (std::string& e : env_text) envp.push_back(e.data());
   envp.push_back(nullptr);
-  // The child's peak counts what the fork copied of this process: what earlier
-  // tests freed but the allocator kept would be measured as the run's own.
-  malloc_trim(0);
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(out[1], STDOUT_FILENO);
@@ -67,7 +68,7 @@ StdioResult run_zerb_stdio(const StdioRun& run) {
     }
     if (chdir(run.dir.c_str()) != 0) _exit(126);
     signal(SIGPIPE, SIG_DFL);  // as a shell would start it, whatever the test process ignores
-    execve(run.program.c_str(), argv.data(), envp.data());
+    execve(ZERB_PEAK_RUN, argv.data(), envp.data());
     _exit(127);
   }
   close(out[1]);
@@ -110,10 +111,9 @@ StdioResult run_zerb_stdio(const StdioRun& run) {
     signal(SIGPIPE, old_sigpipe);  // later children must meet a closed pipe as usual
   }
   int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
+  waitpid(pid, &status, 0);
   result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.peak_kb = usage.ru_maxrss;
+  result.peak_kb = std::atol(read_file(peak_file).c_str());
   return result;
 }
 
