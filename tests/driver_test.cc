@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -452,36 +453,67 @@ TEST(DriverStderr, ConnectorWhoseEndsRoundAlikeIsCounted) {
 }
 
 // A file name given bare is read by the option grammar, as before; where a file of
-// that name exists, standard error says what to type instead.
+// that name exists, standard error says what to type instead, naming --swc for an
+// SWC tree's. After the usage of an option fault, the last line points at --help.
 TEST(DriverStderr, HintsForFileNamesReadAsOptions) {
   struct Case {
     std::vector<std::string> args;
-    std::string err;  // with the files present
+    std::string err;   // with or without the files
+    std::string note;  // after it, with the files present
+    bool usage;        // an option fault: the line that points at --help comes last
   };
   const std::string no_default =
       "zerb: cannot open dot file 'ZERB.ZRB': No such file or directory\n";
   const Case cases[] = {
       {{"spiral.zrb"},
-       "zerb: note: 'spiral.zrb' is a file; to convert it, write: zerb -i spiral.zrb\n"},
+       "",
+       "zerb: note: 'spiral.zrb' is a file; to convert it, write: zerb -i spiral.zrb\n",
+       true},
       {{"/qt", "my dots.zrb"},
-       "zerb: note: 'my dots.zrb' is a file; to convert it, write: zerb -i 'my dots.zrb'\n"},
+       "",
+       "zerb: note: 'my dots.zrb' is a file; to convert it, write: zerb -i 'my dots.zrb'\n",
+       true},
       {{"input.dat", "/qt"},
-       "zerb: cannot open dot file 'nput.dat': No such file or directory\n"
+       "zerb: cannot open dot file 'nput.dat': No such file or directory\n",
        "zerb: note: 'input.dat' was read as /i nput.dat; to read the file input.dat, write: "
-       "zerb -i input.dat\n"},
+       "zerb -i input.dat\n",
+       false},
       // Read as another letter's value while no dot file is named.
-      {{"tube.zrb"}, no_default + "zerb: note: 'tube.zrb' was read as /t ube.zrb; to read the "
-                                  "file tube.zrb, write: zerb -i tube.zrb\n"},
+      {{"tube.zrb"},
+       no_default,
+       "zerb: note: 'tube.zrb' was read as /t ube.zrb; to read the file tube.zrb, write: "
+       "zerb -i tube.zrb\n",
+       false},
       {{"-i", "missing.zrb", "tube.zrb"},
-       "zerb: cannot open dot file 'missing.zrb': No such file or directory\n"},
+       "zerb: cannot open dot file 'missing.zrb': No such file or directory\n",
+       "",
+       false},
+      // An SWC tree's name: the command says --swc.
+      {{"cell.swc"},
+       "",
+       "zerb: note: 'cell.swc' is a file; to convert it, write: zerb --swc -i cell.swc\n",
+       true},
+      {{"neuron.SWC"},
+       no_default,
+       "zerb: note: 'neuron.SWC' was read as /n euron.SWC; to read the file neuron.SWC, write: "
+       "zerb --swc -i neuron.SWC\n",
+       false},
+      {{"input.swc"},
+       "zerb: note: the input name 'nput.swc' ends in .swc: it is read as with --swc\n"
+       "zerb: cannot open dot file 'nput.swc': No such file or directory\n",
+       "zerb: note: 'input.swc' was read as /i nput.swc; to read the file input.swc, write: "
+       "zerb --swc -i input.swc\n",
+       false},
       // A folder is no file to convert.
-      {{"sub"}, ""},
+      {{"sub"}, "", "", true},
   };
+  const std::string help_note = "zerb: note: zerb --help lists the long options as well\n";
   for (const Case& c : cases) {
     for (const bool present : {false, true}) {
       TempDir dir;
       if (present) {
-        for (const char* name : {"spiral.zrb", "my dots.zrb", "input.dat", "tube.zrb"}) {
+        for (const char* name : {"spiral.zrb", "my dots.zrb", "input.dat", "tube.zrb",
+                                 "cell.swc", "neuron.SWC", "input.swc"}) {
           write_file(dir.file(name), "0 0 0 1\n");
         }
       }
@@ -491,12 +523,8 @@ TEST(DriverStderr, HintsForFileNamesReadAsOptions) {
       run.dir = dir.path();
       const auto r = testing::run_zerb_stdio(run);
       EXPECT_EQ(r.exit_code, 1) << c.args[0];
-      std::string err = c.err;
-      if (!present) {
-        // Without the files only what the run said before stays.
-        err = err.substr(0, err.find("zerb: note:"));
-      }
-      EXPECT_EQ(r.err, err) << c.args[0] << " " << present;
+      EXPECT_EQ(r.err, c.err + (present ? c.note : "") + (c.usage ? help_note : ""))
+          << c.args[0] << " " << present;
       EXPECT_EQ(r.out, run_zerb_binary(c.args, dir.path()).output) << c.args[0];
     }
   }
@@ -557,6 +585,138 @@ TEST(Driver, ExponentFormGivesTheSceneOfPlainDecimals) {
   const auto refused = run_zerb_binary({"/qt", "-i", "exponents.zrb", "-o", "c.pov"}, dir.path());
   EXPECT_EQ(refused.exit_code, 1);
   EXPECT_FALSE(file_exists(dir.file("c.pov")));
+}
+
+}  // namespace
+}  // namespace zerb
+
+namespace zerb {
+namespace {
+
+// Names that end in what no option says: the scene is the one the option gives,
+// with a note on standard error; a format option that disagrees is warned of.
+TEST(Driver, NameEndingsChooseTheReadingAndTheFormat) {
+  TempDir dir;
+  const std::string tree = "# id type x y z radius parent\n1 1 0 0 0 1 -1\n2 3 0 2 0 0.5 1\n";
+  write_file(dir.file("cell.SWC"), tree);
+  write_file(dir.file("cell.txt"), tree);
+  write_file(dir.file("dots.zrb"), "0 0 0 1\n2 0 0 1\n2 2 0 0.5\n");
+  struct Case {
+    std::vector<std::string> args;  // writes "a.EXT"
+    std::vector<std::string> same;  // writes "b.out" with the same bytes
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"-i", "cell.SWC", "-o", "a.pov"}, {"--swc", "-i", "cell.txt"},
+       "zerb: note: the input name 'cell.SWC' ends in .SWC: it is read as with --swc\n"},
+      {{"-i", "dots.zrb", "-o", "a.ply"}, {"--ply", "-i", "dots.zrb"},
+       "zerb: note: the output name 'a.ply' ends in .ply: it is written as with --ply\n"},
+      {{"-i", "dots.zrb", "-o", "a.GLB"}, {"--glb", "-i", "dots.zrb"},
+       "zerb: note: the output name 'a.GLB' ends in .GLB: it is written as with --glb\n"},
+      {{"-i", "dots.zrb", "-o", "a.obj"}, {"--obj", "-i", "dots.zrb"},
+       "zerb: note: the output name 'a.obj' ends in .obj: it is written as with --obj\n"},
+      {{"-i", "cell.SWC", "-o", "a.stl"}, {"--swc", "--stl", "-i", "cell.txt"},
+       "zerb: note: the input name 'cell.SWC' ends in .SWC: it is read as with --swc\n"
+       "zerb: note: the output name 'a.stl' ends in .stl: it is written as with --stl\n"},
+      {{"/v", "-i", "dots.zrb", "-o", "a.ply"}, {"/v", "-i", "dots.zrb"},
+       "zerb: warning: the output name 'a.ply' ends in .ply, but /v is given: it is written as "
+       "with /v\n"},
+      {{"--glb", "-i", "dots.zrb", "-o", "a.glb"}, {"--glb", "-i", "dots.zrb"}, ""},
+      {{"-i", "dots.zrb", "-o", "a.pov"}, {"-i", "dots.zrb"}, ""},
+  };
+  for (const Case& c : cases) {
+    testing::StdioRun run;
+    run.args = c.args;
+    run.args.push_back("/qt");
+    run.dir = dir.path();
+    const auto r = testing::run_zerb_stdio(run);
+    EXPECT_EQ(r.exit_code, 0) << c.args.back() << r.out;
+    EXPECT_EQ(r.out, "") << c.args.back();
+    EXPECT_EQ(r.err, c.err) << c.args.back();
+    std::vector<std::string> same = c.same;
+    same.insert(same.end(), {"/qt", "-o", "b.out"});
+    ASSERT_EQ(run_zerb_binary(same, dir.path()).exit_code, 0) << c.args.back();
+    EXPECT_EQ(read_file(dir.file(c.args.back())), read_file(dir.file("b.out"))) << c.args.back();
+  }
+  // A conflict that the ending's choice meets is explained by its note.
+  testing::StdioRun run;
+  run.args = {"--standalone", "-i", "dots.zrb", "-o", "c.glb"};
+  run.dir = dir.path();
+  const auto r = testing::run_zerb_stdio(run);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "\nZERB ERR: --standalone cannot be combined with --glb\n");
+  EXPECT_EQ(r.err, "zerb: note: the output name 'c.glb' ends in .glb: it is written as with --glb\n");
+}
+
+// A file of many faulty lines: standard error shows the first twenty in full, then
+// one line that counts the rest and, last, the hint that would read such lines;
+// standard output still names every faulty line.
+TEST(DriverStderr, FaultyLinesPastTheFirstTwentyAreCounted) {
+  struct Case {
+    int few;        // lines of three values first
+    int exponents;  // then lines in exponent form
+    int err_lines;
+    std::string count;  // the line that counts the rest, if any
+    int hints;
+    bool hint_last;
+  };
+  const Case cases[] = {
+      {0, 20, 61, "", 1, false},
+      {0, 21, 63, "zerb: 1 more faulty line is not shown\n", 2, true},
+      {0, 400, 63, "zerb: 380 more faulty lines are not shown\n", 2, true},
+      {30, 0, 61, "zerb: 10 more faulty lines are not shown\n", 0, false},
+      // The hint of a line past the twenty is given once, last.
+      {22, 3, 62, "zerb: 5 more faulty lines are not shown\n", 1, true},
+      {19, 3, 63, "zerb: 2 more faulty lines are not shown\n", 2, true},
+  };
+  const std::string hint_end = " are not read; write plain decimals, or use --exponents\n";
+  for (const Case& c : cases) {
+    TempDir dir;
+    std::string dots;
+    for (int i = 0; i < c.few; ++i) dots += std::to_string(i) + " 2 3\n";
+    char line[160];
+    for (int i = 0; i < c.exponents; ++i) {
+      std::snprintf(line, sizeof line, "%.18e %.18e %.18e %.18e\n", i * 0.5, 1.0, -2.0, 0.25);
+      dots += line;
+    }
+    write_file(dir.file("dots.zrb"), dots);
+    testing::StdioRun run;
+    run.args = {"-i", "dots.zrb", "-o", "scene.pov"};
+    run.dir = dir.path();
+    const auto r = testing::run_zerb_stdio(run);
+    const std::string context = std::to_string(c.few) + "+" + std::to_string(c.exponents);
+    EXPECT_EQ(r.exit_code, 1) << context;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), c.err_lines) << context << r.err;
+    size_t hints = 0;
+    for (size_t at = 0; (at = r.err.find(hint_end, at)) != std::string::npos; ++at) ++hints;
+    EXPECT_EQ(hints, size_t(c.hints)) << context;
+    if (!c.count.empty()) {
+      EXPECT_NE(r.err.find("\n" + c.count), std::string::npos) << context << r.err;
+    } else {
+      EXPECT_EQ(r.err.find("not shown"), std::string::npos) << context;
+    }
+    EXPECT_EQ(r.err.ends_with(hint_end), c.hint_last) << context;
+    if (!c.hint_last && !c.count.empty()) {
+      EXPECT_TRUE(r.err.ends_with(c.count)) << context;
+    }
+    // Standard output: every faulty line, then the verdict.
+    size_t messages = 0;
+    for (const std::string message : {"Insufficient number of values on this line\n",
+                                      "Invalid character(s) found on this line\n"}) {
+      for (size_t at = 0; (at = r.out.find(message, at)) != std::string::npos; ++at) ++messages;
+    }
+    EXPECT_EQ(messages, size_t(c.few + c.exponents)) << context;
+    EXPECT_TRUE(r.out.ends_with("\n     Program aborted.\n")) << context;
+  }
+}
+
+// On a terminal, a message left without its line end does not run into the note.
+TEST(Driver, HelpNoteOnATerminalStartsALineOfItsOwn) {
+  TempDir dir;
+  const std::string shown = run_on_terminal({"/qt", "/o"}, dir.path());
+  EXPECT_TRUE(shown.ends_with("ZERB ERR: Missing output filename\r\n"
+                              "zerb: note: zerb --help lists the long options as well\r\n"))
+      << shown;
 }
 
 }  // namespace

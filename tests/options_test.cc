@@ -788,3 +788,116 @@ TEST(LongOptions, MixWithClassicOptions) {
 
 }  // namespace
 }  // namespace zerb
+
+namespace zerb {
+namespace {
+
+// Where no option says it, a name's ending does: an input ending in .swc is an SWC
+// tree, an output ending in a mesh format's option (.ply, .glb, .obj, .stl) is
+// written in it; each says so in a note, and a format option that disagrees with the
+// ending is warned of. The notes are kept when a conflict then ends the run.
+TEST(LongOptions, NameEndingsChooseWhatNoOptionSays) {
+  const std::string kGlbNote = "note: the output name 'x.glb' ends in .glb: it is written as with --glb";
+  const std::string kSwcNote = "note: the input name 'cell.swc' ends in .swc: it is read as with --swc";
+  const struct {
+    std::vector<std::string> args;
+    int code;
+    std::string console;
+    int format;
+    bool swc;
+    std::vector<std::string> notes;
+  } cases[] = {
+      {{"-i", "cell.swc"}, -1, "", 0, true, {kSwcNote}},
+      {{"-i", "dir.d/Cell.SwC"}, -1, "", 0, true,
+       {"note: the input name 'dir.d/Cell.SwC' ends in .SwC: it is read as with --swc"}},
+      {{"--swc", "-i", "cell.swc"}, -1, "", 0, true, {}},
+      {{"-i", "cell.swc.zrb"}, -1, "", 0, false, {}},
+      {{"-i", "swc"}, -1, "", 0, false, {}},
+      {{"-i", "cell.swc", "--color", "type"}, -1, "", 0, true, {kSwcNote}},
+      {{"-o", "x.glb"}, -1, "", 5, false, {kGlbNote}},
+      {{"-o", "X.PLY"}, -1, "", 4, false,
+       {"note: the output name 'X.PLY' ends in .PLY: it is written as with --ply"}},
+      {{"/ob.Obj"}, -1, "", 6, false,
+       {"note: the output name 'b.Obj' ends in .Obj: it is written as with --obj"}},
+      {{"-o", "a/s.stl"}, -1, "", 7, false,
+       {"note: the output name 'a/s.stl' ends in .stl: it is written as with --stl"}},
+      {{"-i", "cell.swc", "-o", "x.glb"}, -1, "", 5, true, {kSwcNote, kGlbNote}},
+      // The mesh options the ending makes apply.
+      {{"-o", "x.glb", "--sides", "12"}, -1, "", 5, false, {kGlbNote}},
+      // Every other name keeps the old rule.
+      {{"-o", "x.pov"}, -1, "", 0, false, {}},
+      {{"-o", "x.glb.pov"}, -1, "", 0, false, {}},
+      {{"-o", "x.gltf"}, -1, "", 0, false, {}},
+      {{"-o", "glb"}, -1, "", 0, false, {}},
+      {{"-o", "x.pov37"}, -1, "", 0, false, {}},
+      {{"-o", "-"}, -1, "", 0, false, {}},
+      // A format option agrees, or is warned of and written.
+      {{"--glb", "-o", "x.glb"}, -1, "", 5, false, {}},
+      {{"--ply", "-o", "x.glb"}, -1, "", 4, false,
+       {"warning: the output name 'x.glb' ends in .glb, but --ply is given: it is written as "
+        "with --ply"}},
+      {{"-o", "x.glb", "--pov37"}, -1, "", 3, false,
+       {"warning: the output name 'x.glb' ends in .glb, but --pov37 is given: it is written as "
+        "with --pov37"}},
+      {{"/v", "-o", "x.glb"}, -1, "", 1, false,
+       {"warning: the output name 'x.glb' ends in .glb, but /v is given: it is written as with "
+        "/v"}},
+      {{"-o", "x.glb", "/pr2"}, -1, "", 2, false,
+       {"warning: the output name 'x.glb' ends in .glb, but /pr is given: it is written as with "
+        "/pr"}},
+      // What the ending chose meets the conflicts of its option.
+      {{"--standalone", "-o", "x.glb"}, 1, "\nZERB ERR: --standalone cannot be combined with --glb\n",
+       0, false, {kGlbNote}},
+      {{"-o", "x.stl", "--color", "chain"}, 1,
+       "\nZERB ERR: --color cannot be combined with --stl: STL holds no colour\n", 0, false,
+       {"note: the output name 'x.stl' ends in .stl: it is written as with --stl"}},
+      {{"-i", "cell.swc", "/c"}, 1, "\nZERB ERR: /c cannot be combined with --swc\n", 0, false,
+       {kSwcNote}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string_view> views(c.args.begin(), c.args.end());
+    std::vector<std::string> notes;
+    std::string console;
+    int code = -1;
+    RunSettings s;
+    {
+      OutStream out(&console);
+      try {
+        s = parse_options(views, out, nullptr, &notes);
+      } catch (const RunExit& e) {
+        code = e.code;
+      }
+    }
+    const std::string context = c.args[0] + " " + c.args.back();
+    EXPECT_EQ(code, c.code) << context;
+    EXPECT_EQ(console, c.console) << context;
+    EXPECT_EQ(notes, c.notes) << context;
+    if (c.code == -1) {
+      EXPECT_EQ(s.format, c.format) << context;
+      EXPECT_EQ(s.swc, c.swc) << context;
+    }
+  }
+}
+
+// A misspelt long option is answered with the nearest one: within two edits (a swap
+// of neighbours is one, the start of an option too), fewer than the name's letters,
+// in any case. A known name refused for its value, and what is no long option, has none.
+TEST(LongOptions, NearestLongOption) {
+  const struct {
+    const char* arg;
+    const char* nearest;
+  } cases[] = {
+      {"--colour", "color"},       {"--sied", "sides"},          {"--HELP", "help"},
+      {"--exponent", "exponents"}, {"--versions", "version"},    {"--stand", "standalone"},
+      {"--colourmap", "colormap"}, {"--min_radius", "min-radius"}, {"--gbl", "glb"},
+      {"--pov", "pov37"},          {"--colour=rgb", "color"},    {"--vew", "view"},
+      {"--SWC", "swc"},            {"--simplfy", "simplify"},    {"--radius-scal", "radius-scale"},
+      {"--v", ""},                 {"--", ""},                   {"--x", ""},
+      {"--pov37=1", ""},           {"--swc=1", ""},              {"--zzzzzz", ""},
+      {"-colour", ""},             {"colour", ""},               {"--colourful-dots", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(nearest_long_option(c.arg), c.nearest) << c.arg;
+}
+
+}  // namespace
+}  // namespace zerb

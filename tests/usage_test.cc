@@ -81,7 +81,8 @@ namespace zerb {
 namespace {
 
 // The binary itself: help in every spelling and the version, on standard output
-// alone, with exit code 0; anything else after "--" stays an invalid option.
+// alone, with exit code 0; anything else after "--" stays an invalid option, the
+// nearest long option and where they are listed said on standard error.
 TEST(UsageProcess, HelpAndVersion) {
   std::string help;
   {
@@ -93,6 +94,7 @@ TEST(UsageProcess, HelpAndVersion) {
     std::vector<std::string> args;
     int code;
     std::string out;
+    std::string err = "";
   };
   const Case cases[] = {
       {{"--help"}, 0, help},
@@ -101,7 +103,9 @@ TEST(UsageProcess, HelpAndVersion) {
       {{"-H"}, 0, help},
       {{"/?"}, 0, help},
       {{"--version"}, 0, "zerb 2.2\n"},
-      {{"--versions"}, 1, testing::usage_text() + "ZERB ERR: Invalid option: --versions\n"},
+      {{"--versions"}, 1, testing::usage_text() + "ZERB ERR: Invalid option: --versions\n",
+       "zerb: note: did you mean --version?\n"
+       "zerb: note: zerb --help lists the long options as well\n"},
   };
   for (const Case& c : cases) {
     testing::StdioRun run;
@@ -110,9 +114,57 @@ TEST(UsageProcess, HelpAndVersion) {
     const auto r = testing::run_zerb_stdio(run);
     EXPECT_EQ(r.exit_code, c.code) << c.args[0];
     EXPECT_EQ(r.out, c.out) << c.args[0];
-    EXPECT_EQ(r.err, "") << c.args[0];
+    EXPECT_EQ(r.err, c.err) << c.args[0];
   }
   EXPECT_TRUE(testing::list_dir(dir.path()).empty());
+}
+
+}  // namespace
+}  // namespace zerb
+
+namespace zerb {
+namespace {
+
+// An option fault that writes the usage ends, on standard error, with the line that
+// points at --help, after the nearest long option to a misspelt one; standard output
+// keeps its bytes. Faults without the usage, and a bare command line, add nothing.
+TEST(UsageProcess, OptionFaultsPointAtHelp) {
+  const std::string usage = testing::usage_text();
+  const std::string help = "zerb: note: zerb --help lists the long options as well\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"--colour", "rgb"}, usage + "ZERB ERR: Invalid option: --colour\n",
+       "zerb: note: did you mean --color?\n" + help},
+      {{"/qt", "--sied", "12"}, usage + "ZERB ERR: Invalid option: --sied\n",
+       "zerb: note: did you mean --sides?\n" + help},
+      {{"--colour=rgb"}, usage + "ZERB ERR: Invalid option: --colour=rgb\n",
+       "zerb: note: did you mean --color?\n" + help},
+      {{"/x"}, usage + "ZERB ERR: Invalid option: /x\n", help},
+      {{"--v"}, usage + "ZERB ERR: Invalid option: --v\n", help},
+      {{"--pov37=1"}, usage + "ZERB ERR: Invalid option: --pov37=1\n", help},
+      {{"/qt", "/o"}, usage + "ZERB ERR: Missing output filename", help},
+      {{"--color"}, usage + "ZERB ERR: Missing value for --color\n", help},
+      {{}, usage, ""},
+      {{"/c", "/m"}, "\nZERB ERR: /m and /c parameters cannot be combined\n", ""},
+      {{"/b", "/b"}, "ZERB ERR: /B parameter specified more than once\n", ""},
+      {{"--sides", "2"}, "ZERB ERR: Invalid --sides: '2'; use a whole number from 3 to 256\n",
+       ""},
+  };
+  testing::TempDir dir;
+  for (const Case& c : cases) {
+    testing::StdioRun run;
+    run.args = c.args;
+    run.dir = dir.path();
+    const auto r = testing::run_zerb_stdio(run);
+    const std::string context = c.args.empty() ? "(none)" : c.args.back();
+    EXPECT_EQ(r.exit_code, c.args.empty() ? 0 : 1) << context;
+    EXPECT_EQ(r.out, c.out) << context;
+    EXPECT_EQ(r.err, c.err) << context;
+  }
 }
 
 }  // namespace

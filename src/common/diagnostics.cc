@@ -30,6 +30,27 @@ std::string diagnostic_line(const RunReport& report, std::string_view text) {
   return line;
 }
 
+bool show_fault_line(const RunReport& report) {
+  if (report.fault_lines == nullptr) return true;
+  return ++report.fault_lines->seen <= kShownFaultLines;
+}
+
+void diagnose_hint(const RunReport& report, std::string_view text) {
+  FaultLines* lines = report.fault_lines;
+  if (lines == nullptr || lines->seen <= kShownFaultLines) diagnose(report, text);
+  if (lines != nullptr && lines->hint.empty()) lines->hint = std::string(text);
+}
+
+void diagnose_fault_lines_end(const RunReport& report) {
+  const FaultLines* lines = report.fault_lines;
+  if (lines == nullptr || lines->seen <= kShownFaultLines) return;
+  const uint64_t rest = lines->seen - kShownFaultLines;
+  diagnose(report, std::to_string(rest) +
+                       (rest == 1 ? " more faulty line is not shown"
+                                  : " more faulty lines are not shown"));
+  if (!lines->hint.empty()) diagnose(report, lines->hint);
+}
+
 void diagnose_line(const RunReport& report, std::string_view file, uint64_t line,
                    uint64_t column, std::string_view text, std::string_view line_text) {
   diagnose_line(report, file, line, column, text, line_text, column > 0 ? column - 1 : 0);

@@ -23,6 +23,20 @@ std::string diagnostic_line(const RunReport& report, std::string_view text);
 // or null when the run has none (tests of a single pass).
 OutStream* begin_diagnostic(const RunReport& report);
 
+// Faulty lines diagnosed in full; any after them are only counted.
+constexpr uint64_t kShownFaultLines = 20;
+
+// Counts one faulty line of the input; true while it is among those shown in full
+// (always, for a report that counts none).
+bool show_fault_line(const RunReport& report);
+// "zerb: TEXT" for the hint of an option that would read the faulty lines, given
+// after the line that called for it: written unless that line is past those
+// shown, and kept, the first one, to be written again at the end.
+void diagnose_hint(const RunReport& report, std::string_view text);
+// After the last faulty line: where more were found than shown, one line that
+// counts the rest, then the hint kept, so that the hint is the last line.
+void diagnose_fault_lines_end(const RunReport& report);
+
 // "FILE:LINE:COLUMN: error: TEXT", then `line_text` and a caret under COLUMN
 // (both counted from 1).
 void diagnose_line(const RunReport& report, std::string_view file, uint64_t line,

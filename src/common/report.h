@@ -5,11 +5,19 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "common/out_stream.h"
 
 namespace zerb {
+
+// The faulty lines a checking pass has diagnosed, so that a file of many shows the
+// first few and a count, and the hint that would read it is not lost among them.
+struct FaultLines {
+  uint64_t seen = 0;
+  std::string hint;  // the first hint of an option that reads such lines, once given
+};
 
 // The streams a run reports on, and whether it should stop.
 struct RunReport {
@@ -20,6 +28,8 @@ struct RunReport {
   // Set while the generation pass runs beside the checks: once true, the pass
   // ends by throwing GenerationStopped.
   const std::atomic<bool>* stop_generation = nullptr;
+  // Counts the faulty lines diagnosed; without it every one is shown in full.
+  FaultLines* fault_lines = nullptr;
 };
 
 // Thrown to end the run with `code` once its message has been written.
@@ -27,8 +37,14 @@ struct RunExit {
   int code;
 };
 
+// Thrown for a fault of the command line whose message follows the usage, once
+// written; `line_open` when the message ends without a line end.
+struct UsageFault : RunExit {
+  bool line_open = false;
+};
+
 // Thrown for an argument that is no option, once its message has been written.
-struct InvalidOption : RunExit {
+struct InvalidOption : UsageFault {
   std::string_view arg;
 };
 

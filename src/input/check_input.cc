@@ -381,7 +381,7 @@ bool note_exponent_form(const RunReport& report, const LineReader& reader, uint6
   FaultText note;
   note << "note: numbers in exponent form (" << value
        << ") are not read; write plain decimals, or use --exponents";
-  diagnose(report, note.view());
+  diagnose_hint(report, note.view());
   return true;
 }
 

@@ -81,8 +81,11 @@ void finish_check(const RunSettings& s, const RunReport& report, bool file_has_e
     console.blanks(31);
   }
   if (file_has_errors) {
-    fail(console,
-         "\n     Input file has errors.\n     Please correct them.\n     Program aborted.\n");
+    console.write(
+        "\n     Input file has errors.\n     Please correct them.\n     Program aborted.\n");
+    // After the verdict, so that on a terminal the hint is the last line shown.
+    diagnose_fault_lines_end(report);
+    throw RunExit{1};
   }
   if (!quiet) console.write("\r     Input file passed error tests.");
 }
@@ -120,6 +123,7 @@ void excerpt(FaultText& text, const LineReader& reader, uint64_t line_start, uin
 
 void diagnose_fault(const RunSettings& s, const RunReport& report, const LineReader& reader,
                     uint64_t line, uint64_t line_start, uint64_t at, std::string_view text) {
+  if (!show_fault_line(report)) return;
   size_t caret = 0;
   FaultText shown;
   excerpt(shown, reader, line_start, at, caret);

@@ -34,7 +34,8 @@ void append_byte_order_mark(FaultText& s, std::string_view kind);
 // "\n     Testing input file: NAME\nLine 0: ", unless quiet.
 void write_check_header(const RunSettings& s, const RunReport& report);
 // Clears the label line unless quiet, then either writes the verdict of a faulty
-// file and throws RunExit{1}, or says that the file passed.
+// file, ends its diagnostics (the count of those not shown, the hint again) and
+// throws RunExit{1}, or says that the file passed.
 void finish_check(const RunSettings& s, const RunReport& report, bool file_has_errors);
 
 // The name diagnostics give the input file: "<stdin>" for "-".
@@ -42,7 +43,8 @@ std::string_view diagnostic_name(const RunSettings& settings);
 
 // "FILE:LINE:COLUMN: error: TEXT" for the line `line` that starts at file offset
 // `line_start`, whose fault lies at file offset `at`, with an excerpt of the line
-// and a caret under that byte.
+// and a caret under that byte. Past the first kShownFaultLines faulty lines of the
+// report, the line is only counted.
 void diagnose_fault(const RunSettings& s, const RunReport& report, const LineReader& reader,
                     uint64_t line, uint64_t line_start, uint64_t at, std::string_view text);
 

@@ -1,4 +1,5 @@
-// Hints on standard error for file names that the option grammar read as options.
+// Hints on standard error for file names that the option grammar read as options,
+// and for the faults of options.
 #ifndef ZERB_RUN_ARGUMENT_HINTS_H_
 #define ZERB_RUN_ARGUMENT_HINTS_H_
 
@@ -10,8 +11,13 @@
 
 namespace zerb {
 
-// After "Invalid option: ARG": where ARG names a file, how to convert it.
+// After "Invalid option: ARG": where ARG names a file, how to convert it; where it
+// is a long option misspelt, the nearest one.
 void hint_invalid_option(const RunReport& report, std::string_view arg);
+
+// After the usage that an option fault wrote, the last line: where the long options
+// are listed. `line_open` when the fault's message ended without a line end.
+void point_at_help(const RunReport& report, bool line_open);
 
 // After the dot file failed to open: where an argument that names a file was read
 // as an option letter with its value joined on (/i's own, or any other while the

@@ -70,10 +70,19 @@ class Run {
 
  private:
   void read_options(const std::vector<std::string_view>& args) {
+    std::vector<std::string> notes;
     try {
-      s_ = parse_options(args, *report_.console, &joined_);
+      s_ = parse_options(args, *report_.console, &joined_, &notes);
     } catch (const InvalidOption& e) {
       hint_invalid_option(report_, e.arg);
+      point_at_help(report_, e.line_open);
+      throw;
+    } catch (const UsageFault& e) {
+      point_at_help(report_, e.line_open);
+      throw;
+    } catch (const RunExit&) {
+      // What a name's ending chose explains the conflict it met.
+      for (const std::string& note : notes) diagnose(report_, note);
       throw;
     }
     s_.scene_on_standard_output = names_standard_output(s_.output_name);
@@ -83,6 +92,7 @@ class Run {
       report_.console_on_terminal = report_.errors_on_terminal;
     }
     if (!s_.quiet) print_banner(*report_.console);
+    for (const std::string& note : notes) diagnose(report_, note);
   }
 
   // The dot file, then the scene file: each fault is reported before the run ends.
@@ -235,7 +245,9 @@ class Run {
 // The run into `scene`, which the caller keeps until the run's last byte is out.
 int run_into(SceneFile& scene, const std::vector<std::string_view>& args, OutStream& console,
              OutStream& errors, bool console_on_terminal, bool errors_on_terminal) {
+  FaultLines fault_lines;
   RunReport report;
+  report.fault_lines = &fault_lines;
   report.console = &console;
   report.errors = &errors;
   report.console_on_terminal = console_on_terminal;

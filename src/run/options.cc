@@ -1,11 +1,13 @@
 // Command-line options.
 #include "run/options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "color/color.h"
 #include "common/char_class.h"
@@ -124,6 +126,55 @@ LongOption find_long(std::string_view name) {
   return LONG_NONE;
 }
 
+// `a` and `b` are the same text in any case.
+bool same_in_any_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (upper(a[i]) != upper(b[i])) return false;
+  }
+  return true;
+}
+
+// `name` ends in `ending`, in any case.
+bool ends_in(std::string_view name, std::string_view ending) {
+  return name.size() >= ending.size() &&
+         same_in_any_case(name.substr(name.size() - ending.size()), ending);
+}
+
+// The mesh format whose option, as an ending (".glb" for --glb), ends `name`, or
+// nullptr. The scene languages keep their old rule: any name holds them.
+const LanguageRow* format_of_name(std::string_view name) {
+  for (const LanguageRow& row : language_rows()) {
+    const size_t n = row.long_option.size();
+    if (row.mesh && n > 0 && name.size() > n && name[name.size() - n - 1] == '.' &&
+        ends_in(name, row.long_option)) {
+      return &row;
+    }
+  }
+  return nullptr;
+}
+
+// The edit distance of `a` and `b` in any case, a swap of two neighbours counting
+// as one edit.
+size_t edit_distance(std::string_view a, std::string_view b) {
+  std::vector<size_t> before(b.size() + 1), last(b.size() + 1), row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) last[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const bool same = upper(a[i - 1]) == upper(b[j - 1]);
+      row[j] = std::min({last[j] + 1, row[j - 1] + 1, last[j - 1] + (same ? 0 : 1)});
+      if (i > 1 && j > 1 && upper(a[i - 1]) == upper(b[j - 2]) &&
+          upper(a[i - 2]) == upper(b[j - 1])) {
+        row[j] = std::min(row[j], before[j - 2] + 1);
+      }
+    }
+    before.swap(last);
+    last.swap(row);
+  }
+  return last[b.size()];
+}
+
 [[noreturn]] void report_repeated_long(OutStream& console, std::string_view name) {
   console.write("ZERB ERR: --");
   console.write(name);
@@ -169,10 +220,44 @@ bool read_length(std::string_view text, double& v) {
   fail(console, "\n");
 }
 
+// Adds `text` to the notes, when they are kept.
+void add_note(std::vector<std::string>* notes, std::string text) {
+  if (notes != nullptr) notes->push_back(std::move(text));
+}
+
 }  // namespace
 
+bool names_swc_file(std::string_view name) { return ends_in(name, ".swc"); }
+
+std::string_view nearest_long_option(std::string_view arg) {
+  if (!arg.starts_with("--")) return {};
+  std::string_view name = arg.substr(2);
+  name = name.substr(0, name.find('='));
+  // A known name was refused for its value; one too long was meant as no option.
+  if (find_long(name) != LONG_NONE || language_of_long_option(name) != nullptr ||
+      name.size() > 40) {
+    return {};
+  }
+  std::string_view nearest;
+  size_t nearest_distance = 3;  // two edits at most, and fewer than the name's letters
+  const auto consider = [&](std::string_view option) {
+    if (option.empty()) return;
+    // The start of an option is as near as one edit.
+    const bool start = option.size() > name.size() &&
+                       same_in_any_case(option.substr(0, name.size()), name);
+    const size_t d = start ? 1 : edit_distance(name, option);
+    if (d < nearest_distance && d < name.size()) {
+      nearest = option;
+      nearest_distance = d;
+    }
+  };
+  for (const LongOptionRow& row : kLongOptions) consider(row.name);
+  for (const LanguageRow& row : language_rows()) consider(row.long_option);
+  return nearest;
+}
+
 RunSettings parse_options(const std::vector<std::string_view>& args, OutStream& console,
-                          std::vector<JoinedValue>* joined) {
+                          std::vector<JoinedValue>* joined, std::vector<std::string>* notes) {
   if (args.empty()) {
     print_usage(console);
     throw RunExit{0};
@@ -221,7 +306,8 @@ RunSettings parse_options(const std::vector<std::string_view>& args, OutStream& 
           print_usage(console);
           console.write("ZERB ERR: Missing value for --");
           console.write(name);
-          fail(console, "\n");
+          console.write("\n");
+          throw UsageFault{{1}, false};
         }
         value = args[++i];
       }
@@ -330,7 +416,8 @@ RunSettings parse_options(const std::vector<std::string_view>& args, OutStream& 
       }
       if (i + 1 == args.size()) {
         print_usage(console);
-        fail(console, missing);
+        console.write(missing);  // with no line end, as it always was
+        throw UsageFault{{1}, true};
       }
       return args[++i];
     };
@@ -374,6 +461,31 @@ RunSettings parse_options(const std::vector<std::string_view>& args, OutStream& 
         vivid_given = true;
         break;
       case ROW_COUNT: break;
+    }
+  }
+
+  // Where no option says what a file holds, the ending of its name does.
+  if (!s.swc && names_swc_file(s.input_name)) {
+    s.swc = true;
+    add_note(notes, "note: the input name '" + s.input_name + "' ends in " +
+                        s.input_name.substr(s.input_name.size() - 4) +
+                        ": it is read as with --swc");
+  }
+  if (const LanguageRow* named = format_of_name(s.output_name)) {
+    const std::string ending =
+        s.output_name.substr(s.output_name.size() - named->long_option.size() - 1);
+    const std::string start = "the output name '" + s.output_name + "' ends in " + ending;
+    if (long_language == nullptr && !vivid_given && !polyray_given) {
+      long_language = named;
+      add_note(notes, "note: " + start + ": it is written as with --" +
+                          std::string(named->long_option));
+    } else if (long_language != named) {
+      const std::string given = long_language != nullptr
+                                    ? "--" + std::string(long_language->long_option)
+                                : vivid_given ? "/v"
+                                              : "/pr";
+      add_note(notes, "warning: " + start + ", but " + given + " is given: it is written as with " +
+                          given);
     }
   }
 

@@ -2,6 +2,7 @@
 #ifndef ZERB_RUN_OPTIONS_H_
 #define ZERB_RUN_OPTIONS_H_
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -20,11 +21,21 @@ struct JoinedValue {
 
 // Reads `args` (the arguments after the program name). With no arguments writes
 // the usage and throws RunExit{0}; on a bad, repeated, incomplete or conflicting
-// option writes its message and throws RunExit{1} (InvalidOption for an argument
-// that is no option). `joined`, when given, receives the value options given
-// joined to their letter.
+// option writes its message and throws RunExit{1} (UsageFault where the message
+// follows the usage, InvalidOption for an argument that is no option). `joined`,
+// when given, receives the value options given joined to their letter; `notes`
+// the notes and warnings for standard error ("note: ...") of a name whose ending
+// chose what no option did, also when a conflict then ends the run.
 RunSettings parse_options(const std::vector<std::string_view>& args, OutStream& console,
-                          std::vector<JoinedValue>* joined = nullptr);
+                          std::vector<JoinedValue>* joined = nullptr,
+                          std::vector<std::string>* notes = nullptr);
+
+// True when `name` ends in ".swc", in any case: such an input is read as an SWC tree.
+bool names_swc_file(std::string_view name);
+
+// The long option nearest to `arg`, an unknown "--NAME" or "--NAME=VALUE", without
+// its "--"; empty when none is within two edits.
+std::string_view nearest_long_option(std::string_view arg);
 
 }  // namespace zerb
 

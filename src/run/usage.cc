@@ -73,7 +73,7 @@ void report_invalid_option(OutStream& console, std::string_view arg) {
   console.write("ZERB ERR: Invalid option: ");
   console.write(arg);
   console.put('\n');
-  throw InvalidOption{{1}, arg};
+  throw InvalidOption{{{1}, false}, arg};
 }
 
 }  // namespace zerb
