@@ -192,6 +192,19 @@ TEST(SwcWalk, ThreePointSomaWalksAsOneSphere) {
   }
 }
 
+// A file whose lines end in carriage returns alone is one line, one sample, as
+// before; standard error says so.
+TEST(SwcRead, CarriageReturnsThatEndNoLineAreNoted) {
+  const Read r = read("# a tree\n1 1 0 0 0 1 -1\r2 3 1 0 0 1 1\r3 3 2 0 0 1 2\r");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.sections, "1");
+  EXPECT_EQ(r.errors,
+            "zerb: note: line 2 holds carriage returns that end no line (only line feeds do), "
+            "so it is read as one line; for a file whose lines end in carriage returns alone, "
+            "tr '\\r' '\\n' makes them line feeds\n");
+  EXPECT_EQ(read("1 1 0 0 0 1 -1\r\n2 3 1 0 0 1 1\r\n").errors, "");
+}
+
 // The walk of random forests, in random file order with random ids, against a walk
 // written the plain recursive way.
 TEST(SwcWalk, RandomForestsWalkAsTheRecursiveWalk) {
@@ -620,7 +633,20 @@ TEST(SwcCheck, MangledFilesPassWholeOrFailReported) {
           if (is_digit(r.sections[i]) && (i == 0 || !is_digit(r.sections[i - 1]))) ++drawn;
         }
         EXPECT_EQ(drawn, r.samples) << text;
-        EXPECT_EQ(r.errors, "") << text;
+        // Nothing on standard error but the note of a carriage return that ends no line.
+        std::string note;
+        for (size_t p = 0; p + 1 < text.size(); ++p) {
+          if (text[p] != '\r' || text[p + 1] == '\n') continue;
+          const auto line = 1 + std::count(text.begin(), text.begin() + long(p), '\n');
+          note = "zerb: note: line " + std::to_string(line) + " holds carriage returns";
+          break;
+        }
+        if (note.empty()) {
+          EXPECT_EQ(r.errors, "") << text;
+        } else {
+          EXPECT_TRUE(r.errors.starts_with(note)) << text << r.errors;
+          EXPECT_EQ(std::count(r.errors.begin(), r.errors.end(), '\n'), 1) << text;
+        }
       } else {
         EXPECT_EQ(r.code, 1) << text;
         EXPECT_TRUE(r.console.ends_with(kFailed)) << text;
