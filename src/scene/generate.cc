@@ -110,7 +110,7 @@ class Drawing {
 
   static SimplifyRule simplify_rule(const RunSettings& s) {
     return {s.simplify, s.simplify_per_radius, s.cylinders_only,
-            s.color != ColorMode::kNone && s.color != ColorMode::kChain};
+            s.color != ColorMode::kNone && s.color != ColorMode::kChain, s.connectors_only};
   }
 
   // Throws GenerationStopped once the run has told the pass to stop.
