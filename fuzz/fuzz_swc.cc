@@ -1,6 +1,7 @@
 // Fuzz target: bytes as an SWC file through its checks and, when it passes, the
 // tree pass in memory, with the scene counted against a model of its own: every
-// sample one sphere, every link of nonzero length one connector.
+// sample one sphere, every link of nonzero length one connector, but for each
+// three-point soma, one sphere whose sides' children hang from its centre.
 //
 // Input: one byte that chooses the settings, then the file. The model reads the
 // passed file with strtod, without the product's code.
@@ -53,8 +54,9 @@ RunSettings settings_from(uint8_t a) {
 bool white(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 struct ModelSample {
-  double x, y, z;
-  long long parent;
+  double x, y, z, radius;
+  long long type, parent;
+  bool side = false;  // of a three-point soma: drawn as its centre
 };
 
 // The samples of a file that passed, by id.
@@ -76,8 +78,42 @@ std::map<long long, ModelSample> model_samples(std::string_view file) {
       while (i < line.size() && !white(line[i])) ++i;
       value = std::strtod(line.substr(start, i - start).c_str(), nullptr);
     }
-    samples[static_cast<long long>(v[0])] = {v[2], v[3], v[4],
+    samples[static_cast<long long>(v[0])] = {v[2],
+                                             v[3],
+                                             v[4],
+                                             v[5],
+                                             static_cast<long long>(v[1]),
                                              v[6] < 0 ? -1 : static_cast<long long>(v[6])};
+  }
+  // A root of type 1 and radius r > 0 with exactly two children of type 1, at its
+  // centre -r and +r along y with radius r (each within r/100), neither of them
+  // with a child of type 1.
+  std::map<long long, std::vector<long long>> children;
+  for (const auto& [id, sample] : samples) {
+    if (sample.parent >= 0) children[sample.parent].push_back(id);
+  }
+  for (const auto& [id, c] : samples) {
+    if (c.parent >= 0 || c.type != 1 || !(c.radius > 0)) continue;
+    std::vector<long long> soma;
+    for (long long k : children[id]) {
+      if (samples[k].type == 1) soma.push_back(k);
+    }
+    if (soma.size() != 2) continue;
+    const double tolerance = c.radius / 100;
+    bool is_soma = true;
+    int below = 0;
+    for (long long k : soma) {
+      const ModelSample& side = samples[k];
+      const double dy = side.y < c.y ? -c.radius : c.radius;
+      below += side.y < c.y;
+      is_soma = is_soma && std::fabs(side.x - c.x) <= tolerance &&
+                std::fabs(side.y - (c.y + dy)) <= tolerance &&
+                std::fabs(side.z - c.z) <= tolerance &&
+                std::fabs(side.radius - c.radius) <= tolerance;
+      for (long long g : children[k]) is_soma = is_soma && samples[g].type != 1;
+    }
+    if (!is_soma || below != 1) continue;
+    for (long long k : soma) samples[k].side = true;
   }
   return samples;
 }
@@ -115,11 +151,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const auto model = model_samples(file);
   if (model.size() != samples) finding("samples", static_cast<long long>(model.size()), samples);
-  long long links = 0, zero = 0;
+  long long links = 0, zero = 0, sides = 0;
   for (const auto& [id, sample] : model) {
-    if (sample.parent < 0) continue;
-    const auto parent = model.find(sample.parent);
+    if (sample.side) ++sides;
+    if (sample.parent < 0 || sample.side) continue;
+    auto parent = model.find(sample.parent);
     if (parent == model.end()) finding("a parent that passed but names no sample", 0, 1);
+    if (parent->second.side) parent = model.find(parent->second.parent);
     ++links;
     const ModelSample& p = parent->second;
     if (p.x == sample.x && p.y == sample.y && p.z == sample.z) ++zero;
@@ -130,7 +168,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Vivid writes every sphere and every connector of nonzero length.
   if (s.format == zerb::FORMAT_VIVID && samples > 0) {
     const long long spheres = count_of(scene, "sphere {"), cones = count_of(scene, "cone   {");
-    if (spheres != static_cast<long long>(samples)) finding("spheres", samples, spheres);
+    if (spheres != static_cast<long long>(samples) - sides) {
+      finding("spheres", static_cast<long long>(samples) - sides, spheres);
+    }
     if (cones != links - zero) finding("connectors", links - zero, cones);
   }
   return 0;

@@ -259,6 +259,48 @@ TEST(CheckInput, NulBytes) {
   for (const FileCase& c : cases) expect_messages(c);
 }
 
+// Carriage returns that end no line leave the reading as it was (a file whose lines
+// end in them alone is one line), and standard error says so once, at the first
+// such line.
+TEST(CheckInput, CarriageReturnsThatEndNoLineAreNoted) {
+  const std::string kNote =
+      " holds carriage returns that end no line (only line feeds do), so it is read as one "
+      "line; for a file whose lines end in carriage returns alone, tr '\\r' '\\n' makes "
+      "them line feeds\n";
+  struct Case {
+    std::string text;
+    std::string errors;
+  };
+  const Case cases[] = {
+      {"0 0 0 1\r\n1 0 0 1\r\n", ""},
+      {"0 0 0 1\r1 0 0 1\r2 0 0 1\r", "zerb: note: line 1" + kNote},
+      {"; a comment\n0 0 0 1\n1 0 0 1\r2 0 0 1\n\n3 0 0 1\r4 0 0 1\n",
+       "zerb: note: line 3" + kNote},
+      {"0 0 0 1\n1 0 0 1\r", ""},
+  };
+  for (const Case& c : cases) {
+    for (const bool quiet : {true, false}) {
+      RunSettings settings;
+      RunReport report;
+      settings.quiet = quiet;
+      settings.input_name = "dots.zrb";
+      std::string console_text, errors_text;
+      {
+        OutStream console(&console_text);
+        OutStream errors(&errors_text);
+        report.console = &console;
+        report.errors = &errors;
+        LineReader reader(c.text);
+        const int64_t line_size = reader.measure_longest_line();
+        EXPECT_NO_THROW(check_input_file(settings, report, reader, line_size)) << c.text;
+      }
+      EXPECT_EQ(errors_text, c.errors) << c.text;
+      // The console is what it was: the same as without the note.
+      EXPECT_EQ(console_text, check(c.text, quiet).console) << c.text;
+    }
+  }
+}
+
 TEST(CheckInput, ConsoleOfAFaultyFile) {
   const std::string text =
       "; a chain\n"

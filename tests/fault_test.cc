@@ -106,6 +106,36 @@ TEST(Fault, FullDiskKeepsTheOldScene) {
   }
 }
 
+// A mesh bound for a pipe waits in a temporary file: where that file cannot be
+// written (a file size limit, as a full TMPDIR would), the message names its folder,
+// not the pipe, which had room.
+TEST(Fault, AFullTemporaryFolderIsNamedForAMeshToAPipe) {
+  struct Case {
+    const char* format;
+    std::string err;  // after "zerb: cannot write a temporary file in folder 'DIR/tmp'"
+  };
+  const Case cases[] = {
+      // Their triangles' own temporary file fills first.
+      {"--ply", ": File too large\n"},
+      {"--glb", ": File too large\n"},
+      {"--obj", " for scene file '-': File too large\n"},
+      {"--stl", " for scene file '-': File too large\n"},
+  };
+  TempDir dir;
+  write_file(dir.file("dots.zrb"), chain_of(3000));
+  ASSERT_EQ(mkdir(dir.file("tmp").c_str(), 0755), 0);
+  for (const Case& c : cases) {
+    const auto r = run_shell(std::string("trap '' XFSZ; ulimit -f 64; TMPDIR=\"$PWD/tmp\" "
+                                         "\"$ZERB\" /qt ") +
+                                 c.format + " -i dots.zrb -o - | wc -c",
+                             dir.path());
+    EXPECT_EQ(r.out, "0\n") << c.format;
+    EXPECT_EQ(r.err, kWriteError + "zerb: cannot write a temporary file in folder '" +
+                         dir.file("tmp") + "'" + c.err)
+        << c.format;
+  }
+}
+
 TEST(Fault, FailedRunsKeepTheOldScene) {
   struct Case {
     const char* what;

@@ -309,5 +309,46 @@ TEST(LineReader, ShortFormsEndWherePiecesEnd) {
   EXPECT_EQ(std::string(bytes, 4), "next");
 }
 
+// A carriage return that a byte other than a line feed follows within a read is
+// found wherever it stands: in a held read, past the first search's few kilobytes,
+// and in a read given in its short form; one before a line feed, or last, is none.
+TEST(LineReader, FindsCarriageReturnsThatEndNoLine) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<bool> lone;  // read by read, whole lines
+  };
+  std::string far(6000, ' ');  // past one search
+  std::string long_cr;          // past a short form's bound
+  for (int i = 0; i < 300; ++i) long_cr += std::to_string(i) + " 0 0 1\r";
+  const Case cases[] = {
+      {"line feeds", "0 0 0 1\n1 0 0 1\n", {false, false}},
+      {"CRLF", "0 0 0 1\r\n1 0 0 1\r\n", {false, false}},
+      {"CR alone", "0 0 0 1\r1 0 0 1\r", {true}},
+      {"one CR line among others", "a\r\nb\rc\nd\r", {false, true, false}},
+      {"CR then CR", "\r\r\n", {true}},
+      {"far into the line", "x\n" + far + "\ry\n" + far + "\r\n", {false, true, false}},
+      {"a long CR-only line", long_cr, {true}},
+      {"a long CRLF line", long_cr.substr(0, long_cr.size() - 1) + "\n", {true}},
+      {"a long line ending in CRLF", far + "1\r\n", {false}},
+  };
+  for (const Case& c : cases) {
+    DotFile file(c.text);
+    for (const size_t held : {size_t{64}, SIZE_MAX}) {
+      LineReader memory(c.text, held);
+      ASSERT_EQ(lseek(file.fd(), 0, SEEK_SET), 0);
+      LineReader from_file(file.fd(), 16, held == SIZE_MAX ? kMaxHeldRead : held);
+      for (LineReader* reader : {&memory, &from_file}) {
+        std::vector<bool> lone;
+        std::string_view line;
+        while (reader->read_line(INT64_MAX, line)) {
+          lone.push_back(reader->last_has_lone_carriage_return());
+        }
+        EXPECT_EQ(lone, c.lone) << c.name << ", held " << held;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zerb

@@ -229,6 +229,95 @@ TEST(Simplifier, TheTubeMovesByAtMostTheToleranceBothWays) {
   }
 }
 
+// ---- Under /co: the connectors alone, open cylinders.
+
+// Distance from p to the side of the open cylinder from a to b of `radius`: its
+// points at that radius from the axis, between the two rims.
+double cylinder_side(Vec p, Vec a, Vec b, double radius) {
+  const Vec axis = b - a;
+  const double length2 = dot(axis, axis);
+  const double s = dot(p - a, axis) / length2;
+  const Vec foot = a + s * axis;
+  const double across = length(p - foot) - radius;
+  const double beyond = s < 0 ? -s * std::sqrt(length2) : s > 1 ? (s - 1) * std::sqrt(length2) : 0;
+  return std::sqrt(across * across + beyond * beyond);
+}
+
+// The connectors of a chain as /co draws them: each a cylinder of its first dot's
+// radius (one radius along the chain, or /c1).
+double cylinders(Vec p, const std::vector<DotPoint>& chain) {
+  double d = INFINITY;
+  for (size_t i = 1; i < chain.size(); ++i) {
+    if (length(at(chain[i]) - at(chain[i - 1])) == 0) continue;
+    d = std::min(d, cylinder_side(p, at(chain[i - 1]), at(chain[i]), chain[i - 1].radius));
+  }
+  return d;
+}
+
+// Points of the cylinders' sides, the rims among them.
+std::vector<Vec> cylinder_points(const std::vector<DotPoint>& chain, std::mt19937& random) {
+  std::uniform_real_distribution<double> unit(-1, 1);
+  std::vector<Vec> points;
+  for (size_t i = 0; i + 1 < chain.size(); ++i) {
+    const Vec a = at(chain[i]), axis = at(chain[i + 1]) - a;
+    if (length(axis) == 0) continue;
+    for (int k = 0; k <= 8; ++k) {
+      Vec dir{unit(random), unit(random), unit(random)};
+      dir = dir - (dot(dir, axis) / dot(axis, axis)) * axis;  // across the axis
+      points.push_back(a + (k / 8.0) * axis + (chain[i].radius / length(dir)) * dir);
+    }
+  }
+  return points;
+}
+
+TEST(Simplifier, UnderCoTheCylindersMoveByAtMostTheToleranceBothWays) {
+  struct Case {
+    const char* name;
+    std::vector<DotPoint> chain;
+    SimplifyRule rule;
+    double most_kept;
+  };
+  const SimplifyRule co{0.002, false, false, false, true};
+  const std::vector<DotPoint> bend = {{0, 0, 0, 1}, {0.1, 0.09, 0, 1}, {0.2, 0, 0, 1}};
+  const Case cases[] = {
+      // The coil of the docs, and a sharp bend of a thick tube: its rims would turn.
+      {"coil", helix(600, 1000, 5, 1, 0.2, 0.2), co, 0.4},
+      {"a bend", bend, {0.1, false, false, false, true}, 1.0},
+      {"random walk", random_walk(500, 0.3, 0.3, 1), {0.01, false, false, false, true}, 0.7},
+      {"random walk, per radius", random_walk(500, 0.3, 0.3, 6),
+       {0.03, true, false, false, true}, 0.7},
+      {"random walk, /c1 radii", random_walk(500, 0.3, 0.31, 3), {0.02, false, true, false, true},
+       0.9},
+      {"a straight line", helix(50, 1e9, 5, 1000, 0.2, 0.2), co, 0.1},
+  };
+  std::mt19937 random(11);
+  for (const Case& c : cases) {
+    const std::vector<DotPoint> kept = kept_of(c.chain, c.rule);
+    EXPECT_LE(kept.size(), c.most_kept * c.chain.size()) << c.name;
+    double tolerance = c.rule.tolerance;
+    if (c.rule.per_radius) {
+      for (const DotPoint& d : c.chain) tolerance = std::min(tolerance, c.rule.tolerance * d.radius);
+    }
+    double worst_out = 0, worst_in = 0;
+    for (const Vec& p : cylinder_points(c.chain, random)) {
+      worst_out = std::max(worst_out, cylinders(p, kept));
+    }
+    for (const Vec& p : cylinder_points(kept, random)) {
+      worst_in = std::max(worst_in, cylinders(p, c.chain));
+    }
+    EXPECT_LE(worst_out, tolerance + 1e-9) << c.name << ": whole from the simplified";
+    EXPECT_LE(worst_in, tolerance + 1e-9) << c.name << ": simplified from the whole";
+  }
+  // The bend keeps its middle dot; its rims would turn by 0.717.
+  EXPECT_EQ(kept_of(bend, {0.1, false, false, false, true}).size(), 3u);
+  // Cones are not replaced: their ends stand where they touch the spheres.
+  const DotPoint on_line(1, 0, 0, 1);
+  EXPECT_FALSE(cylinders_stand_for(co, {0, 0, 0, 1}, {2, 0, 0, 1.1}, &on_line, 1));
+  EXPECT_TRUE(cylinders_stand_for(co, {0, 0, 0, 1}, {2, 0, 0, 1}, &on_line, 1));
+  const DotPoint thicker(1, 0, 0, 1.1);
+  EXPECT_FALSE(cylinders_stand_for(co, {0, 0, 0, 1}, {2, 0, 0, 1}, &thicker, 1));
+}
+
 // ---- Whole runs.
 
 std::string dots_text(const std::vector<DotPoint>& dots) {

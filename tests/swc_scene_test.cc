@@ -138,6 +138,39 @@ TEST(SwcScene, LinksOfZeroLengthAreCountedOnStandardError) {
   }
 }
 
+// A three-point soma gives the scene of the one-point soma it stands for, whose
+// centre takes the sides' children, in every language. (Which somas are not one is
+// the walk's to say: see swc_test.)
+TEST(SwcScene, ThreePointSomaIsDrawnAsOneSphere) {
+  struct Case {
+    const char* name;
+    std::string swc;
+    std::string drawn;  // an SWC file of the same scene
+  };
+  // The sides last among the root's children, that the sections come in one order.
+  const std::string neurite = "1 1 2 1 0 4 -1\n4 3 8 1 0 1 1\n5 3 12 2 0 0.5 4\n";
+  const std::string sides = "2 1 2 -3 0 4 1\n3 1 2 5 0 4 1\n";
+  const Case cases[] = {
+      {"one sphere", neurite + sides, neurite},
+      {"a neurite from a side", neurite + sides + "6 4 2 9 1 1 3\n7 4 3 13 1 0.5 6\n",
+       neurite + "6 4 2 9 1 1 1\n7 4 3 13 1 0.5 6\n"},
+  };
+  const std::vector<std::vector<std::string>> runs = {
+      {},         {"/v"},    {"/pr2"},  {"--pov37"}, {"--pov37", "/co"},
+      {"/so"},    {"--ply"}, {"--glb"}, {"--stl"},   {"--obj", "--color", "type"},
+      {"--pov37", "--standalone", "--color", "type"}};
+  for (const Case& c : cases) {
+    for (std::vector<std::string> args : runs) {
+      args.push_back("--swc");
+      const Converted got = convert(c.swc, args);
+      const Converted want = convert(c.drawn, args);
+      ASSERT_EQ(got.code, 0) << c.name << got.console;
+      ASSERT_EQ(want.code, 0) << c.name << want.console;
+      EXPECT_EQ(got.scene, want.scene) << c.name << " " << args[0];
+    }
+  }
+}
+
 // ---- A branched neuron rendered by POV-Ray against its own spheres and sweeps.
 
 struct Sample {
@@ -205,10 +238,12 @@ std::string swc_of(const std::vector<Sample>& samples) {
 }
 
 // The object as POV-Ray's own shapes draw it: each sample's sphere and, for each
-// link, the sweep of a sphere from the parent's to the child's.
+// link, the sweep of a sphere from the parent's to the child's. The three-point
+// soma's sides (2 and 3) are its centre's one sphere, whose children they pass on.
 std::string reference_object(const std::vector<Sample>& samples) {
   std::vector<const Sample*> by_id(samples.size() + 4, nullptr);
   for (const Sample& s : samples) by_id[size_t(s.id)] = &s;
+  const auto side = [](int id) { return id == 2 || id == 3; };
   auto at = [](const Sample& s) {
     std::string text = "<";
     text += number(s.x);
@@ -221,9 +256,11 @@ std::string reference_object(const std::vector<Sample>& samples) {
   };
   std::string text = "#declare YourThing = union {\n";
   for (const Sample& s : samples) {
+    if (side(s.id)) continue;
     text += "   sphere { " + at(s) + " }\n";
     if (s.parent < 0) continue;
-    text += "   sphere_sweep { linear_spline 2, " + at(*by_id[size_t(s.parent)]) + ", " + at(s) +
+    const int parent = side(s.parent) ? 1 : s.parent;
+    text += "   sphere_sweep { linear_spline 2, " + at(*by_id[size_t(parent)]) + ", " + at(s) +
             " }\n";
   }
   return text + "   texture { ZERB_Texture }\n}\n";

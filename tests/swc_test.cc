@@ -34,9 +34,9 @@ std::string label(uint32_t id, bool drawn) {
 
 // The sections of a walk: "1 2 3; (3) 4", a start in brackets when its sphere is
 // already drawn.
-std::string sections_of(const SwcTree& tree) {
+std::string sections_of(const SwcTree& tree, SwcSomas somas = SwcSomas::kAsSamples) {
   std::string s;
-  SwcWalk walk(tree);
+  SwcWalk walk(tree, somas);
   while (walk.next_section()) {
     if (!s.empty()) s += "; ";
     s += label(walk.start().id, walk.start_drawn());
@@ -139,6 +139,70 @@ TEST(SwcWalk, SmallTrees) {
     EXPECT_EQ(r.code, 0) << c.name << "\n" << r.errors;
     EXPECT_EQ(r.sections, c.sections) << c.name;
   }
+}
+
+// A three-point soma walks as its centre alone, what leaves its sides leaving the
+// centre; a soma that is not exactly one walks as any samples do.
+TEST(SwcWalk, ThreePointSomaWalksAsOneSphere) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string sections;  // with the soma as one sphere; "" for the plain walk's
+  };
+  const std::string soma = "1 1 0 0 0 5 -1\n2 1 0 -5 0 5 1\n3 1 0 5 0 5 1\n";
+  const std::string neurites = "4 3 5 0 0 1 1\n5 3 10 0 0 1 4\n6 2 -5 0 0 1 1\n";
+  const Case cases[] = {
+      {"neurites from the centre", soma + neurites, "1; (1) 4 5; (1) 6"},
+      {"the soma alone", soma, "1"},
+      {"a neurite first in file order",
+       "1 1 0 0 0 5 -1\n4 3 5 0 0 1 1\n2 1 0 -5 0 5 1\n3 1 0 5 0 5 1\n", "1 4"},
+      {"the side above first, rounded decimals",
+       "1 1 1.5 2.25 -3 8.8 -1\n2 1 1.5 11.05 -3 8.8 1\n3 1 1.52 -6.56 -3 8.79 1\n"
+       "4 3 9 2 -3 1 1\n",
+       "1; (1) 4"},
+      {"a side continued by a neurite", soma + "4 3 0 9 0 1 3\n5 3 0 12 0 1 4\n", "1; (1) 4 5"},
+      {"a side that branches", soma + "4 3 0 9 0 1 3\n5 3 1 9 0 1 3\n6 3 0 -9 0 1 2\n",
+       "1 6; (1) 4; (1) 5"},
+      {"in a second tree, the centre after its sides",
+       "7 3 0 0 0 1 -1\n8 3 1 0 0 1 7\n12 1 10 -5 0 5 11\n13 1 10 5 0 5 11\n"
+       "11 1 10 0 0 5 -1\n14 3 16 0 0 1 11\n",
+       "7 8; 11; (11) 14"},
+      // Drawn as the plain walk has them.
+      {"a side's radius 2% off", soma.substr(0, 30) + "3 1 0 5 0 5.1 1\n" + neurites, ""},
+      {"a side off the y axis", soma.substr(0, 30) + "3 1 0.1 5 0 5 1\n" + neurites, ""},
+      {"the sides along x", "1 1 0 0 0 5 -1\n2 1 -5 0 0 5 1\n3 1 5 0 0 5 1\n", ""},
+      {"both sides below", "1 1 0 0 0 5 -1\n2 1 0 -5 0 5 1\n3 1 0 -5 0 5 1\n", ""},
+      {"a side at 2r", "1 1 0 0 0 5 -1\n2 1 0 -5 0 5 1\n3 1 0 10 0 5 1\n", ""},
+      {"one side only", "1 1 0 0 0 5 -1\n2 1 0 -5 0 5 1\n4 3 5 0 0 1 1\n", ""},
+      {"three soma children", soma + "4 1 5 0 0 5 1\n", ""},
+      {"a contour going on from a side", soma + "4 1 3 8 0 4 3\n", ""},
+      {"a centre that is no root",
+       "9 3 0 -20 0 1 -1\n1 1 0 0 0 5 9\n2 1 0 -5 0 5 1\n3 1 0 5 0 5 1\n", ""},
+      {"a centre of another type", "1 3 0 0 0 5 -1\n2 1 0 -5 0 5 1\n3 1 0 5 0 5 1\n", ""},
+      {"sides of another type", "1 1 0 0 0 5 -1\n2 3 0 -5 0 5 1\n3 3 0 5 0 5 1\n", ""},
+      {"a radius of 0", "1 1 0 0 0 0 -1\n2 1 0 0 0 0 1\n3 1 0 0 0 0 1\n", ""},
+  };
+  for (const Case& c : cases) {
+    const SwcTree tree = read_tree(c.text);
+    const std::string plain = sections_of(tree);
+    EXPECT_EQ(sections_of(tree, SwcSomas::kAsOneSphere), c.sections.empty() ? plain : c.sections)
+        << c.name;
+    // The samples keep their ids whatever they are.
+    for (size_t i = 0; i < tree.size(); ++i) EXPECT_LT(tree.sample(i).id, 100u) << c.name;
+  }
+}
+
+// A file whose lines end in carriage returns alone is one line, one sample, as
+// before; standard error says so.
+TEST(SwcRead, CarriageReturnsThatEndNoLineAreNoted) {
+  const Read r = read("# a tree\n1 1 0 0 0 1 -1\r2 3 1 0 0 1 1\r3 3 2 0 0 1 2\r");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.sections, "1");
+  EXPECT_EQ(r.errors,
+            "zerb: note: line 2 holds carriage returns that end no line (only line feeds do), "
+            "so it is read as one line; for a file whose lines end in carriage returns alone, "
+            "tr '\\r' '\\n' makes them line feeds\n");
+  EXPECT_EQ(read("1 1 0 0 0 1 -1\r\n2 3 1 0 0 1 1\r\n").errors, "");
 }
 
 // The walk of random forests, in random file order with random ids, against a walk
@@ -569,7 +633,20 @@ TEST(SwcCheck, MangledFilesPassWholeOrFailReported) {
           if (is_digit(r.sections[i]) && (i == 0 || !is_digit(r.sections[i - 1]))) ++drawn;
         }
         EXPECT_EQ(drawn, r.samples) << text;
-        EXPECT_EQ(r.errors, "") << text;
+        // Nothing on standard error but the note of a carriage return that ends no line.
+        std::string note;
+        for (size_t p = 0; p + 1 < text.size(); ++p) {
+          if (text[p] != '\r' || text[p + 1] == '\n') continue;
+          const auto line = 1 + std::count(text.begin(), text.begin() + long(p), '\n');
+          note = "zerb: note: line " + std::to_string(line) + " holds carriage returns";
+          break;
+        }
+        if (note.empty()) {
+          EXPECT_EQ(r.errors, "") << text;
+        } else {
+          EXPECT_TRUE(r.errors.starts_with(note)) << text << r.errors;
+          EXPECT_EQ(std::count(r.errors.begin(), r.errors.end(), '\n'), 1) << text;
+        }
       } else {
         EXPECT_EQ(r.code, 1) << text;
         EXPECT_TRUE(r.console.ends_with(kFailed)) << text;

@@ -432,12 +432,17 @@ CheckedFile check_input_file(const RunSettings& s, const RunReport& report, Line
 
   std::string_view line;
   std::string_view values[kMostValues];  // of each dot line in turn
+  bool carriage_returns_noted = false;
   while (reader.read_line(line_size, line)) {
     const uint64_t this_line = line_number;
     const uint64_t this_line_start = line_start;
     if (reader.last_ended_line()) {
       ++line_number;
       line_start = reader.tell();
+    }
+    if (!carriage_returns_noted && reader.last_has_lone_carriage_return()) {
+      note_carriage_returns(report, this_line);
+      carriage_returns_noted = true;
     }
     const auto [kind, first] = classify_line(line);
     if (kind != LINE_DOT) {

@@ -66,6 +66,15 @@ void append_byte_order_mark(FaultText& s, std::string_view kind) {
     << " may not hold; save the file without it";
 }
 
+void note_carriage_returns(const RunReport& report, uint64_t line) {
+  FaultText text;
+  text << "note: line " << line
+       << " holds carriage returns that end no line (only line feeds do), so it is read as "
+          "one line; for a file whose lines end in carriage returns alone, tr '\\r' '\\n' "
+          "makes them line feeds";
+  diagnose(report, text.view());
+}
+
 void write_check_header(const RunSettings& s, const RunReport& report) {
   if (s.quiet) return;
   report.console->write("\n     Testing input file: ");

@@ -31,6 +31,11 @@ bool byte_order_mark_at(const LineReader& reader, uint64_t at);
 // Says so, for a file of the kind `kind` ("a dot file").
 void append_byte_order_mark(FaultText& s, std::string_view kind);
 
+// Says, once a file, that line `line` holds carriage returns that end no line, so
+// that a file whose lines end in them alone, read as one line, does not pass
+// unremarked.
+void note_carriage_returns(const RunReport& report, uint64_t line);
+
 // "\n     Testing input file: NAME\nLine 0: ", unless quiet.
 void write_check_header(const RunSettings& s, const RunReport& report);
 // Clears the label line unless quiet, then either writes the verdict of a faulty

@@ -222,6 +222,43 @@ void LineReader::read_short_form(size_t most) {
   nul_from_ = SIZE_MAX;
 }
 
+bool LineReader::last_has_lone_carriage_return() {
+  const uint64_t end = tell();
+  if (last_start_ >= cr_free_from_ && end <= cr_free_to_) return false;
+  if (short_form_) {
+    // Too long to be held: read again, a block at a time.
+    char block[1 << 16];
+    bool after_cr = false;
+    for (uint64_t at = last_start_; at < end;) {
+      const size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof block, end - at));
+      const size_t n = read_at(at, block, want);
+      if (n == 0) return false;
+      for (size_t i = 0; i < n; ++i) {
+        if (after_cr && block[i] != '\n') return true;
+        after_cr = block[i] == '\r';
+      }
+      at += n;
+    }
+    return false;
+  }
+  // The read's bytes are the buffer's up to pos_.
+  const size_t from = static_cast<size_t>(last_start_ - window_start_);
+  const size_t span_end = std::min(len_, std::max(pos_, from + kNulSearchSpan));
+  size_t clean = from;  // no lone carriage return from here to where the search is
+  for (;;) {
+    const void* found = std::memchr(data_ + clean, '\r', span_end - clean);
+    const size_t at =
+        found != nullptr ? static_cast<size_t>(static_cast<const char*>(found) - data_) : span_end;
+    if (at >= pos_) {
+      cr_free_from_ = window_start_ + clean;
+      cr_free_to_ = window_start_ + at;
+      return false;
+    }
+    if (at + 1 < pos_ && data_[at + 1] != '\n') return true;
+    clean = at + 1;
+  }
+}
+
 size_t LineReader::read_at(uint64_t offset, char* out, size_t n) const {
   if (!storage_) {
     if (offset >= len_) return 0;

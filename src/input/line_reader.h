@@ -43,6 +43,12 @@ class LineReader {
   // The short form keeps the first `count` values (4 to 7), as many as the run reads.
   void keep_values(int count) { kept_values_ = count; }
 
+  // True when the last read holds a carriage return that a byte other than a line
+  // feed follows within it: lines ended by carriage returns alone, which this
+  // reader takes as one line. One search covers the next few kilobytes; a read
+  // given in its short form is searched in the file.
+  bool last_has_lone_carriage_return();
+
   // The file offset where the last read began.
   uint64_t last_start() const { return last_start_; }
   // True when the last read ended with a line feed.
@@ -111,6 +117,9 @@ class LineReader {
   size_t nul_from_ = SIZE_MAX;
   size_t next_nul_ = 0;
   bool nul_found_ = false;
+  // The file's bytes from offset cr_free_from_ to cr_free_to_ hold no carriage return.
+  uint64_t cr_free_from_ = 0;
+  uint64_t cr_free_to_ = 0;
 };
 
 }  // namespace zerb

@@ -218,12 +218,17 @@ struct SampleRun {
 constexpr size_t kSamplesARun = size_t{1} << 14;
 
 // Counts the sample lines, noting in `runs` (when given) where every kSamplesARun
-// of them start.
-size_t count_samples(LineReader& reader, std::vector<SampleRun>* runs) {
+// of them start, and in `lone_cr_line` the first line, counted from 1, that holds
+// carriage returns that end no line (0 for none).
+size_t count_samples(LineReader& reader, std::vector<SampleRun>* runs, uint64_t& lone_cr_line) {
   reader.rewind();
   size_t n = 0;
+  uint64_t line_number = 1;
+  lone_cr_line = 0;
   std::string_view line;
   while (reader.read_line(kWholeLine, line)) {
+    if (lone_cr_line == 0 && reader.last_has_lone_carriage_return()) lone_cr_line = line_number;
+    if (reader.last_ended_line()) ++line_number;
     if (classify_read_line(reader, line).kind != LINE_DOT) continue;
     if (runs != nullptr && n % kSamplesARun == 0) runs->push_back({reader.last_start(), n});
     ++n;
@@ -483,8 +488,10 @@ SwcTree read_swc_file(const RunSettings& settings, const RunReport& report, Line
   std::vector<SampleRun> runs;
   const int cores = cores_allowed();
   const bool side_by_side_wanted = settings.quiet && reader.fd() >= 0 && cores > 1;
-  const size_t n = count_samples(reader, side_by_side_wanted ? &runs : nullptr);
+  uint64_t lone_cr_line = 0;
+  const size_t n = count_samples(reader, side_by_side_wanted ? &runs : nullptr, lone_cr_line);
   write_check_header(settings, report);
+  if (lone_cr_line != 0) note_carriage_returns(report, lone_cr_line);
   if (n > kMostSwcSamples) {
     report.console->write("Too many samples in the file\n");
     diagnose(report, "error: the file holds more samples than the 2147483631 that can be read");

@@ -2,9 +2,25 @@
 // a stack, and walks them.
 #include "input/swc_tree.h"
 
+#include <cmath>
 #include <utility>
 
 namespace zerb {
+
+namespace {
+
+constexpr int32_t kSomaType = 1;
+
+// True when `side` stands where a three-point soma of centre `c` puts one of its
+// side samples, at `dy` (r or -r) from the centre along y; each value may be off
+// by r/100, as rounded decimals may be.
+bool at_soma_side(const SwcPoint& c, const SwcPoint& side, double dy) {
+  const double tolerance = c.radius / 100.0;
+  return std::fabs(side.x - c.x) <= tolerance && std::fabs(side.y - (c.y + dy)) <= tolerance &&
+         std::fabs(side.z - c.z) <= tolerance && std::fabs(side.radius - c.radius) <= tolerance;
+}
+
+}  // namespace
 
 SwcTree::SwcTree(std::vector<SwcPoint> points, std::vector<uint32_t> ids,
                  std::vector<int32_t> types, std::vector<uint32_t> parents,
@@ -34,6 +50,44 @@ SwcTree::SwcTree(std::vector<SwcPoint> points, std::vector<uint32_t> ids,
   }
   head_ = first_root;
   if (first_root == kNone) return;
+
+  // The three-point somas, marked on their side samples' ids. Each root's children
+  // and each candidate side's are looked at once.
+  const auto each_child = [&](uint32_t parent, auto&& f) {
+    for (uint32_t c = parent == kSwcRoot ? first_root : first_child[parent]; c != kNone;) {
+      if (!f(c)) return;
+      const uint32_t l = link[c];
+      c = (l & kUp) != 0 ? kNone : l;
+    }
+  };
+  each_child(kSwcRoot, [&](uint32_t root) {
+    const SwcPoint& centre = points_[root];
+    if (types_[root] != kSomaType || !(centre.radius > 0.0)) return true;
+    uint32_t sides[2] = {kNone, kNone};
+    int found = 0;
+    each_child(root, [&](uint32_t c) {
+      if (types_[c] == kSomaType && found++ < 2) sides[found - 1] = c;
+      return found <= 2;
+    });
+    if (found != 2) return true;
+    // One below the centre and one above, in either order.
+    const bool below_first = points_[sides[0]].y < centre.y;
+    const double r = centre.radius;
+    if (!at_soma_side(centre, points_[sides[0]], below_first ? -r : r) ||
+        !at_soma_side(centre, points_[sides[1]], below_first ? r : -r)) {
+      return true;
+    }
+    for (const uint32_t side : sides) {
+      bool more_soma = false;
+      each_child(side, [&](uint32_t c) {
+        more_soma = types_[c] == kSomaType;
+        return !more_soma;
+      });
+      if (more_soma) return true;
+    }
+    for (const uint32_t side : sides) ids_[side] |= kSomaSide;
+    return true;
+  });
 
   // Then one depth-first pass turns them into the walk's words, a sample's parent
   // and the sample after it. A sample's words are rewritten once all its siblings
@@ -79,25 +133,46 @@ SwcTree::SwcTree(std::vector<SwcPoint> points, std::vector<uint32_t> ids,
 }
 
 bool SwcWalk::next_section() {
-  while (next_sample()) {
+  for (;;) {
+    while (next_sample()) {
+    }
+    if (next_ == SwcTree::kEnd) return false;
+    const uint32_t parent = tree_.up_[next_] & ~SwcTree::kBranch;
+    if (parent == kSwcRoot) {
+      start_ = next_;
+      start_drawn_ = false;
+      next_ = tree_.next_[next_];
+    } else {
+      start_ = parent;
+      start_drawn_ = true;
+    }
+    last_ = start_;
+    shown_start_ = start_;
+    in_section_ = true;
+    at_start_ = true;
+    if (!one_sphere_ || !start_drawn_) return true;
+    // A side's parent is its soma's centre, a root.
+    if (tree_.soma_side(start_)) shown_start_ = tree_.up_[start_] & ~SwcTree::kBranch;
+    // A section that leaves a branch point and holds nothing but a side is none.
+    if (next_sample()) {
+      pending_ = true;
+      return true;
+    }
   }
-  if (next_ == SwcTree::kEnd) return false;
-  const uint32_t parent = tree_.up_[next_] & ~SwcTree::kBranch;
-  if (parent == kSwcRoot) {
-    start_ = next_;
-    start_drawn_ = false;
-    next_ = tree_.next_[next_];
-  } else {
-    start_ = parent;
-    start_drawn_ = true;
-  }
-  last_ = start_;
-  in_section_ = true;
-  at_start_ = true;
-  return true;
 }
 
 bool SwcWalk::next_sample() {
+  if (pending_) {
+    pending_ = false;
+    return true;
+  }
+  while (step()) {
+    if (!one_sphere_ || !tree_.soma_side(last_)) return true;
+  }
+  return false;
+}
+
+bool SwcWalk::step() {
   if (!in_section_) return false;
   // The section goes on to a child of the sample given last, unless that sample
   // branches; its first sample is a child of the start, which may branch.

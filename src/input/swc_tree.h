@@ -13,6 +13,12 @@ struct SwcPoint {
   double x = 0.0, y = 0.0, z = 0.0, radius = 0.0;
 };
 
+// How a walk gives a three-point soma (see SwcTree).
+enum class SwcSomas {
+  kAsSamples,    // its three samples and the two links, as any others
+  kAsOneSphere,  // its centre alone: the side samples are passed over
+};
+
 // One sample as the walk gives it.
 struct SwcSample {
   double x = 0.0, y = 0.0, z = 0.0, radius = 0.0;
@@ -28,6 +34,11 @@ inline constexpr size_t kMostSwcSamples = kSwcRoot - 16;
 // Every sample of a file, in file order, and the trees they form. Its memory is
 // 48 bytes a sample: the four doubles, the id, the type, and two words that link
 // each sample to its parent and to the next sample drawn.
+//
+// It also knows the three-point somas: a root of type 1 of radius r > 0 with
+// exactly two children of type 1, one at its centre - r along y and one at + r,
+// both of radius r (each value within r/100), neither with a child of type 1. That
+// is how standardised files write one sphere of radius r; any other soma is none.
 class SwcTree {
  public:
   SwcTree() = default;
@@ -41,14 +52,17 @@ class SwcTree {
   // The sample at `position` in file order.
   SwcSample sample(size_t position) const {
     const SwcPoint& p = points_[position];
-    return {p.x, p.y, p.z, p.radius, types_[position], ids_[position]};
+    return {p.x, p.y, p.z, p.radius, types_[position], ids_[position] & ~kSomaSide};
   }
+  // True for one of the two side samples of a three-point soma, whose parent is
+  // the soma's centre.
+  bool soma_side(size_t position) const { return (ids_[position] & kSomaSide) != 0; }
 
  private:
   friend class SwcWalk;
 
   std::vector<SwcPoint> points_;
-  std::vector<uint32_t> ids_;
+  std::vector<uint32_t> ids_;  // with kSomaSide on the side samples of a three-point soma
   std::vector<int32_t> types_;
   // For each sample, its parent's position or kSwcRoot, with kBranch when it has
   // two children or more.
@@ -59,6 +73,7 @@ class SwcTree {
   uint32_t head_ = kEnd;  // the first root
 
   static constexpr uint32_t kBranch = 0x80000000;
+  static constexpr uint32_t kSomaSide = 0x80000000;  // ids go up to 2147483647
   static constexpr uint32_t kEnd = UINT32_MAX;
 };
 
@@ -71,6 +86,11 @@ class SwcTree {
 // every sample but a root is joined to its parent by one section's step. A file
 // that is one unbranched chain in file order walks as one section in file order.
 //
+// With SwcSomas::kAsOneSphere, the side samples of a three-point soma are passed
+// over: neither is given, a section that leaves one starts from the soma's centre
+// instead (drawn already), and a section that would hold a side sample alone is
+// none. A side's children are then joined to the centre.
+//
 //   SwcWalk walk(tree);
 //   while (walk.next_section()) {
 //     draw_start(walk.start(), walk.start_drawn());  // a root's sphere when not drawn
@@ -80,13 +100,14 @@ class SwcTree {
 // It holds a few words whatever the trees' size or depth.
 class SwcWalk {
  public:
-  explicit SwcWalk(const SwcTree& tree) : tree_(tree), next_(tree.head_) {}
+  explicit SwcWalk(const SwcTree& tree, SwcSomas somas = SwcSomas::kAsSamples)
+      : tree_(tree), next_(tree.head_), one_sphere_(somas == SwcSomas::kAsOneSphere) {}
 
   // Goes on to the next section, passing what is left of this one; false when
   // every section has been given.
   bool next_section();
   // The sample the section starts from.
-  SwcSample start() const { return tree_.sample(start_); }
+  SwcSample start() const { return tree_.sample(shown_start_); }
   // False for a root, whose sphere the section draws first; true for a branch
   // point, whose sphere an earlier section drew.
   bool start_drawn() const { return start_drawn_; }
@@ -96,13 +117,19 @@ class SwcWalk {
   SwcSample sample() const { return tree_.sample(last_); }
 
  private:
+  // The next sample of the section as the tree holds it, side samples too.
+  bool step();
+
   const SwcTree& tree_;
   uint32_t next_;                   // the next sample in the order drawn
+  const bool one_sphere_;
   uint32_t start_ = SwcTree::kEnd;
+  uint32_t shown_start_ = SwcTree::kEnd;  // start_, or for a soma's side its centre
   uint32_t last_ = SwcTree::kEnd;   // the sample given last, or the start
   bool start_drawn_ = false;
   bool in_section_ = false;
   bool at_start_ = false;           // no sample of the section given yet
+  bool pending_ = false;            // last_ was stepped to but not yet given
 };
 
 }  // namespace zerb

@@ -29,6 +29,7 @@
 #include "run/usage.h"
 #include "scene/generate.h"
 #include "scene/language_table.h"
+#include "scene/mesh_text.h"
 
 namespace zerb {
 
@@ -268,6 +269,12 @@ int run_into(SceneFile& scene, const std::vector<std::string_view>& args, OutStr
     // A file of the scene's own (a mesh's spool) could not be made or written.
     report.console->write("ZERB ERR: error writing output file\n");
     diagnose(report, e.what());
+  } catch (const MeshTooLarge& e) {
+    // Its message says what to do; once where the console is standard error.
+    report.console->write("ZERB ERR: ");
+    report.console->write(e.what());
+    report.console->put('\n');
+    if (report.console != report.errors) diagnose(report, e.what());
   } catch (const std::length_error& e) {
     // More than the format can hold.
     report.console->write("ZERB ERR: error writing output file\n");

@@ -295,11 +295,11 @@ bool SceneFile::open(const std::string& name) {
 
 bool SceneFile::go_back_over() {
   if (unseen_until_commit()) return true;
-  const std::string folder = temporary_folder();
-  spool_fd_ = unnamed_file(folder);
+  spool_folder_ = temporary_folder();
+  spool_fd_ = unnamed_file(spool_folder_);
   if (spool_fd_ < 0) {
-    return fail("cannot create a temporary file in folder " + quoted(folder) + " for scene file " +
-                    quoted(name_),
+    return fail("cannot create a temporary file in folder " + quoted(spool_folder_) +
+                    " for scene file " + quoted(name_),
                 errno);
   }
   out_ = std::make_unique<OutStream>(own_file_target(spool_fd_), kSceneBufferSize);
@@ -309,7 +309,14 @@ bool SceneFile::go_back_over() {
 bool SceneFile::commit(std::string note) {
   const std::string cannot_write = "cannot write scene file " + quoted(name_);
   out_->flush();
-  if (out_->failed()) return fail(cannot_write, out_->error());
+  if (out_->failed()) {
+    // Where the scene waited in a temporary file, that file is what could not be
+    // written, not the scene's own place.
+    if (spool_fd_ < 0) return fail(cannot_write, out_->error());
+    return fail("cannot write a temporary file in folder " + quoted(spool_folder_) +
+                    " for scene file " + quoted(name_),
+                out_->error());
+  }
   const uint64_t size = out_->size();
   out_.reset();  // gives back the room allocated past the file's end, while it is open
   if (spool_fd_ >= 0) {

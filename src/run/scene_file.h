@@ -68,6 +68,7 @@ class SceneFile {
   int fd_ = -1;
   bool owns_fd_ = true;  // false for standard output
   int spool_fd_ = -1;    // the scene's text on its way to a device written in place
+  std::string spool_folder_;  // where spool_fd_ is: the folder of temporary files
   std::unique_ptr<OutStream> out_;
   std::string why_;
   std::string note_;  // for a signal once the scene is in place

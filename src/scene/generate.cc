@@ -110,7 +110,7 @@ class Drawing {
 
   static SimplifyRule simplify_rule(const RunSettings& s) {
     return {s.simplify, s.simplify_per_radius, s.cylinders_only,
-            s.color != ColorMode::kNone && s.color != ColorMode::kChain};
+            s.color != ColorMode::kNone && s.color != ColorMode::kChain, s.connectors_only};
   }
 
   // Throws GenerationStopped once the run has told the pass to stop.
@@ -447,11 +447,12 @@ PassResult TreePass::run() {
     if (!s_.quiet) console_.write("\n     No data found!\n");
     return {};
   }
-  // One section, or more than one: groups of their own.
-  SwcWalk probe(tree_);
+  // One section, or more than one: groups of their own. A three-point soma is the
+  // one sphere it stands for, and what leaves its sides leaves that sphere.
+  SwcWalk probe(tree_, SwcSomas::kAsOneSphere);
   probe.next_section();
   const bool has_breaks = probe.next_section();
-  SwcWalk walk(tree_);
+  SwcWalk walk(tree_, SwcSomas::kAsOneSphere);
   uint64_t zero_length = 0;
   for (bool first = true; walk.next_section(); first = false) {
     if (first) {

@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "scene/mesh_text.h"
+#include "scene/glb_text.h"
 #include "writers/triangle_spool.h"
 
 namespace zerb {
@@ -58,11 +58,12 @@ void append_json_string(std::string& text, std::string_view s) {
 
 class GlbWriter final : public MeshWriter, public PartWriter {
  public:
-  GlbWriter(const RunSettings& s, OutStream& out)
+  GlbWriter(const RunSettings& s, OutStream& out, uint64_t most_bytes)
       : s_(s),
         out_(out),
         colored_(s.color != ColorMode::kNone),
-        stride_(colored_ ? 36 : 24) {}
+        stride_(colored_ ? 36 : 24),
+        most_bytes_(most_bytes) {}
 
   void begin() override {
     char head[kJsonAt];
@@ -87,6 +88,7 @@ class GlbWriter final : public MeshWriter, public PartWriter {
       high_[i] = std::max(high_[i], position[i]);
     }
     ++vertices_;
+    check_size();
   }
 
   PartWriter* parts() override { return this; }
@@ -117,6 +119,7 @@ class GlbWriter final : public MeshWriter, public PartWriter {
       high_[i] = std::max(high_[i], part.high[i]);
     }
     vertices_ += part.vertices;
+    check_size();
   }
 
   void triangle(uint64_t a, uint64_t b, uint64_t c) override {
@@ -133,8 +136,8 @@ class GlbWriter final : public MeshWriter, public PartWriter {
       });
     }
     const uint64_t bin = vertex_bytes + index_bytes;
-    const uint64_t total = kBinAt + (vertices_ > 0 ? 8 + bin : 0);
-    if (total > UINT32_MAX) throw std::length_error("the mesh is larger than a GLB file holds");
+    const uint64_t total = size();
+    if (total > most_bytes_) throw MeshTooLarge(kGlbTooLarge);
     std::string json = this->json(scene, vertex_bytes, index_bytes);
     if (json.size() > kJsonRoom) throw std::length_error("the GLB's JSON outgrew its room");
     json.resize(kJsonRoom, ' ');
@@ -156,6 +159,16 @@ class GlbWriter final : public MeshWriter, public PartWriter {
   }
 
  private:
+  // The file's size with what it holds so far: it only grows.
+  uint64_t size() const {
+    return kBinAt + (vertices_ > 0 ? 8 + vertices_ * stride_ + triangles_.count() * 12 : 0);
+  }
+  // Triangles come along with the vertices: a mesh too large is refused about as
+  // soon as its bytes so far are too many, not after all of it.
+  void check_size() const {
+    if (size() > most_bytes_) [[unlikely]] throw MeshTooLarge(kGlbTooLarge);
+  }
+
   // The binary chunk's head, its length written at the end.
   void begin_binary() {
     char head[8];
@@ -243,6 +256,7 @@ class GlbWriter final : public MeshWriter, public PartWriter {
   OutStream& out_;
   const bool colored_;
   const size_t stride_;
+  const uint64_t most_bytes_;
   uint64_t vertices_ = 0;
   float low_[3] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
                    std::numeric_limits<float>::max()};
@@ -253,8 +267,13 @@ class GlbWriter final : public MeshWriter, public PartWriter {
 
 }  // namespace
 
+std::unique_ptr<MeshWriter> make_glb_writer(const RunSettings& s, OutStream& out,
+                                            uint64_t most_bytes) {
+  return std::make_unique<GlbWriter>(s, out, most_bytes);
+}
+
 std::unique_ptr<SceneText> make_glb_text(const RunSettings& s, OutStream& out) {
-  return make_mesh_text(s, std::make_unique<GlbWriter>(s, out));
+  return make_mesh_text(s, make_glb_writer(s, out));
 }
 
 }  // namespace zerb

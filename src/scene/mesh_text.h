@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,12 @@
 #include "writers/triangle_spool.h"
 
 namespace zerb {
+
+// Thrown when the mesh is more than its format holds; the text says what to do
+// instead, and is the run's message.
+struct MeshTooLarge : std::length_error {
+  using std::length_error::length_error;
+};
 
 // One format's writer: the vertices and triangles as they come, and what the file
 // holds around them.

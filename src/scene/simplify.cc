@@ -56,6 +56,39 @@ bool stands_for(const SimplifyRule& rule, const DotPoint& a, const DotPoint& b,
   return true;
 }
 
+bool cylinders_stand_for(const SimplifyRule& rule, const DotPoint& a, const DotPoint& b,
+                         const DotPoint* between, size_t n) {
+  const double ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z;
+  const double length = std::sqrt(ux * ux + uy * uy + uz * uz);
+  if (!(length > 0.0)) return false;  // no connector would stand for them
+  const double new_radius = a.radius;
+  for (size_t k = 0; k <= n; ++k) {
+    const DotPoint& p = k == 0 ? a : between[k - 1];
+    const DotPoint& q = k == n ? b : between[k];
+    // A cone's ends stand where it touches its spheres, which /co leaves out.
+    if (!rule.cylinders_only && (p.radius != new_radius || q.radius != new_radius)) return false;
+    const double vx = q.x - p.x, vy = q.y - p.y, vz = q.z - p.z;
+    const double step = std::sqrt(vx * vx + vy * vy + vz * vz);
+    if (!(step > 0.0)) continue;  // a step of length 0 draws nothing
+    const double radius = rule.cylinders_only ? p.radius : new_radius;
+    const double cx = vx / step - ux / length, cy = vy / step - uy / length,
+                 cz = vz / step - uz / length;
+    const double chord = std::sqrt(cx * cx + cy * cy + cz * cz);
+    const double off = std::max(distance_to(a, b, nearest_along(a, b, p), p),
+                                distance_to(a, b, nearest_along(a, b, q), q));
+    // The tolerance of the dots that go: a connector has one at least.
+    double tolerance = rule.tolerance;
+    if (rule.per_radius) {
+      tolerance = k > 0 ? rule.tolerance * p.radius : rule.tolerance * q.radius;
+      if (k > 0 && k < n) tolerance = std::min(tolerance, rule.tolerance * q.radius);
+    }
+    if (off + std::fabs(radius - new_radius) + std::max(radius, new_radius) * chord > tolerance) {
+      return false;
+    }
+  }
+  return true;
+}
+
 void Simplifier::start(const DotPoint& first, bool counted) {
   anchor_ = first;
   count_ = 0;
@@ -92,7 +125,7 @@ bool Simplifier::reaches(const DotPoint& end) const {
     const DotPoint& next = i + 1 < count_ ? held_[i + 1] : end;
     if (!stands_for(rule_, anchor_, end, held_[i], next)) return false;
   }
-  return true;
+  return !rule_.connectors_only || cylinders_stand_for(rule_, anchor_, end, held_, count_);
 }
 
 }  // namespace zerb

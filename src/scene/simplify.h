@@ -17,6 +17,7 @@ struct SimplifyRule {
   bool per_radius = false;
   bool cylinders_only = false;  // /c1: a connector keeps its first dot's radius
   bool colors = false;          // the dots' colours vary along a chain and count too
+  bool connectors_only = false; // /co: no spheres, the surface is the connectors alone
 };
 
 // Whether the tube from `a` to `b` stands for `d`, one of the dots between them:
@@ -27,6 +28,16 @@ struct SimplifyRule {
 // `next` is the dot after d in the chain (its cylinder's end under /c1).
 bool stands_for(const SimplifyRule& rule, const DotPoint& a, const DotPoint& b,
                 const DotPoint& d, const DotPoint& next);
+
+// Under /co, whether the one connector from `a` to `b` stands for the connectors
+// through `between` (n dots) that it replaces. With no spheres the surface is the
+// connectors alone, open at their ends, which turn with their axes: only cylinders
+// are replaced (all radii equal, or /c1), and only where every point of each one
+// moves by at most the tolerance, both ways: the distance of its ends' centres from
+// the new axis, plus the difference of the radii, plus the radius times the chord
+// between the two axes' directions (how far a rim point turns).
+bool cylinders_stand_for(const SimplifyRule& rule, const DotPoint& a, const DotPoint& b,
+                         const DotPoint* between, size_t n);
 
 // Takes a chain's dots one at a time and gives back the ones to draw. The first
 // dot given after start() and the last before finish() are kept; a dot between
