@@ -21,7 +21,7 @@ render() {
   echo "wrote doc/$name.png"
 }
 
-render spiral 480x360 -i examples/spiral.zrb
+render spiral 480x360 --pov37 -i examples/spiral.zrb
 render colors 480x360 --pov37 --color rgb /m -i examples/colors.zrb
 render neuron 480x480 --pov37 --swc --color type -i examples/neuron.swc
 for view in front back left right top bottom iso; do
