@@ -11,7 +11,10 @@ tests=$PWD/build/zerb_tests
 threaded='MeshFeed.*:ShapeWriter.*:OutStream.*:WorkerThread.*:TriangleSpool.*:RoomAhead.*'
 threaded+=':InputWatch.*:EarlyGeneration.*:SwcRead.*:Memory.*:SceneFile.*:MeshFormats.*'
 threaded+=':Driver*:Fault.*:-Fault.SignalsAtRandomMomentsLeaveNothing'
-copies=${ZERB_SIDE_BY_SIDE_COPIES:-12}
+# More copies than cores, so that they wait for each other; at most twelve.
+cores=$(nproc)
+default_copies=$((cores * 2 < 4 ? 4 : cores * 2 > 12 ? 12 : cores * 2))
+copies=${ZERB_SIDE_BY_SIDE_COPIES:-$default_copies}
 repeat=${ZERB_SIDE_BY_SIDE_REPEAT:-3}
 
 work=$(mktemp -d)
