@@ -78,9 +78,9 @@ OLD=$(realpath "$OLD")
 NEW=$(realpath "$NEW")
 cd "$WORK"
 
+TIMED_NOT_JUDGED=$SMOKE
 # shellcheck source=bench/bench_lib.sh
 source "$ROOT/bench/bench_lib.sh"
-[ "$SMOKE" = 0 ] || TIMED_NOT_JUDGED=1
 
 echo "== generating $DOTS dots in $WORK"
 "$GEN" "$DOTS" --radii mixed --comment-every 1000 > walk.zrb
@@ -99,7 +99,8 @@ time_once() {
   sync
   local TIMEFORMAT='%3U %3S'
   t0=$(date +%s%N)
-  { time taskset -c "$PIN" "$bin" "${LANGUAGE[@]}" /iwalk.zrb /oscene.pov /qt >/dev/null 2>&1; } 2>cpu.txt
+  { time taskset -c "$PIN" "$bin" "${LANGUAGE[@]}" /iwalk.zrb /oscene.pov /qt \
+      >/dev/null 2>&1; } 2>cpu.txt
   t1=$(date +%s%N)
   if [ -n "${KEEP:-}" ]; then mv scene.pov "$1.pov"; fi
   rm -f scene.pov
@@ -109,7 +110,6 @@ time_once() {
 time_wall() { time_once "$1" | tee -a "runs.$1" | awk '{ print $1 }'; }
 
 # Both binaries must write the same scene for the figures to compare like with like.
-LANGUAGE=()
 PIN=$CORES
 KEEP=1 time_once old >/dev/null
 KEEP=1 time_once new >/dev/null

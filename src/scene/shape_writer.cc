@@ -83,7 +83,9 @@ void ShapeWriter::next_chunk() {
   fill_ = &next;
   // Read last on the core that formatted them: claimed back at once (see sweep()).
   std::memset(static_cast<void*>(next.shapes.get()), 0, next.count * sizeof(Shape));
-  if (colored_) std::memset(static_cast<void*>(next.paints.get()), 0, 2 * next.count * sizeof(Paint));
+  if (colored_) {
+    std::memset(static_cast<void*>(next.paints.get()), 0, 2 * next.count * sizeof(Paint));
+  }
   fill_count_ = 0;
   next.count = 0;
   next.done = 0;
