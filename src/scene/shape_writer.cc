@@ -27,6 +27,15 @@ constexpr size_t kShapeTextRoom = size_t{1} << 14;
 
 }  // namespace
 
+DotPoint ShapeWriter::dot_of(const Place& p, const Paint* paints, size_t i) {
+  DotPoint d(p.x, p.y, p.z, p.radius);
+  if (paints != nullptr) {
+    d.color = paints[i].color;
+    d.color_entry = paints[i].color_entry;
+  }
+  return d;
+}
+
 ShapeWriter::ShapeWriter(const RunSettings& s, const ShapePlan& plan, SceneText& text,
                          OutStream& scene)
     : s_(s), text_(text), scene_(scene), plan_(plan) {
@@ -42,13 +51,13 @@ ShapeWriter::ShapeWriter(const RunSettings& s, const ShapePlan& plan, SceneText&
 ShapeWriter::~ShapeWriter() = default;
 
 void ShapeWriter::sphere(const DotPoint& d) {
-  if (parallel_) return add(kSphere, d);
+  if (parallel_) return add(kSphere, &d);
   text_.sphere(d);
   count_serial();
 }
 
 void ShapeWriter::step(const DotPoint& prev, const DotPoint& cur, StepPlace place) {
-  if (parallel_) return add(kStep, prev, cur, place);
+  if (parallel_) return add(kStep, &prev, &cur, place);
   write_step(text_, prev, cur, s_.cylinders_only, place);
   count_serial();
 }
@@ -64,13 +73,20 @@ void ShapeWriter::open_group() {
   add(kOpenGroup);
 }
 
-void ShapeWriter::add(Kind kind, const DotPoint& a, const DotPoint& b, StepPlace place) {
+void ShapeWriter::add(Kind kind, const DotPoint* a, const DotPoint* b, StepPlace place) {
   Chunk& c = *fill_;
   const size_t i = fill_count_++;
-  c.shapes[i] = Shape{kind, place, {a.x, a.y, a.z, a.radius}, {b.x, b.y, b.z, b.radius}};
-  if (colored_) {
-    c.paints[2 * i] = Paint{a.color, a.color_entry};
-    c.paints[2 * i + 1] = Paint{b.color, b.color_entry};
+  // Zeroed when the chunk was claimed: what a shape leaves out stays 0.
+  Shape& shape = c.shapes[i];
+  shape.kind = kind;
+  shape.place = place;
+  if (a != nullptr) {
+    shape.a = {a->x, a->y, a->z, a->radius};
+    if (colored_) c.paints[2 * i] = Paint{a->color, a->color_entry};
+  }
+  if (b != nullptr) {
+    shape.b = {b->x, b->y, b->z, b->radius};
+    if (colored_) c.paints[2 * i + 1] = Paint{b->color, b->color_entry};
   }
   if (fill_count_ == fill_limit_) next_chunk();
 }
@@ -151,20 +167,13 @@ bool ShapeWriter::format(size_t slot, OutStream& out, size_t budget) {
   // rest waits for the chunk's turn, so that no buffer grows.
   for (; done < count && out.text().size() < budget; ++done) {
     const Shape& s = shapes[done];
-    DotPoint a(s.a.x, s.a.y, s.a.z, s.a.radius);
-    DotPoint b(s.b.x, s.b.y, s.b.z, s.b.radius);
-    if (paints != nullptr) {
-      a.color = paints[2 * done].color;
-      a.color_entry = paints[2 * done].color_entry;
-      b.color = paints[2 * done + 1].color;
-      b.color_entry = paints[2 * done + 1].color_entry;
-    }
     switch (s.kind) {
       case kSphere:
-        text.sphere(a);
+        text.sphere(dot_of(s.a, paints, 2 * done));
         break;
       case kStep:
-        write_step(text, a, b, cylinders_only, s.place);
+        write_step(text, dot_of(s.a, paints, 2 * done), dot_of(s.b, paints, 2 * done + 1),
+                   cylinders_only, s.place);
         break;
       case kCloseGroup:
         text.close_group(c.groups[groups_done++]);

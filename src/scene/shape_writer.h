@@ -73,8 +73,11 @@ class ShapeWriter : private OrderedPieces::Work {
     std::unique_ptr<SceneText> writer;
   };
 
+  // The dot of `p` and of paints[i], where the chunk has colours.
+  static DotPoint dot_of(const Place& p, const Paint* paints, size_t i);
   // Puts a shape into the chunk being filled, queuing the chunk once it is full.
-  void add(Kind kind, const DotPoint& a = {}, const DotPoint& b = {}, StepPlace place = {});
+  void add(Kind kind, const DotPoint* a = nullptr, const DotPoint* b = nullptr,
+           StepPlace place = {});
   // Queues the chunk being filled and starts the next one.
   void next_chunk();
   // Counts a shape written here and, at each chunk's worth, tries to share out the rest.
