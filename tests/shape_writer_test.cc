@@ -15,8 +15,9 @@ namespace {
 
 // Dots of every kind a language treats apart: equal and unequal radii, radius
 // 0, negative radii, one sphere inside the next, repeated points, breaks (one
-// blank line or two), comments, and values that low precisions round away.
-std::string random_dots(std::mt19937& rng, int lines) {
+// blank line or two), comments, and values that low precisions round away;
+// `colors`: each dot line ends in an rgb colour.
+std::string random_dots(std::mt19937& rng, int lines, bool colors = false) {
   std::uniform_real_distribution<double> step(-2.0, 2.0);
   std::uniform_int_distribution<int> pick(0, 99);
   const char* const radii[] = {"1", "0.5", "0", "-1", "2.5", "0.0004", "3", "1"};
@@ -38,8 +39,16 @@ std::string random_dots(std::mt19937& rng, int lines) {
       z += step(rng) / 10000;
     }
     char line[96];
-    std::snprintf(line, sizeof line, "%.4f %.4f %.5f %s\n", x, y, z, radii[pick(rng) % 8]);
+    std::snprintf(line, sizeof line, "%.4f %.4f %.5f %s", x, y, z, radii[pick(rng) % 8]);
     text += line;
+    if (colors) {
+      // Runs of one colour, as a texture may be shared along them, and changes.
+      const double red = pick(rng) < 70 ? 0.25 : pick(rng) / 99.0;
+      const double green = red == 0.25 ? 0.5 : pick(rng) / 99.0;
+      std::snprintf(line, sizeof line, " %.2f %.2f 0.5", red, green);
+      text += line;
+    }
+    text += "\n";
   }
   return text;
 }
@@ -48,6 +57,7 @@ TEST(ShapeWriter, SharedShapesWriteTheSceneOfOneThread) {
   struct Case {
     const char* name;
     void (*set)(RunSettings&);
+    bool colors = false;  // the dot lines give rgb colours
   };
   const Case cases[] = {
       {"POV-Ray", [](RunSettings&) {}},
@@ -94,11 +104,33 @@ TEST(ShapeWriter, SharedShapesWriteTheSceneOfOneThread) {
          s.format = FORMAT_POV37;
          s.connectors_only = s.multiple_composites = true;
        }},
+      {.name = "POV-Ray, rgb colours",
+       .set = [](RunSettings& s) { s.color = ColorMode::kRgb; },
+       .colors = true},
+      {.name = "POV-Ray, chain colours, new composites",
+       .set = [](RunSettings& s) {
+         s.color = ColorMode::kChain;
+         s.multiple_composites = true;
+       }},
+      {.name = "3.7, rgb colours",
+       .set = [](RunSettings& s) {
+         s.format = FORMAT_POV37;
+         s.color = ColorMode::kRgb;
+       },
+       .colors = true},
+      {.name = "3.7 cylinders, chain colours",
+       .set = [](RunSettings& s) {
+         s.format = FORMAT_POV37;
+         s.color = ColorMode::kChain;
+         s.cylinders_only = true;
+       }},
   };
   std::mt19937 rng(20261224);
   for (int file = 0; file < 12; ++file) {
-    const std::string dots = random_dots(rng, 1 + file * 9);
+    const std::string plain = random_dots(rng, 1 + file * 9);
+    const std::string colored = random_dots(rng, 1 + file * 9, true);
     for (const Case& c : cases) {
+      const std::string& dots = c.colors ? colored : plain;
       RunSettings s;
       c.set(s);
       s.quiet = file % 3 == 0;

@@ -113,6 +113,10 @@ class Drawing {
             s.color != ColorMode::kNone && s.color != ColorMode::kChain, s.connectors_only};
   }
 
+  // A dot the standalone camera frames; without a camera nothing needs it.
+  void frame(double x, double y, double z, double radius) {
+    if (s_.standalone) framing_.add(x, y, z, radius);
+  }
   // Throws GenerationStopped once the run has told the pass to stop.
   void stop_if_told() const;
   // The scene's head, the language's opening and the first dot's sphere, from
@@ -307,13 +311,13 @@ bool Pass::dot_line_follows() {
 void Drawing::connector(bool closing) {
   if (s_.bounds_only || s_.spheres_only) return;
   // The cylinder keeps the first dot's radius up to the second dot's centre.
-  if (s_.cylinders_only) framing_.add(cur_.x, cur_.y, cur_.z, prev_.radius);
+  if (s_.cylinders_only) frame(cur_.x, cur_.y, cur_.z, prev_.radius);
   // The first step of the scene is the one before any other was counted.
   shapes_.step(prev_, cur_, StepPlace{closing, dot_counter_ <= 1});
 }
 
 void Drawing::dot_step() {
-  framing_.add(cur_.x, cur_.y, cur_.z, cur_.radius);
+  frame(cur_.x, cur_.y, cur_.z, cur_.radius);
   grow_by_dot(group_, cur_);
   grow_by_extents(scene_extents_, group_);
   connector(false);
@@ -347,7 +351,7 @@ void Drawing::group_step(bool draw_first) {
 void Drawing::open_group(bool draw_first) {
   shapes_.open_group();
   if (draw_first && !s_.bounds_only && !s_.connectors_only) shapes_.sphere(cur_);
-  framing_.add(cur_.x, cur_.y, cur_.z, cur_.radius);
+  frame(cur_.x, cur_.y, cur_.z, cur_.radius);
   group_ = sphere_extents(cur_);
   grow_by_extents(scene_extents_, group_);
 }
@@ -409,7 +413,7 @@ PassResult Pass::run() {
 void Drawing::start(bool has_breaks) {
   group_ = sphere_extents(first_);
   scene_extents_ = group_;
-  framing_.add(first_.x, first_.y, first_.z, first_.radius);
+  frame(first_.x, first_.y, first_.z, first_.radius);
   if (s_.standalone) write_standalone_head(scene_, s_, setup_.value_low, setup_.value_high);
   text_->banner();
   if (!s_.no_declarations && !s_.bounds_only) text_->declarations();

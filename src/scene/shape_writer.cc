@@ -27,6 +27,15 @@ constexpr size_t kShapeTextRoom = size_t{1} << 14;
 
 }  // namespace
 
+DotPoint ShapeWriter::dot_of(const Place& p, const Paint* paints, size_t i) {
+  DotPoint d(p.x, p.y, p.z, p.radius);
+  if (paints != nullptr) {
+    d.color = paints[i].color;
+    d.color_entry = paints[i].color_entry;
+  }
+  return d;
+}
+
 ShapeWriter::ShapeWriter(const RunSettings& s, const ShapePlan& plan, SceneText& text,
                          OutStream& scene)
     : s_(s), text_(text), scene_(scene), plan_(plan) {
@@ -34,6 +43,7 @@ ShapeWriter::ShapeWriter(const RunSettings& s, const ShapePlan& plan, SceneText&
   plan_.chunk_shapes = std::max<size_t>(plan_.chunk_shapes, 1);
   fill_limit_ = plan_.chunk_shapes;
   chunk_text_ = plan_.chunk_shapes * kTextPerShape;
+  colored_ = s.color != ColorMode::kNone;
   may_share_ = plan_.helpers > 0 && scene.takes_blocks_from_any_thread() && !s.bounds_only &&
                !text.never_forks();
 }
@@ -41,13 +51,13 @@ ShapeWriter::ShapeWriter(const RunSettings& s, const ShapePlan& plan, SceneText&
 ShapeWriter::~ShapeWriter() = default;
 
 void ShapeWriter::sphere(const DotPoint& d) {
-  if (parallel_) return add(kSphere, d);
+  if (parallel_) return add(kSphere, &d);
   text_.sphere(d);
   count_serial();
 }
 
 void ShapeWriter::step(const DotPoint& prev, const DotPoint& cur, StepPlace place) {
-  if (parallel_) return add(kStep, prev, cur, place);
+  if (parallel_) return add(kStep, &prev, &cur, place);
   write_step(text_, prev, cur, s_.cylinders_only, place);
   count_serial();
 }
@@ -63,16 +73,36 @@ void ShapeWriter::open_group() {
   add(kOpenGroup);
 }
 
-void ShapeWriter::add(Kind kind, const DotPoint& a, const DotPoint& b, StepPlace place) {
+void ShapeWriter::add(Kind kind, const DotPoint* a, const DotPoint* b, StepPlace place) {
   Chunk& c = *fill_;
-  c.shapes[c.count++] = Shape{kind, place, a, b};
-  if (c.count < fill_limit_) return;
+  const size_t i = fill_count_++;
+  // Zeroed when the chunk was claimed: what a shape leaves out stays 0.
+  Shape& shape = c.shapes[i];
+  shape.kind = kind;
+  shape.place = place;
+  if (a != nullptr) {
+    shape.a = {a->x, a->y, a->z, a->radius};
+    if (colored_) c.paints[2 * i] = Paint{a->color, a->color_entry};
+  }
+  if (b != nullptr) {
+    shape.b = {b->x, b->y, b->z, b->radius};
+    if (colored_) c.paints[2 * i + 1] = Paint{b->color, b->color_entry};
+  }
+  if (fill_count_ == fill_limit_) next_chunk();
+}
+
+void ShapeWriter::next_chunk() {
+  fill_->count = fill_count_;
   pieces_->queue_filled();
   fit_chunks_to(text_per_shape_.load(std::memory_order_relaxed));
   Chunk& next = chunks_[pieces_->filling()];
   fill_ = &next;
   // Read last on the core that formatted them: claimed back at once (see sweep()).
   std::memset(static_cast<void*>(next.shapes.get()), 0, next.count * sizeof(Shape));
+  if (colored_) {
+    std::memset(static_cast<void*>(next.paints.get()), 0, 2 * next.count * sizeof(Paint));
+  }
+  fill_count_ = 0;
   next.count = 0;
   next.done = 0;
   next.groups.clear();
@@ -103,6 +133,7 @@ bool ShapeWriter::start_sharing() {
       chunks[i].writer = text_.fork(pieces->text_of(i));
       if (chunks[i].writer == nullptr) return false;  // not yet: the next chunk's worth tries again
       chunks[i].shapes = std::make_unique<Shape[]>(plan_.chunk_shapes);
+      if (colored_) chunks[i].paints = std::make_unique<Paint[]>(2 * plan_.chunk_shapes);
     }
     chunks_ = std::move(chunks);
     pieces->start_helpers(plan_.helpers);
@@ -125,35 +156,45 @@ bool ShapeWriter::start_sharing() {
 bool ShapeWriter::format(size_t slot, OutStream& out, size_t budget) {
   Chunk& c = chunks_[slot];
   SceneText& text = *c.writer;
-  const bool first = c.done == 0;
+  const Shape* const shapes = c.shapes.get();
+  const Paint* const paints = c.paints.get();
+  const bool cylinders_only = s_.cylinders_only;
+  const size_t count = c.count;
+  const size_t first = c.done;
+  size_t done = first;
+  size_t groups_done = c.groups_done;
   // Text wordier than the chunk's shapes were counted for stops at its share: the
   // rest waits for the chunk's turn, so that no buffer grows.
-  for (; c.done < c.count && out.text().size() < budget; ++c.done) {
-    const Shape& s = c.shapes[c.done];
+  for (; done < count && out.text().size() < budget; ++done) {
+    const Shape& s = shapes[done];
     switch (s.kind) {
       case kSphere:
-        text.sphere(s.a);
+        text.sphere(dot_of(s.a, paints, 2 * done));
         break;
       case kStep:
-        write_step(text, s.a, s.b, s_.cylinders_only, s.place);
+        write_step(text, dot_of(s.a, paints, 2 * done), dot_of(s.b, paints, 2 * done + 1),
+                   cylinders_only, s.place);
         break;
       case kCloseGroup:
-        text.close_group(c.groups[c.groups_done++]);
+        text.close_group(c.groups[groups_done++]);
         break;
       case kOpenGroup:
         text.open_group();
         break;
     }
   }
-  if (first && c.done > 0) {
-    text_per_shape_.store((out.text().size() + c.done - 1) / c.done, std::memory_order_relaxed);
+  c.done = done;
+  c.groups_done = groups_done;
+  if (first == 0 && done > 0) {
+    text_per_shape_.store((out.text().size() + done - 1) / done, std::memory_order_relaxed);
   }
-  return c.done == c.count;
+  return done == count;
 }
 
 void ShapeWriter::finish() {
   if (!parallel_) return;
-  pieces_->finish(fill_->count == 0);
+  fill_->count = fill_count_;
+  pieces_->finish(fill_count_ == 0);
 }
 
 Collapse ShapeWriter::collapse() const {

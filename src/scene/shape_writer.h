@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "color/color.h"
 #include "common/out_stream.h"
 #include "common/settings.h"
 #include "input/dot.h"
@@ -47,14 +48,24 @@ class ShapeWriter : private OrderedPieces::Work {
 
  private:
   enum Kind : uint8_t { kSphere, kStep, kCloseGroup, kOpenGroup };
+  // A dot as a chunk keeps it: its colour, where the run has one, apart.
+  struct Place {
+    double x, y, z, radius;
+  };
+  struct Paint {
+    Srgb color;
+    int color_entry;
+  };
   struct Shape {
     Kind kind;
     StepPlace place;  // of a step
-    DotPoint a, b;    // the sphere, or the step's ends
+    Place a, b;       // the sphere, or the step's ends
   };
-  // One chunk of shapes, a piece of the scene's text once formatted.
-  struct Chunk {
+  // One chunk of shapes, a piece of the scene's text once formatted. Chunks are
+  // filled and formatted on different cores at once: each has cache lines of its own.
+  struct alignas(64) Chunk {
     std::unique_ptr<Shape[]> shapes;
+    std::unique_ptr<Paint[]> paints;   // under --color, two for each shape: a's and b's
     size_t count = 0;                  // of shapes
     size_t done = 0;                   // of them formatted
     std::vector<SceneExtents> groups;  // of its group breaks, in order
@@ -62,8 +73,13 @@ class ShapeWriter : private OrderedPieces::Work {
     std::unique_ptr<SceneText> writer;
   };
 
+  // The dot of `p` and of paints[i], where the chunk has colours.
+  static DotPoint dot_of(const Place& p, const Paint* paints, size_t i);
   // Puts a shape into the chunk being filled, queuing the chunk once it is full.
-  void add(Kind kind, const DotPoint& a = {}, const DotPoint& b = {}, StepPlace place = {});
+  void add(Kind kind, const DotPoint* a = nullptr, const DotPoint* b = nullptr,
+           StepPlace place = {});
+  // Queues the chunk being filled and starts the next one.
+  void next_chunk();
   // Counts a shape written here and, at each chunk's worth, tries to share out the rest.
   void count_serial();
   bool start_sharing();
@@ -78,12 +94,14 @@ class ShapeWriter : private OrderedPieces::Work {
   ShapePlan plan_;
   bool may_share_;            // the target and the settings allow threads
   size_t chunk_text_;         // the bytes of text a chunk holds at most, but one shape's
+  bool colored_;              // the dots have colours to carry
   bool parallel_ = false;     // the shapes now go to the chunks
   size_t serial_shapes_ = 0;  // written here before that
 
   std::vector<Chunk> chunks_;  // one for each piece in flight
   std::unique_ptr<OrderedPieces> pieces_;
   Chunk* fill_ = nullptr;   // the chunk the pass fills
+  size_t fill_count_ = 0;   // shapes in it: its count once it is queued
   size_t fill_limit_ = 0;   // shapes the pass puts into a chunk now
   std::atomic<size_t> text_per_shape_{0};  // in the chunk formatted last, rounded up
 };

@@ -54,7 +54,8 @@ class OrderedPieces {
   void finish(bool empty);
 
  private:
-  struct Slot {
+  // Formatted on different cores at once: each has cache lines of its own.
+  struct alignas(64) Slot {
     OutStream text;
     bool done = false;          // its work is formatted
     bool formatted = false;     // its text waits for its turn
