@@ -329,7 +329,7 @@ bool read_samples_side_by_side(const LineReader& reader, const std::vector<Sampl
       failed.store(true);
     }
   };
-  std::vector<std::thread> helpers;
+  std::vector<WorkerThread> helpers;
   const size_t wanted = std::min<size_t>({runs.size(), 4, static_cast<size_t>(cores)});
   for (size_t i = 1; i < wanted; ++i) {
     try {
@@ -339,7 +339,7 @@ bool read_samples_side_by_side(const LineReader& reader, const std::vector<Sampl
     }
   }
   work();
-  for (std::thread& t : helpers) t.join();
+  for (WorkerThread& t : helpers) t.join();
   if (failed.load()) return false;
   links_faulty = links_faulty || no_parent.load();
   return true;

@@ -10,11 +10,11 @@
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "common/out_stream.h"
 #include "common/report.h"
 #include "common/settings.h"
+#include "common/worker_thread.h"
 #include "input/check_input.h"
 #include "input/line_reader.h"
 #include "scene/generate.h"
@@ -73,7 +73,7 @@ class EarlyGeneration {
   // After what they use: the held console's last block waits on mu_ and opened_.
   std::unique_ptr<LineReader> reader_;
   std::unique_ptr<OutStream> held_console_;
-  std::thread thread_;
+  WorkerThread thread_;
 };
 
 // The pass of a run, wherever it runs.

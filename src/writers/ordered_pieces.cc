@@ -31,7 +31,7 @@ void OrderedPieces::stop() {
     stopping_ = true;
   }
   queued_.notify_all();
-  for (std::thread& t : helpers_) t.join();
+  for (WorkerThread& t : helpers_) t.join();
   helpers_.clear();
 }
 
