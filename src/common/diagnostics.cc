@@ -26,6 +26,7 @@ std::string diagnostic_line(const RunReport& report, std::string_view text) {
     out.write("zerb: ");
     write_shown(out, text, report.errors_on_terminal);
     out.put('\n');
+    out.flush();
   }
   return line;
 }

@@ -1,15 +1,21 @@
 // Threads started with every signal blocked, on stacks of their own.
 #include "common/worker_thread.h"
 
+#include <charconv>
 #include <cerrno>
 #include <csignal>
 #include <exception>
+#include <fcntl.h>
 #include <new>
 #include <sched.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <system_error>
 #include <unistd.h>
 #include <utility>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace zerb {
 
@@ -24,11 +30,13 @@ extern "C" void* run_body(void* body) {
   return nullptr;
 }
 
-[[noreturn]] void no_thread(int error) {
-  throw std::system_error(error, std::generic_category(), "cannot start a thread");
-}
+// Made before it is needed: a thread is often refused for want of memory, when no
+// message could be made. Copies share its text.
+const std::system_error kNoThread(EAGAIN, std::generic_category(), "cannot start a thread");
 
 }  // namespace
+
+void no_thread() { throw kNoThread; }
 
 WorkerThread::WorkerThread(WorkerThread&& other) noexcept
     : id_(other.id_),
@@ -52,7 +60,7 @@ WorkerThread::~WorkerThread() {
 }
 
 void WorkerThread::join() {
-  if (!joinable()) no_thread(EINVAL);
+  if (!joinable()) no_thread();
   pthread_join(id_, nullptr);
   // Once joined the thread is gone: its stack is the caller's to give back.
   munmap(stack_, mapped_);
@@ -61,23 +69,18 @@ void WorkerThread::join() {
   body_.reset();
 }
 
-WorkerThread start_worker_thread(std::function<void()> body) {
+WorkerThread start_thread_of(std::unique_ptr<std::function<void()>> body) {
   WorkerThread t;
-  try {
-    t.body_ = std::make_unique<std::function<void()>>(std::move(body));
-  } catch (const std::bad_alloc&) {
-    no_thread(ENOMEM);
-  }
+  t.body_ = std::move(body);
   const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
   const size_t mapped = WorkerThread::kStackSize + page;
   void* stack = mmap(nullptr, mapped, PROT_READ | PROT_WRITE,
                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
-  if (stack == MAP_FAILED) no_thread(errno);
+  if (stack == MAP_FAILED) no_thread();
   // A guard page below the stack: an overflow faults instead of writing past it.
   if (mprotect(stack, page, PROT_NONE) != 0) {
-    const int error = errno;
     munmap(stack, mapped);
-    no_thread(error);
+    no_thread();
   }
   pthread_attr_t attr;
   int error = pthread_attr_init(&attr);
@@ -97,17 +100,63 @@ WorkerThread start_worker_thread(std::function<void()> body) {
   }
   if (error != 0) {
     munmap(stack, mapped);
-    no_thread(error);
+    no_thread();
   }
   t.stack_ = stack;
   t.mapped_ = mapped;
   return t;
 }
 
+namespace {
+
+// The soft limit of `resource`, or 0 for none.
+uint64_t limit_of(int resource) {
+  rlimit limit{};
+  if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 0;
+  return static_cast<uint64_t>(limit.rlim_cur);
+}
+
+// True unless a limit leaves less than kRoomForHelpers beyond what is mapped.
+bool room_for_helpers() {
+  const uint64_t space = limit_of(RLIMIT_AS);
+  const uint64_t data = limit_of(RLIMIT_DATA);
+  if (space == 0 && data == 0) return true;
+  // In pages: the whole size, what is resident, shared, text, 0, data and stack.
+  char text[256];
+  const int fd = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const ssize_t n = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (n <= 0) return false;
+  uint64_t fields[6] = {};
+  const char* at = text;
+  const char* const end = text + n;
+  for (uint64_t& f : fields) {
+    while (at < end && *at == ' ') ++at;
+    const auto [next, error] = std::from_chars(at, end, f);
+    if (error != std::errc{}) return false;
+    at = next;
+  }
+  const uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+  const auto leaves_room = [](uint64_t limit, uint64_t used) {
+    return limit == 0 || (limit > used && limit - used >= kRoomForHelpers);
+  };
+  return leaves_room(space, fields[0] * page) && leaves_room(data, fields[5] * page);
+}
+
+}  // namespace
+
 int cores_allowed() {
   cpu_set_t set;
   if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-  return CPU_COUNT(&set) > 0 ? CPU_COUNT(&set) : 1;
+  const int cores = CPU_COUNT(&set) > 0 ? CPU_COUNT(&set) : 1;
+  return cores > 1 && room_for_helpers() ? cores : 1;
+}
+
+void share_one_arena_under_a_limit() {
+#ifdef __GLIBC__
+  if (limit_of(RLIMIT_AS) != 0 || limit_of(RLIMIT_DATA) != 0) mallopt(M_ARENA_MAX, 1);
+#endif
 }
 
 }  // namespace zerb

@@ -25,6 +25,7 @@
 #include "common/report.h"
 #include "run/scene_file.h"
 #include "common/shown_name.h"
+#include "common/worker_thread.h"
 #include "run/usage.h"
 #include "scene/generate.h"
 #include "scene/language_table.h"
@@ -194,7 +195,9 @@ class Run {
   void read_and_draw_trees(LineReader& reader) {
     const SwcTree tree = read_swc_file(s_, report_, reader);
     checks_passed();
-    result_ = generate_tree_scene(s_, report_, PassSetup{}, tree, scene_.stream());
+    result_ = pass_with_fallback(s_, report_, scene_.stream(), [&](const RunSettings& s) {
+      return generate_tree_scene(s, report_, PassSetup{}, tree, scene_.stream());
+    });
   }
 
   void commit() {
@@ -284,6 +287,7 @@ int run_zerb(int argc, char** argv) {
   }
   // A file size limit is a failed write, reported as such, not the end of the process.
   signal(SIGXFSZ, SIG_IGN);
+  share_one_arena_under_a_limit();
   // Into a regular file the console's blocks are written by a thread of their own.
   OutStream console(file_target(STDOUT_FILENO), 1 << 16);
   OutStream errors(file_target(STDERR_FILENO), 1 << 12);

@@ -62,7 +62,8 @@ class GlbWriter final : public MeshWriter, public PartWriter {
       : s_(s),
         out_(out),
         colored_(s.color != ColorMode::kNone),
-        stride_(colored_ ? 36 : 24) {}
+        stride_(colored_ ? 36 : 24),
+        triangles_(!s.in_turn) {}
 
   void begin() override {
     char head[kJsonAt];
