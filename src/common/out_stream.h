@@ -43,6 +43,8 @@ class StreamTarget {
   virtual void take_file(int fd, uint64_t size) { take_file_from(fd, 0, size); }
   // A read of such a file failed with the system's error `error`.
   virtual void failed_read(int /*error*/) {}
+  // True when a message may wait in the stream's buffer after it is complete.
+  virtual bool holds_messages() const { return false; }
   // Takes the bytes of the file open as `fd` from offset `from` up to `size`,
   // through take_through().
   void take_file_from(int fd, uint64_t from, uint64_t size);
@@ -58,6 +60,11 @@ std::unique_ptr<StreamTarget> file_target(int fd);
 // disk room is allocated ahead of its end as it grows, and what is left of it is
 // given back when the target is destroyed, which must be before the file is closed.
 std::unique_ptr<StreamTarget> own_file_target(int fd);
+// Messages (diagnostics) for `fd`, which the stream does not own, written in turn.
+// With `hold`, and `fd` a regular file, a complete message waits in the buffer
+// until it fills or the stream is flushed: a write for each message cost more than
+// the message, and nobody needs to read the file line by line as it grows.
+std::unique_ptr<StreamTarget> message_target(int fd, bool hold);
 // Everything appended to *text, which outlives the target.
 std::unique_ptr<StreamTarget> string_target(std::string* text);
 // Blocks passed on to `next` (which outlives the target), each once `before_each`
@@ -133,6 +140,10 @@ class OutStream {
 
   // Hands everything buffered to the target and returns once it is written.
   void flush();
+  // A message is complete: flushed, unless the target holds messages.
+  void end_message() {
+    if (target_ == nullptr || !target_->holds_messages()) flush();
+  }
   // Writes `block` after everything written before it, without copying it into
   // the buffer. One thread at a time may write, whichever it is.
   void write_through(std::string_view block);

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -201,6 +202,8 @@ class Run {
   }
 
   void commit() {
+    // A signal once the scene is in place writes its note after what came before.
+    report_.errors->flush();
     if (!scene_.commit(diagnostic_line(
             report_,
             "scene file '" + s_.output_name + "' was written; a signal then ended the run"))) {
@@ -235,12 +238,14 @@ class Run {
 
 // The run into `scene`, which the caller keeps until the run's last byte is out.
 int run_into(SceneFile& scene, const std::vector<std::string_view>& args, OutStream& console,
-             OutStream& errors, bool console_on_terminal, bool errors_on_terminal) {
+             OutStream& errors, bool console_on_terminal, bool errors_on_terminal,
+             bool errors_beside_console = true) {
   RunReport report;
   report.console = &console;
   report.errors = &errors;
   report.console_on_terminal = console_on_terminal;
   report.errors_on_terminal = errors_on_terminal;
+  report.errors_beside_console = errors_beside_console;
   Run run(report, scene);
   int code = 1;
   try {
@@ -288,14 +293,22 @@ int run_zerb(int argc, char** argv) {
   // A file size limit is a failed write, reported as such, not the end of the process.
   signal(SIGXFSZ, SIG_IGN);
   share_one_arena_under_a_limit();
-  // Into a regular file the console's blocks are written by a thread of their own.
-  OutStream console(file_target(STDOUT_FILENO), 1 << 16);
-  OutStream errors(file_target(STDERR_FILENO), 1 << 12);
+  // One file (or terminal, or pipe) for both: each diagnostic is written under the
+  // console text before it, both in turn. Else, into a regular file, the console's
+  // blocks are written by a thread of their own, and diagnostics wait in their
+  // buffer, unless the console is a pipe, whose reader may end the run by going
+  // away: they are written as they come there, as into a terminal or a pipe.
+  const bool one_file = same_open_file(STDOUT_FILENO, STDERR_FILENO);
+  struct stat out_st;
+  const bool console_may_close = fstat(STDOUT_FILENO, &out_st) == 0 &&
+                                 (S_ISFIFO(out_st.st_mode) || S_ISSOCK(out_st.st_mode));
+  OutStream console(one_file ? fd_target(STDOUT_FILENO) : file_target(STDOUT_FILENO), 1 << 16);
+  OutStream errors(message_target(STDERR_FILENO, !one_file && !console_may_close), 1 << 16);
   std::vector<std::string_view> args(argv + 1, argv + argc);
   // Outlives the last write: a signal after the scene is in place says so.
   SceneFile scene;
   int code = run_into(scene, args, console, errors, isatty(STDOUT_FILENO) == 1,
-                      isatty(STDERR_FILENO) == 1);
+                      isatty(STDERR_FILENO) == 1, one_file);
   console.flush();
   errors.flush();
   hold_signals_to_the_end();
