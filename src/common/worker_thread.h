@@ -18,8 +18,13 @@ class WorkerThread {
  public:
   // The helpers' stack. The deepest any test's run took was 16 KB (the largest
   // frame holds a 64 KB buffer); the system's default, 8 MB, would count against
-  // an address-space limit for each thread.
+  // an address-space limit for each thread. A sanitizer keeps state of its own on
+  // the stack (ThreadSanitizer refuses less than 900 KB) and makes frames larger.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+  static constexpr size_t kStackSize = size_t{4} << 20;
+#else
   static constexpr size_t kStackSize = size_t{256} << 10;
+#endif
 
   WorkerThread() = default;
   WorkerThread(WorkerThread&& other) noexcept;
