@@ -13,6 +13,8 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <string>
+#include <vector>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -586,6 +588,88 @@ TEST(Driver, ExponentFormGivesTheSceneOfPlainDecimals) {
   EXPECT_EQ(refused.exit_code, 1);
   EXPECT_FALSE(file_exists(dir.file("c.pov")));
 }
+
+
+// Where a faulty file's diagnostics go, and how many times the run waits.
+struct FaultyRunCase {
+  const char* what;
+  std::vector<std::string> args;  // the dot file is "in"
+  std::string (*input)();
+  const char* out;  // the console's file, "" for the errors' own
+  const char* err;
+};
+
+void PrintTo(const FaultyRunCase& c, std::ostream* os) { *os << c.what; }
+
+std::string exponent_lines() {
+  std::string dots;
+  for (int i = 0; i < 20000; ++i) dots += std::to_string(i) + "e0 0 0 1\n";
+  return dots;
+}
+
+std::string one_cycle() {
+  std::string tree;
+  for (int i = 1; i <= 20000; ++i) {
+    tree += std::to_string(i) + " 3 " + std::to_string(i % 100) + " 0 0 1 " +
+            std::to_string(i == 1 ? 20000 : i - 1) + "\n";
+  }
+  return tree;
+}
+
+class FaultyRunWaits : public ::testing::TestWithParam<FaultyRunCase> {};
+
+// A diagnostic for every line, the console and standard error in regular files:
+// neither is handed to a writing thread and waited for at each diagnostic (which on
+// many cores made such a run several times slower than on one). The run waits a
+// few times in all, not once a line, and writes what a pipe gets.
+TEST_P(FaultyRunWaits, NotOnceALine) {
+  const FaultyRunCase& c = GetParam();
+  TempDir dir;
+  write_file(dir.file("in"), c.input());
+  std::vector<std::string> args = c.args;
+  args.insert(args.end(), {"-o", "scene.out"});
+  const auto piped = run_shell(std::string("\"$ZERB\"") + [&] {
+    std::string words;
+    for (const std::string& a : args) words += " " + a;
+    return words;
+  }() + " 2> piped_err.txt", dir.path());
+  std::vector<char*> argv = exec_args(ZERB_BINARY, args);
+  const std::string out = *c.out != '\0' ? dir.file(c.out) : "";
+  const std::string err = dir.file(c.err);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int o = out.empty() ? e : open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (e < 0 || o < 0 || chdir(dir.path().c_str()) != 0) _exit(126);
+    dup2(o, STDOUT_FILENO);
+    dup2(e, STDERR_FILENO);
+    execv(ZERB_BINARY, argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  ASSERT_EQ(wait4(pid, &status, 0, &usage), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_LT(usage.ru_nvcsw, 500) << "waits";
+  if (!out.empty()) {
+    EXPECT_TRUE(read_file(out) == piped.out) << "console";
+    EXPECT_TRUE(read_file(err) == read_file(dir.file("piped_err.txt"))) << "diagnostics";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FaultyRunWaits,
+    ::testing::Values(
+        FaultyRunCase{.what = "both_in_files", .args = {"-i", "in"}, .input = exponent_lines,
+                      .out = "console.txt", .err = "errors.txt"},
+        FaultyRunCase{.what = "quiet_both_in_files", .args = {"/qt", "-i", "in"},
+                      .input = exponent_lines, .out = "console.txt", .err = "errors.txt"},
+        FaultyRunCase{.what = "one_file", .args = {"-i", "in"}, .input = exponent_lines,
+                      .out = "", .err = "both.txt"},
+        FaultyRunCase{.what = "swc_cycle_in_files", .args = {"--swc", "-i", "in"},
+                      .input = one_cycle, .out = "console.txt", .err = "errors.txt"}),
+    [](const ::testing::TestParamInfo<FaultyRunCase>& info) { return std::string(info.param.what); });
 
 }  // namespace
 }  // namespace zerb

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "process_util.h"
@@ -71,6 +74,48 @@ std::string written_to_string(size_t capacity) {
     write_mix(out);
   }
   return s;
+}
+
+// Work done again after it failed part way writes the same text from where it
+// began: what the target took of the first try is not given again, whether it is
+// still in the buffer, was handed over in blocks, or went through whole.
+TEST(OutStream, RepeatedTextIsTakenOnce) {
+  std::string text;
+  for (int i = 0; i < 500; ++i) text += std::to_string(i * 7919) + (i % 9 == 0 ? "\n" : " ");
+  const auto write_all = [&](OutStream& out, size_t upto, int way) {
+    for (size_t at = 0; at < upto;) {
+      const size_t n = std::min<size_t>(upto - at, 1 + at % 37);
+      const std::string_view piece(text.data() + at, n);
+      if (way == 0) out.write(piece);
+      if (way == 1) out.write_through(piece);
+      if (way == 2) {
+        std::unique_ptr<char[]> block(new char[n]);
+        std::memcpy(block.get(), piece.data(), n);
+        size_t cap = n;
+        out.write_block(block, cap, n);
+      }
+      at += n;
+    }
+  };
+  for (size_t capacity : {5u, 64u, 1000u, 1u << 16}) {
+    for (size_t first_try : {size_t{0}, size_t{1}, size_t{63}, size_t{1500}, text.size()}) {
+      for (int way = 0; way < 3; ++way) {
+        std::string s = "head:";
+        {
+          OutStream out(&s, capacity);
+          out.write("begun;");
+          write_all(out, first_try, way);
+          out.repeat_last(first_try);
+          EXPECT_EQ(out.size(), 6u);
+          write_all(out, text.size(), (way + 1) % 3);
+          EXPECT_EQ(out.size(), 6u + text.size());
+          out.flush();
+        }
+        EXPECT_TRUE(s == "head:begun;" + text)
+            << "capacity " << capacity << ", first try " << first_try << ", way " << way;
+      }
+    }
+  }
 }
 
 // A regular file gets the writing thread once a block is full: the same bytes in

@@ -13,7 +13,7 @@ namespace {
 TEST(WorkerThread, BlocksEverySignalThatCanEndTheRun) {
   sigset_t seen;
   sigemptyset(&seen);
-  std::thread t = start_worker_thread([&seen] { pthread_sigmask(SIG_BLOCK, nullptr, &seen); });
+  WorkerThread t = start_worker_thread([&seen] { pthread_sigmask(SIG_BLOCK, nullptr, &seen); });
   t.join();
   // SIGPIPE too: one sent with kill must not end the process on a thread that
   // ignores the main thread's hold-off.

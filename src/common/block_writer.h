@@ -7,7 +7,8 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
-#include <thread>
+
+#include "common/worker_thread.h"
 
 namespace zerb {
 
@@ -67,7 +68,7 @@ class BlockWriter {
   bool writing_ = false;          // the thread holds a block outside the queue
   bool stopping_ = false;
   std::atomic<int> error_{0};     // of the write that failed
-  std::thread thread_;            // last: starts once the rest is in place
+  WorkerThread thread_;           // last: starts once the rest is in place
 };
 
 }  // namespace zerb

@@ -8,7 +8,7 @@ namespace zerb {
 
 OutStream* begin_diagnostic(const RunReport& report) {
   if (report.errors == nullptr) return nullptr;
-  if (report.console != nullptr) report.console->flush();
+  if (report.console != nullptr && report.errors_beside_console) report.console->flush();
   return report.errors;
 }
 
@@ -16,7 +16,7 @@ void diagnose(const RunReport& report, std::string_view text) {
   OutStream* err = begin_diagnostic(report);
   if (err == nullptr) return;
   err->write(diagnostic_line(report, text));
-  err->flush();
+  err->end_message();
 }
 
 std::string diagnostic_line(const RunReport& report, std::string_view text) {
@@ -26,6 +26,7 @@ std::string diagnostic_line(const RunReport& report, std::string_view text) {
     out.write("zerb: ");
     write_shown(out, text, report.errors_on_terminal);
     out.put('\n');
+    out.flush();
   }
   return line;
 }
@@ -84,7 +85,7 @@ void diagnose_line(const RunReport& report, std::string_view file, uint64_t line
     err->put(i < excerpt.size() && excerpt[i] == '\t' ? '\t' : ' ');
   }
   err->write("^\n");
-  err->flush();
+  err->end_message();
 }
 
 }  // namespace zerb

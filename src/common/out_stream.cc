@@ -25,12 +25,35 @@ void OutStream::hand_over() {
     return;
   }
   if (len_ == 0) return;
+  if (repeated_ > 0) {
+    const size_t skip = taken_already(len_);
+    std::memmove(buf_.get(), buf_.get() + skip, len_ - skip);
+    len_ -= skip;
+    if (len_ == 0) return;
+  }
   const size_t n = len_;
   passed_ += n;
   len_ = 0;
   target_->take(buf_, cap_, n);
   // A block another core wrote out left its cache lines shared with that core.
   if (target_->swaps_blocks()) sweep(cap_);
+}
+
+size_t OutStream::taken_already(size_t len) {
+  const size_t skip = static_cast<size_t>(std::min<uint64_t>(repeated_, len));
+  repeated_ -= skip;
+  passed_ += skip;
+  return skip;
+}
+
+void OutStream::repeat_last(uint64_t n) {
+  n = std::min(n, size());
+  const size_t buffered = static_cast<size_t>(std::min<uint64_t>(n, len_));
+  // What is still in the buffer is simply written again.
+  len_ -= buffered;
+  n -= buffered;
+  passed_ -= n;
+  repeated_ += n;
 }
 
 void OutStream::flush() {
@@ -51,22 +74,44 @@ bool OutStream::overwrite(uint64_t offset, std::string_view bytes) {
 
 void OutStream::write_file(int fd, uint64_t size) {
   flush();
-  passed_ += size;
-  if (target_ != nullptr) target_->take_file(fd, size);
+  if (target_ == nullptr) {
+    passed_ += size;
+    return;
+  }
+  const uint64_t from = taken_already(static_cast<size_t>(size));
+  if (from == size) return;
+  passed_ += size - from;
+  if (from == 0) {
+    target_->take_file(fd, size);
+  } else {
+    target_->take_file_from(fd, from, size);
+  }
 }
 
 void OutStream::write_block(std::unique_ptr<char[]>& block, size_t& cap, size_t len) {
   if (target_ == nullptr) return write(std::string_view(block.get(), len));
   if (len == 0) return;
   hand_over();
+  if (repeated_ > 0) {
+    const size_t skip = taken_already(len);
+    std::memmove(block.get(), block.get() + skip, len - skip);
+    len -= skip;
+    if (len == 0) return;
+  }
   passed_ += len;
   target_->take(block, cap, len);
 }
 
 void OutStream::write_through(std::string_view block) {
   flush();
+  if (target_ == nullptr) {
+    passed_ += block.size();
+    return;
+  }
+  block.remove_prefix(taken_already(block.size()));
+  if (block.empty()) return;
   passed_ += block.size();
-  if (target_ != nullptr) target_->take_through(block);
+  target_->take_through(block);
 }
 
 void OutStream::write_slow(std::string_view s) {

@@ -43,8 +43,8 @@ class StreamTarget {
   virtual void take_file(int fd, uint64_t size) { take_file_from(fd, 0, size); }
   // A read of such a file failed with the system's error `error`.
   virtual void failed_read(int /*error*/) {}
-
- protected:
+  // True when a message may wait in the stream's buffer after it is complete.
+  virtual bool holds_messages() const { return false; }
   // Takes the bytes of the file open as `fd` from offset `from` up to `size`,
   // through take_through().
   void take_file_from(int fd, uint64_t from, uint64_t size);
@@ -60,6 +60,11 @@ std::unique_ptr<StreamTarget> file_target(int fd);
 // disk room is allocated ahead of its end as it grows, and what is left of it is
 // given back when the target is destroyed, which must be before the file is closed.
 std::unique_ptr<StreamTarget> own_file_target(int fd);
+// Messages (diagnostics) for `fd`, which the stream does not own, written in turn.
+// With `hold`, and `fd` a regular file, a complete message waits in the buffer
+// until it fills or the stream is flushed: a write for each message cost more than
+// the message, and nobody needs to read the file line by line as it grows.
+std::unique_ptr<StreamTarget> message_target(int fd, bool hold);
 // Everything appended to *text, which outlives the target.
 std::unique_ptr<StreamTarget> string_target(std::string* text);
 // Blocks passed on to `next` (which outlives the target), each once `before_each`
@@ -76,7 +81,9 @@ class OutStream {
  public:
   // Hands its blocks of `capacity` bytes to `target`.
   OutStream(std::unique_ptr<StreamTarget> target, size_t capacity);
-  // Collects everything written into *text (flushed as it goes).
+  // Collects everything written into *text (flushed as it goes). The text is
+  // complete after flush(): the destructor's own flush cannot report a string that
+  // failed to grow, and drops that block.
   explicit OutStream(std::string* text, size_t capacity = 1 << 16)
       : OutStream(string_target(text), capacity) {}
   // Keeps everything written in a buffer that grows as needed, read by text().
@@ -133,6 +140,10 @@ class OutStream {
 
   // Hands everything buffered to the target and returns once it is written.
   void flush();
+  // A message is complete: flushed, unless the target holds messages.
+  void end_message() {
+    if (target_ == nullptr || !target_->holds_messages()) flush();
+  }
   // Writes `block` after everything written before it, without copying it into
   // the buffer. One thread at a time may write, whichever it is.
   void write_through(std::string_view block);
@@ -156,6 +167,10 @@ class OutStream {
 
   // Bytes written to the stream so far.
   uint64_t size() const { return passed_ + len_; }
+  // The next `n` bytes written are the last `n` written (at most size()) once more,
+  // from work done again in another way after it failed part way: they count
+  // again, but what the target took of them is not given to it again.
+  void repeat_last(uint64_t n);
 
   // The text of an in-memory stream, and starting it again empty.
   std::string_view text() const { return {buf_.get(), len_}; }
@@ -172,6 +187,8 @@ class OutStream {
  private:
   // Hands a full buffer on and starts an empty one; an in-memory buffer grows.
   void hand_over();
+  // Of `len` bytes about to be passed on, how many the target has already.
+  size_t taken_already(size_t len);
   void write_slow(std::string_view s);
   void blanks_slow(size_t n);
   void make_room(size_t n);
@@ -183,6 +200,7 @@ class OutStream {
   std::unique_ptr<char[]> buf_;
   size_t len_ = 0;
   uint64_t passed_ = 0;  // bytes passed on from the buffer, or written through
+  uint64_t repeated_ = 0;  // bytes to come that the target has already (repeat_last)
   size_t cap_;
   std::unique_ptr<StreamTarget> target_;  // none: the buffer is the text
 };

@@ -25,6 +25,10 @@ struct RunReport {
   OutStream* errors = nullptr;   // standard error: diagnostics; none in some tests
   bool console_on_terminal = false;  // names shown on it with control bytes escaped
   bool errors_on_terminal = false;   // the same for the error stream
+  // The error stream goes where the console does (one file, one terminal, one
+  // pipe): the console is flushed before each diagnostic, which then stands under
+  // the message it explains.
+  bool errors_beside_console = true;
   // Set while the generation pass runs beside the checks: once true, the pass
   // ends by throwing GenerationStopped.
   const std::atomic<bool>* stop_generation = nullptr;

@@ -66,6 +66,9 @@ struct RunSettings {
   // Where the scene goes, known once the options are read: standard output (-o -,
   // or a name of it) gives the reader no file name to render.
   bool scene_on_standard_output = false;
+  // The pass works on its own thread alone: it is run again so after it ran short
+  // of memory beside helpers.
+  bool in_turn = false;
 };
 
 }  // namespace zerb

@@ -30,13 +30,15 @@ namespace {
 
 class FdTarget : public StreamTarget {
  public:
-  explicit FdTarget(int fd) : fd_(fd) {
+  explicit FdTarget(int fd, bool hold_messages = false) : fd_(fd) {
     // A pipe or a terminal may be shared with another stream (a scene sent to
     // standard output), whose text must keep the order of the blocks' filling; a
     // regular file raises no signal, whichever thread writes.
     struct stat st;
     regular_ = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    holds_messages_ = hold_messages && regular_;
   }
+  bool holds_messages() const override { return holds_messages_; }
   void take(std::unique_ptr<char[]>& block, size_t& /*cap*/, size_t len) override {
     write(block.get(), len);
   }
@@ -83,6 +85,7 @@ class FdTarget : public StreamTarget {
   const int fd_;
   bool regular_ = false;
   bool in_turn_ = false;  // shares its file with another stream
+  bool holds_messages_ = false;
   int error_ = 0;         // of the first write of its own that failed
 };
 
@@ -177,6 +180,10 @@ class NullTarget final : public StreamTarget {
 }  // namespace
 
 std::unique_ptr<StreamTarget> fd_target(int fd) { return std::make_unique<FdTarget>(fd); }
+
+std::unique_ptr<StreamTarget> message_target(int fd, bool hold) {
+  return std::make_unique<FdTarget>(fd, hold);
+}
 
 namespace {
 

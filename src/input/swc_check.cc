@@ -7,6 +7,7 @@
 #include <cstring>
 #include <numeric>
 #include <string_view>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -334,17 +335,17 @@ bool read_samples_side_by_side(const LineReader& reader, const std::vector<Sampl
       failed.store(true);
     }
   };
-  std::vector<std::thread> helpers;
+  std::vector<WorkerThread> helpers;
   const size_t wanted = std::min<size_t>({runs.size(), 4, static_cast<size_t>(cores)});
-  for (size_t i = 1; i < wanted; ++i) {
-    try {
-      helpers.push_back(start_worker_thread(work));
-    } catch (const std::system_error&) {
-      break;
-    }
+  try {
+    helpers.reserve(wanted);  // a thread once started is never dropped
+    for (size_t i = 1; i < wanted; ++i) helpers.push_back(start_worker_thread(work));
+  } catch (const std::bad_alloc&) {
+  } catch (const std::system_error&) {
+    // Fewer helpers, or none.
   }
   work();
-  for (std::thread& t : helpers) t.join();
+  for (WorkerThread& t : helpers) t.join();
   if (failed.load()) return false;
   links_faulty = links_faulty || no_parent.load();
   return true;

@@ -11,9 +11,9 @@
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
+#include "common/worker_thread.h"
 #include "mesh/mesh_part.h"
 #include "mesh/mesh_sink.h"
 #include "mesh/tube_mesher.h"
@@ -89,7 +89,7 @@ class MeshFeed {
     std::unique_ptr<TubeMesher> mesher;
     bool failed = false;  // since its job began
     std::condition_variable work_cv;  // it waits here for a block of its own
-    std::thread thread;
+    WorkerThread thread;
   };
 
   // Counts the call in its job, whichever way it is meshed.
@@ -129,7 +129,7 @@ class MeshFeed {
   uint64_t cut_calls_ = 0;  // a job's calls before a chain is cut; 0: never
   std::vector<Block> blocks_;
   std::vector<std::unique_ptr<Worker>> workers_;
-  std::thread taker_;
+  WorkerThread taker_;
 
   // The caller's.
   size_t job_worker_ = 0;

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -207,10 +208,14 @@ class Run {
   void read_and_draw_trees(LineReader& reader) {
     const SwcTree tree = read_swc_file(s_, report_, reader);
     checks_passed();
-    result_ = generate_tree_scene(s_, report_, PassSetup{}, tree, scene_.stream());
+    result_ = pass_with_fallback(s_, report_, scene_.stream(), [&](const RunSettings& s) {
+      return generate_tree_scene(s, report_, PassSetup{}, tree, scene_.stream());
+    });
   }
 
   void commit() {
+    // A signal once the scene is in place writes its note after what came before.
+    report_.errors->flush();
     if (!scene_.commit(diagnostic_line(
             report_,
             "scene file '" + s_.output_name + "' was written; a signal then ended the run"))) {
@@ -245,7 +250,8 @@ class Run {
 
 // The run into `scene`, which the caller keeps until the run's last byte is out.
 int run_into(SceneFile& scene, const std::vector<std::string_view>& args, OutStream& console,
-             OutStream& errors, bool console_on_terminal, bool errors_on_terminal) {
+             OutStream& errors, bool console_on_terminal, bool errors_on_terminal,
+             bool errors_beside_console = true) {
   FaultLines fault_lines;
   RunReport report;
   report.fault_lines = &fault_lines;
@@ -253,6 +259,7 @@ int run_into(SceneFile& scene, const std::vector<std::string_view>& args, OutStr
   report.errors = &errors;
   report.console_on_terminal = console_on_terminal;
   report.errors_on_terminal = errors_on_terminal;
+  report.errors_beside_console = errors_beside_console;
   Run run(report, scene);
   int code = 1;
   try {
@@ -305,14 +312,23 @@ int run_zerb(int argc, char** argv) {
   }
   // A file size limit is a failed write, reported as such, not the end of the process.
   signal(SIGXFSZ, SIG_IGN);
-  // Into a regular file the console's blocks are written by a thread of their own.
-  OutStream console(file_target(STDOUT_FILENO), 1 << 16);
-  OutStream errors(file_target(STDERR_FILENO), 1 << 12);
+  share_one_arena_under_a_limit();
+  // One file (or terminal, or pipe) for both: each diagnostic is written under the
+  // console text before it, both in turn. Else, into a regular file, the console's
+  // blocks are written by a thread of their own, and diagnostics wait in their
+  // buffer, unless the console is a pipe, whose reader may end the run by going
+  // away: they are written as they come there, as into a terminal or a pipe.
+  const bool one_file = same_open_file(STDOUT_FILENO, STDERR_FILENO);
+  struct stat out_st;
+  const bool console_may_close = fstat(STDOUT_FILENO, &out_st) == 0 &&
+                                 (S_ISFIFO(out_st.st_mode) || S_ISSOCK(out_st.st_mode));
+  OutStream console(one_file ? fd_target(STDOUT_FILENO) : file_target(STDOUT_FILENO), 1 << 16);
+  OutStream errors(message_target(STDERR_FILENO, !one_file && !console_may_close), 1 << 16);
   std::vector<std::string_view> args(argv + 1, argv + argc);
   // Outlives the last write: a signal after the scene is in place says so.
   SceneFile scene;
   int code = run_into(scene, args, console, errors, isatty(STDOUT_FILENO) == 1,
-                      isatty(STDERR_FILENO) == 1);
+                      isatty(STDERR_FILENO) == 1, one_file);
   console.flush();
   errors.flush();
   hold_signals_to_the_end();

@@ -85,6 +85,9 @@ void EarlyGeneration::run() {
     result_ = generate_scene(s_, report_, setup_, *reader_, line_size_, scene_);
     held_console_->flush();
   } catch (const GenerationStopped&) {
+  } catch (const std::bad_alloc&) {
+    // What it held goes with the thread: the pass is done again in turn.
+    fell_short_ = true;
   } catch (...) {
     failure_ = std::current_exception();
   }
@@ -103,10 +106,36 @@ PassResult EarlyGeneration::finish() {
   }
   opened_.notify_all();
   thread_.join();
+  if (fell_short_) {
+    held_console_->clear();
+    return result_;
+  }
   // What the pass wrote before it failed is on the console before the failure's report.
   held_console_->flush();
   if (failure_) std::rethrow_exception(failure_);
   return result_;
+}
+
+PassResult pass_with_fallback(const RunSettings& s, const RunReport& report, OutStream& scene,
+                              const std::function<PassResult(const RunSettings&)>& pass) {
+  OutStream& console = *report.console;
+  const uint64_t scene_from = scene.size();
+  const uint64_t console_from = console.size();
+  try {
+    return pass(s);
+  } catch (const std::bad_alloc&) {
+    if (s.in_turn) throw;
+  }
+  // The helpers and their memory went with the first try; the writing threads and
+  // their blocks go now. The text comes out the same, so the second try's first
+  // bytes are those the first one wrote.
+  scene.write_in_turn();
+  console.write_in_turn();
+  scene.repeat_last(scene.size() - scene_from);
+  console.repeat_last(console.size() - console_from);
+  RunSettings in_turn = s;
+  in_turn.in_turn = true;
+  return pass(in_turn);
 }
 
 Generation::Generation(const RunSettings& s, const RunReport& report, int fd,
@@ -118,6 +147,7 @@ Generation::Generation(const RunSettings& s, const RunReport& report, int fd,
     setup_.value_high = s.range_high;
   }
   if (early) {
+    scene_from_ = scene.size();
     early_ = std::make_unique<EarlyGeneration>(s, report, setup_, fd, line_size, scene,
                                                size_t{1} << 16, range_from_file_);
   }
@@ -125,7 +155,9 @@ Generation::Generation(const RunSettings& s, const RunReport& report, int fd,
 
 PassResult Generation::finish(const CheckedFile& checked) {
   if (early_ != nullptr && early_->started()) {
+    const uint64_t console_from = report_.console->size();
     const PassResult result = early_->finish();
+    if (early_->fell_short()) return again_in_turn(checked, console_from);
     // The pass drew by the range it measured; a file that passed the checks gives
     // the same, unless it changed between the two reads.
     const CheckedFile& measured = early_->measured();
@@ -136,12 +168,26 @@ PassResult Generation::finish(const CheckedFile& checked) {
     }
     return result;
   }
+  return in_turn(checked);
+}
+
+PassResult Generation::again_in_turn(const CheckedFile& checked, uint64_t console_from) {
+  // What the pass beside the checks wrote comes again from the pass in turn.
+  report_.console->repeat_last(report_.console->size() - console_from);
+  scene_.repeat_last(scene_.size() - scene_from_);
+  early_.reset();
+  return in_turn(checked);
+}
+
+PassResult Generation::in_turn(const CheckedFile& checked) {
   if (range_from_file_ && checked.has_values) {
     setup_.value_low = checked.low;
     setup_.value_high = checked.high;
   }
-  // The checks left the reader at the end of the file: measured again from the start.
-  return generate_scene(s_, report_, setup_, reader_, reader_.measure_longest_line(), scene_);
+  return pass_with_fallback(s_, report_, scene_, [this](const RunSettings& s) {
+    // The checks left the reader at the end of the file: measured again from the start.
+    return generate_scene(s, report_, setup_, reader_, reader_.measure_longest_line(), scene_);
+  });
 }
 
 }  // namespace zerb

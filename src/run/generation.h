@@ -8,13 +8,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "common/out_stream.h"
 #include "common/report.h"
 #include "common/settings.h"
+#include "common/worker_thread.h"
 #include "input/check_input.h"
 #include "input/line_reader.h"
 #include "scene/generate.h"
@@ -41,6 +42,10 @@ class EarlyGeneration {
 
   // True while the pass runs or waits to be finished.
   bool started() const { return thread_.joinable(); }
+  // Once finished: the pass ran short of memory beside the checks and left its
+  // work to be done again in turn; finish() then returned nothing of use, and let
+  // none of its console text through but what had passed before.
+  bool fell_short() const { return fell_short_; }
 
   // Once the checks have passed and the console text before the pass's is out:
   // lets the pass's console text through, waits for the pass, and returns what it
@@ -70,11 +75,19 @@ class EarlyGeneration {
   std::condition_variable opened_;
   bool open_ = false;  // the pass's console text may pass
   std::exception_ptr failure_;
+  bool fell_short_ = false;
   // After what they use: the held console's last block waits on mu_ and opened_.
   std::unique_ptr<LineReader> reader_;
   std::unique_ptr<OutStream> held_console_;
-  std::thread thread_;
+  WorkerThread thread_;
 };
+
+// Runs `pass` with `s`: a pass that writes `scene` and the console of `report`.
+// Where it runs short of memory beside helpers or writing threads, it is run once
+// more as on one core, with s.in_turn set and every stream written by the thread
+// that fills it; what the first try wrote is not written again.
+PassResult pass_with_fallback(const RunSettings& s, const RunReport& report, OutStream& scene,
+                              const std::function<PassResult(const RunSettings&)>& pass);
 
 // The pass of a run, wherever it runs.
 class Generation {
@@ -91,6 +104,12 @@ class Generation {
   PassResult finish(const CheckedFile& checked);
 
  private:
+  // The pass after the checks, with what they found.
+  PassResult in_turn(const CheckedFile& checked);
+  // The same once the pass beside the checks fell short, the console's size `console_from`
+  // when it was let through.
+  PassResult again_in_turn(const CheckedFile& checked, uint64_t console_from);
+
   const RunSettings& s_;
   const RunReport& report_;
   LineReader& reader_;
@@ -99,6 +118,7 @@ class Generation {
   // Colours from values whose range the file holds: the pass beside the checks
   // measures it too, the pass after them takes the checks'.
   bool range_from_file_;
+  uint64_t scene_from_ = 0;  // the scene's size when the pass began beside the checks
   std::unique_ptr<EarlyGeneration> early_;
 };
 

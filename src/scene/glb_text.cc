@@ -63,7 +63,8 @@ class GlbWriter final : public MeshWriter, public PartWriter {
         out_(out),
         colored_(s.color != ColorMode::kNone),
         stride_(colored_ ? 36 : 24),
-        most_bytes_(most_bytes) {}
+        most_bytes_(most_bytes),
+        triangles_(!s.in_turn) {}
 
   void begin() override {
     char head[kJsonAt];

@@ -23,7 +23,7 @@ class MeshText final : public SceneText {
       : s_(s),
         writer_(std::move(writer)),
         mesher_(TubeSettings{s.sides, s.connectors_only, s.cylinders_only, s.close_chain},
-                *writer_, writer_->parts(), cores_allowed()) {}
+                *writer_, writer_->parts(), s.in_turn ? 1 : cores_allowed()) {}
 
   // A binary file has no comment box, and nothing to declare.
   void banner() override {}

@@ -20,7 +20,8 @@ class PlyWriter final : public MeshWriter, public PartWriter {
       : s_(s),
         out_(out),
         colored_(s.color != ColorMode::kNone),
-        vertex_size_(colored_ ? 27 : 24) {}
+        vertex_size_(colored_ ? 27 : 24),
+        faces_(!s.in_turn) {}
 
   void begin() override {
     // Room for the counts and extents to come, kept by a comment line of blanks.

@@ -277,6 +277,7 @@ class PovRayText final : public SceneText {
     {
       OutStream tail(&repeated_.object_tail);
       write_texture_and_close(tail, s_.pre_texture_transforms, s_.texture_name);
+      tail.flush();
     }
     repeated_.painted = s_.color != ColorMode::kNone;
     const std::span<const Srgb> listed = listed_colors(s_);
@@ -285,9 +286,11 @@ class PovRayText final : public SceneText {
       {
         OutStream text(&name, 64);
         write_paint_name(text, static_cast<int>(i));
+        text.flush();
       }
       OutStream tail(&repeated_.paint_tails.emplace_back());
       write_texture_and_close(tail, s_.pre_texture_transforms, name);
+      tail.flush();
     }
   }
 

@@ -14,6 +14,7 @@ OrderedPieces::OrderedPieces(OutStream& target, Work& work, size_t slots, size_t
 
 void OrderedPieces::start_helpers(int count) {
   try {
+    helpers_.reserve(static_cast<size_t>(count));  // a thread once started is never dropped
     for (int i = 0; i < count; ++i) {
       helpers_.push_back(start_worker_thread([this] { helper_loop(); }));
     }
@@ -31,7 +32,7 @@ void OrderedPieces::stop() {
     stopping_ = true;
   }
   queued_.notify_all();
-  for (std::thread& t : helpers_) t.join();
+  for (WorkerThread& t : helpers_) t.join();
   helpers_.clear();
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/out_stream.h"
+#include "common/worker_thread.h"
 
 namespace zerb {
 
@@ -92,7 +93,7 @@ class OrderedPieces {
   bool writing_ = false;      // a thread is writing pieces into the target
   bool stopping_ = false;
   std::exception_ptr failure_;  // what a thread failed with
-  std::vector<std::thread> helpers_;
+  std::vector<WorkerThread> helpers_;
 };
 
 }  // namespace zerb

@@ -9,14 +9,15 @@
 
 namespace zerb {
 
-Spool::Spool() {
+Spool::Spool(bool threaded) {
   const std::string folder = temporary_folder();
   fd_ = unnamed_file(folder);
   if (fd_ < 0) {
     throw std::system_error(errno, std::generic_category(),
                             "cannot create a temporary file in folder '" + folder + "'");
   }
-  out_ = std::make_unique<OutStream>(own_file_target(fd_), size_t{1} << 18);
+  out_ = std::make_unique<OutStream>(threaded ? own_file_target(fd_) : fd_target(fd_),
+                                     size_t{1} << 18);
 }
 
 Spool::~Spool() {

@@ -10,8 +10,9 @@ namespace zerb {
 
 class Spool {
  public:
-  // Throws std::system_error when no temporary file can be made.
-  Spool();
+  // Throws std::system_error when no temporary file can be made. With `threaded`,
+  // its blocks are written by a thread of their own where one is to be had.
+  explicit Spool(bool threaded = true);
   Spool(const Spool&) = delete;
   Spool& operator=(const Spool&) = delete;
   ~Spool();

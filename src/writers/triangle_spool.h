@@ -29,8 +29,9 @@ inline const unsigned char* unpack_triangle(const unsigned char* at, int64_t& fr
 
 class TriangleSpool {
  public:
-  // Throws std::system_error when no temporary file can be made.
-  TriangleSpool() = default;
+  // Throws std::system_error when no temporary file can be made. With `threaded`,
+  // the spool's blocks are written by a thread of their own.
+  explicit TriangleSpool(bool threaded = true) : spool_(threaded) {}
 
   void add(uint32_t a, uint32_t b, uint32_t c) {
     char* const start = spool_.stream().reserve(kPackedTriangleMax);
