@@ -18,6 +18,12 @@ namespace {
 constexpr double kQuarterTurn = std::numbers::pi / 2;
 // The cosine of an angle below which a vertex has not moved but for rounding.
 constexpr double kUnmoved = 1.0 - 1e-13;
+// A ring whose neighbouring vertices stand fewer steps of the format's numbers apart
+// than this loses its shape when stored; so does a band no longer than this.
+constexpr double kResolvedSteps = 4.0;
+// The stored places kept: more than any ring's vertices after those of the ring
+// before it (a ring of 256, and the merged vertices of a zone).
+constexpr uint64_t kStoredCount = 4096;
 
 int checked_sides(int sides) {
   if (sides < 3 || sides > 256) throw std::invalid_argument("a ring has 3 to 256 sides");
@@ -71,6 +77,44 @@ TubeMesher::TubeMesher(const TubeSettings& settings, MeshSink& sink)
   ring_b_.resize(n);
   given_.resize(n);
   shared_.resize(n);
+  stored_.resize(kStoredCount);
+  if (settings.stored_decimals >= 0) {
+    decimal_scale_ = std::pow(10.0, settings.stored_decimals);
+    decimal_step_ = 1.0 / decimal_scale_;
+  }
+}
+
+double TubeMesher::grid_step(const Vector3& at, double reach) const {
+  const double m = std::max({std::fabs(at.x), std::fabs(at.y), std::fabs(at.z)}) + reach;
+  // A float's neighbours about m are at most m 2^-23 apart; a double's, m 2^-52.
+  if (settings_.stored_decimals < 0) return std::max(m * 0x1p-23, 0x1p-149);
+  return std::max(decimal_step_, m * 0x1p-52);
+}
+
+bool TubeMesher::unresolved_ring(double ring_radius, const Vector3& at) const {
+  return !(2.0 * ring_radius * m_.half_step_sin >= kResolvedSteps * grid_step(at, ring_radius));
+}
+
+bool TubeMesher::unresolved_length(double length, const Vector3& at, double reach) const {
+  return !(length >= kResolvedSteps * grid_step(at, reach));
+}
+
+Vector3 TubeMesher::stored(const Vector3& p) const {
+  if (settings_.stored_decimals < 0) {
+    return {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)};
+  }
+  return {std::nearbyint(p.x * decimal_scale_), std::nearbyint(p.y * decimal_scale_),
+          std::nearbyint(p.z * decimal_scale_)};
+}
+
+PaintedDot TubeMesher::fitted(const PaintedDot& d) const {
+  if (d.dot.radius == 0.0 ||
+      !unresolved_ring(m_.vertex_scale * std::fabs(d.dot.radius), place(d.dot))) {
+    return d;
+  }
+  PaintedDot f = d;
+  f.dot.radius = 0.0;
+  return f;
 }
 
 TubeMesher::Step TubeMesher::measure(const PaintedDot& prev, const PaintedDot& cur) const {
@@ -97,6 +141,26 @@ TubeMesher::Step TubeMesher::measure(const PaintedDot& prev, const PaintedDot& c
     // centres where the cone narrows, behind them where it widens.
     s.sin_lat = (c.narrowing ? 1.0 : -1.0) * (c.big_offset / c.big_radius);
     s.cos_lat = c.big_ring_radius / c.big_radius;
+    // The vertices' scale carries each ring along the axis by T times its offset
+    // there: on a cone nearly as steep as the spheres allow, the larger sphere's
+    // ring would come near the other's or pass it, and the band run backwards.
+    // Both rings then stand nearer the equator, half the cone's length apart.
+    const double dr = std::fabs(a.radius - b.radius), along = std::fabs(s.sin_lat);
+    const double half_cone = 0.5 * (g.length - dr * along);
+    if (g.length - m_.vertex_scale * dr * along < half_cone) {
+      const double lower = (g.length - half_cone) / (m_.vertex_scale * dr);
+      s.sin_lat = std::copysign(lower, s.sin_lat);
+      s.cos_lat = std::sqrt(1.0 - lower * lower);
+    }
+  }
+  // Rings, or a band between them, too small for the format's numbers: the
+  // connector is no more than one sphere inside the other there.
+  const double vs = m_.vertex_scale;
+  const double gap = g.length - vs * (s.start_radius - s.end_radius) * s.sin_lat;
+  if (unresolved_length(gap, place(a), vs * std::max(s.start_radius, s.end_radius)) ||
+      (s.start_radius > 0.0 && unresolved_ring(vs * s.start_radius * s.cos_lat, place(a))) ||
+      (s.end_radius > 0.0 && unresolved_ring(vs * s.end_radius * s.cos_lat, place(b)))) {
+    return s;
   }
   s.drawn = true;
   const bool held_here = held_.valid && same_place(held_.dot.dot, prev.dot);
@@ -120,6 +184,7 @@ bool TubeMesher::begins_apart(const PaintedDot& last, const PaintedDot& d) {
 
 void TubeMesher::restart() {
   next_ = 0;
+  end_ring_ = false;
   held_ = Held{};
   exact_tip();
   any_sphere_ = false;
@@ -141,12 +206,14 @@ void TubeMesher::cut() {
   held_.drawn = true;
 }
 
-void TubeMesher::resume(const PaintedDot& d) {
+void TubeMesher::resume(const PaintedDot& given) {
+  const PaintedDot d = fitted(given);
   sphere(d);
   if (held_.valid && !held_.incoming && same_place(held_.dot.dot, d.dot)) held_.drawn = true;
 }
 
-void TubeMesher::sphere(const PaintedDot& d) {
+void TubeMesher::sphere(const PaintedDot& given) {
+  const PaintedDot d = fitted(given);
   const bool first = !any_sphere_;
   any_sphere_ = true;
   const bool apart = after_sphere_ && begins_apart(last_sphere_, d);
@@ -171,9 +238,13 @@ void TubeMesher::sphere(const PaintedDot& d) {
   held_.first = first;
 }
 
-void TubeMesher::connector(const PaintedDot& prev, const PaintedDot& cur, bool closing) {
+void TubeMesher::connector(const PaintedDot& given_prev, const PaintedDot& given_cur,
+                           bool closing) {
   after_sphere_ = false;
+  const PaintedDot prev = fitted(given_prev), cur = fitted(given_cur);
   const Step s = measure(prev, cur);
+  const bool after_end_ring = end_ring_;
+  end_ring_ = false;
   if (!s.drawn) return;
   // A loop of two dots goes back along its one connector: the solid has it already.
   if (closing && first_kept_ && same_place(cur.dot, first_dot_) &&
@@ -195,6 +266,18 @@ void TubeMesher::connector(const PaintedDot& prev, const PaintedDot& cur, bool c
 
   const Vector3 p = place(prev.dot), c = place(cur.dot);
   const double scale = m_.vertex_scale;
+  if (after_end_ring && s.start == End::kFlat) {
+    // Connectors apart that meet at a dot would start where the last one ended,
+    // on the same ring, whose edges a reader that joins vertices by place takes
+    // for one edge of four triangles: this one's vertices go between those.
+    const Vector3 centre = p + (scale * s.start_radius * s.sin_lat) * s.axis;
+    const double radius = scale * s.start_radius * s.cos_lat;
+    const double apart = length(centre - end_centre_) + std::fabs(radius - end_radius_) +
+                         radius * length(cross(s.axis, end_axis_));
+    if (apart < kResolvedSteps * grid_step(centre, radius)) {
+      frame_ = spun(frame_, s.axis, m_.half_step);
+    }
+  }
   // A loop's last connector is turned to meet the first ring, so its rings keep
   // every vertex where it should be: its faces' diagonals then suit the turn.
   const bool closes_loop = closing && s.end == End::kSphere && first_kept_ &&
@@ -251,10 +334,14 @@ void TubeMesher::connector(const PaintedDot& prev, const PaintedDot& cur, bool c
       band(tip_.data(), ring_a_.data());
       break;
     case End::kFlat:
-      ring(end.ring(), ring_a_.data());
+      ring(end.ring(), ring_a_.data(), tip_.data());
       band_to_exact(ring_a_.data());
       point(c + (scale * s.end_radius * s.sin_lat) * s.axis, s.axis, cur.paint, ring_b_.data());
       band(ring_a_.data(), ring_b_.data());
+      end_ring_ = settings_.connectors_only;
+      end_centre_ = c + (scale * s.end_radius * s.sin_lat) * s.axis;
+      end_radius_ = scale * s.end_radius * s.cos_lat;
+      end_axis_ = s.axis;
       break;
   }
 }
@@ -272,7 +359,7 @@ void TubeMesher::settle() {
   held_.valid = false;
   if (held_.drawn) return;
   if (held_.incoming) {
-    ring(held_.in.ring(), ring_a_.data());
+    ring(held_.in.ring(), ring_a_.data(), tip_.data());
     band_to_exact(ring_a_.data());
     sweep(held_.in, held_.in.latitude(), kQuarterTurn, ring_a_.data(), nullptr);
     return;
@@ -321,7 +408,7 @@ void TubeMesher::zone(const Latitude& in, const Latitude& out, const Turn& turn,
     const double moved = half.cos * std::sqrt(0.5 * (1.0 + cos_change)) -
                          half.sin * std::sqrt(0.5 * (1.0 - cos_change));
     if (moved >= m_.merge_cos) {
-      ring(middle, ring_a_.data());
+      ring(middle, ring_a_.data(), tip_.data());
       band(tip_.data(), ring_a_.data());
       tip_.swap(ring_a_);
       std::fill(tip_weight_.begin(), tip_weight_.end(), moved);
@@ -358,7 +445,7 @@ void TubeMesher::zone(const Latitude& in, const Latitude& out, const Turn& turn,
     if (merged_[k] && out_given != nullptr) {
       ring_a_[k] = out_given[k];
     } else {
-      ring_a_[k] = vertex(in.centre + r * in_at(k), in_at(k), in.paint);
+      ring_a_[k] = vertex(in.centre + r * in_at(k), in_at(k), in.paint, tip_[k]);
     }
   }
   connector_band(ring_a_.data());
@@ -393,11 +480,11 @@ void TubeMesher::spread_zone(const Latitude& in, const Latitude& out, const Turn
   const double r = m_.vertex_scale * in.radius;
   for (int k = 0; k < n; ++k) {
     if (!merged_[k]) {
-      ring_a_[k] = vertex(in.centre + r * in_dir_[k], in_dir_[k], in.paint);
+      ring_a_[k] = vertex(in.centre + r * in_dir_[k], in_dir_[k], in.paint, tip_[k]);
     } else if (out_given != nullptr) {
       ring_a_[k] = out_given[k];
     } else {
-      ring_a_[k] = vertex(in.centre + r * mid_dir_[k], mid_dir_[k], in.paint);
+      ring_a_[k] = vertex(in.centre + r * mid_dir_[k], mid_dir_[k], in.paint, tip_[k]);
     }
     shared_[k] = ring_a_[k];
   }
@@ -409,7 +496,7 @@ void TubeMesher::spread_zone(const Latitude& in, const Latitude& out, const Turn
         ring_b_[k] = shared_[k];
       } else {
         const Vector3 d = step.direction(m_, k);
-        ring_b_[k] = vertex(in.centre + r * d, d, in.paint);
+        ring_b_[k] = vertex(in.centre + r * d, d, in.paint, ring_a_[k]);
       }
     }
     band(ring_a_.data(), ring_b_.data());
@@ -425,8 +512,9 @@ void TubeMesher::last_zone_ring(const Latitude& in, const Index* shared, const I
   }
   const double r = m_.vertex_scale * in.radius;
   for (int k = 0; k < m_.sides; ++k) {
-    ring_b_[k] =
-        merged_[k] ? shared[k] : vertex(in.centre + r * out_dir_[k], out_dir_[k], in.paint);
+    ring_b_[k] = merged_[k] ? shared[k]
+                            : vertex(in.centre + r * out_dir_[k], out_dir_[k], in.paint,
+                                     ring_a_[k]);
   }
   band(ring_a_.data(), ring_b_.data());
   tip_.swap(ring_b_);
@@ -516,8 +604,11 @@ void TubeMesher::sweep(const Latitude& l, double from, double to, const Index* f
   }
   for (int j = 1; j < steps; ++j) {
     const double lat = from + span * j / steps;
+    const double c = std::cos(lat);
+    // Near a pole a ring may be too small to store: the cap goes on without it.
+    if (unresolved_ring(r * std::fabs(c), l.centre)) continue;
     Index* next = other(last);
-    ring(l.ring_at(std::sin(lat), std::cos(lat)), next);
+    ring(l.ring_at(std::sin(lat), c), next, last);
     band(last, next);
     last = next;
   }
@@ -533,14 +624,28 @@ void TubeMesher::sweep(const Latitude& l, double from, double to, const Index* f
 TubeMesher::Index TubeMesher::vertex(const Vector3& position, const Vector3& normal,
                                      uint32_t paint) {
   sink_.vertex(position, normal, paint);
+  stored_[next_ % kStoredCount] = stored(position);
   return next_++;
 }
 
-void TubeMesher::ring(const Ring& r, Index* out) {
+TubeMesher::Index TubeMesher::vertex(const Vector3& position, const Vector3& normal,
+                                     uint32_t paint, Index partner) {
+  const Vector3 q = stored(position);
+  if (next_ - partner <= kStoredCount) {
+    const Vector3& o = stored_[partner % kStoredCount];
+    if (o.x == q.x && o.y == q.y && o.z == q.z) return partner;
+  }
+  sink_.vertex(position, normal, paint);
+  stored_[next_ % kStoredCount] = q;
+  return next_++;
+}
+
+void TubeMesher::ring(const Ring& r, Index* out, const Index* partner) {
   const double scale = m_.vertex_scale * r.radius;
   for (int k = 0; k < m_.sides; ++k) {
     const Vector3 d = r.direction(m_, k);
-    out[k] = vertex(r.centre + scale * d, d, r.paint);
+    out[k] = partner != nullptr ? vertex(r.centre + scale * d, d, r.paint, partner[k])
+                                : vertex(r.centre + scale * d, d, r.paint);
   }
 }
 

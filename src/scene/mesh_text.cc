@@ -21,7 +21,8 @@ class MeshText final : public SceneText {
   MeshText(const RunSettings& s, std::unique_ptr<MeshWriter> writer)
       : s_(s),
         writer_(std::move(writer)),
-        mesher_(TubeSettings{s.sides, s.connectors_only, s.cylinders_only, s.close_chain},
+        mesher_(TubeSettings{s.sides, s.connectors_only, s.cylinders_only, s.close_chain,
+                             writer_->stored_decimals()},
                 *writer_, writer_->parts(), true) {}
 
   // A binary file has no comment box, and nothing to declare.
