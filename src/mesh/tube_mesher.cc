@@ -21,9 +21,6 @@ constexpr double kUnmoved = 1.0 - 1e-13;
 // A ring whose neighbouring vertices stand fewer steps of the format's numbers apart
 // than this loses its shape when stored; so does a band no longer than this.
 constexpr double kResolvedSteps = 4.0;
-// The stored places kept: more than any ring's vertices after those of the ring
-// before it (a ring of 256, and the merged vertices of a zone).
-constexpr uint64_t kStoredCount = 4096;
 
 int checked_sides(int sides) {
   if (sides < 3 || sides > 256) throw std::invalid_argument("a ring has 3 to 256 sides");
@@ -38,6 +35,13 @@ Vector3 place(const DotPoint& d) { return {d.x, d.y, d.z}; }
 
 // Whether the flat triangle through the unit directions x, y, z, scaled by `scale`,
 // keeps at least `deepest` from the centre of their sphere.
+// A number as a 32-bit float holds it. Through memory: GCC 12's vectorizer drops
+// the rounding of a pair of doubles turned into floats and back.
+double as_float(double v) {
+  volatile float f = static_cast<float>(v);
+  return f;
+}
+
 bool face_fits(const Vector3& x, const Vector3& y, const Vector3& z, double scale,
                double deepest) {
   const Vector3 n = cross(y - x, z - x);
@@ -68,6 +72,7 @@ TubeMesher::TubeMesher(const TubeSettings& settings, MeshSink& sink)
   tip_.resize(n);
   tip_weight_.assign(n, 1.0);
   first_index_.resize(n);
+  first_stored_.resize(n);
   in_dir_.resize(n);
   out_dir_.resize(n);
   mid_dir_.resize(n);
@@ -77,7 +82,10 @@ TubeMesher::TubeMesher(const TubeSettings& settings, MeshSink& sink)
   ring_b_.resize(n);
   given_.resize(n);
   shared_.resize(n);
-  stored_.resize(kStoredCount);
+  // More than the vertices between a ring and the one after it: a ring's cap comes
+  // after the ring, some N^2 / 3 vertices; an older one goes unchecked.
+  stored_count_ = std::max<uint64_t>(64, std::bit_ceil(n * n / 2 + 4 * n));
+  stored_.resize(stored_count_);
   if (settings.stored_decimals >= 0) {
     decimal_scale_ = std::pow(10.0, settings.stored_decimals);
     decimal_step_ = 1.0 / decimal_scale_;
@@ -87,7 +95,8 @@ TubeMesher::TubeMesher(const TubeSettings& settings, MeshSink& sink)
 double TubeMesher::grid_step(const Vector3& at, double reach) const {
   const double m = std::max({std::fabs(at.x), std::fabs(at.y), std::fabs(at.z)}) + reach;
   // A float's neighbours about m are at most m 2^-23 apart; a double's, m 2^-52.
-  if (settings_.stored_decimals < 0) return std::max(m * 0x1p-23, 0x1p-149);
+  // Beyond the floats nothing is left out: the writer reports what it cannot hold.
+  if (settings_.stored_decimals < 0) return m < 0x1p128 ? std::max(m * 0x1p-23, 0x1p-149) : 0.0;
   return std::max(decimal_step_, m * 0x1p-52);
 }
 
@@ -100,9 +109,7 @@ bool TubeMesher::unresolved_length(double length, const Vector3& at, double reac
 }
 
 Vector3 TubeMesher::stored(const Vector3& p) const {
-  if (settings_.stored_decimals < 0) {
-    return {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)};
-  }
+  if (settings_.stored_decimals < 0) return {as_float(p.x), as_float(p.y), as_float(p.z)};
   return {std::nearbyint(p.x * decimal_scale_), std::nearbyint(p.y * decimal_scale_),
           std::nearbyint(p.z * decimal_scale_)};
 }
@@ -153,13 +160,17 @@ TubeMesher::Step TubeMesher::measure(const PaintedDot& prev, const PaintedDot& c
       s.cos_lat = std::sqrt(1.0 - lower * lower);
     }
   }
-  // Rings, or a band between them, too small for the format's numbers: the
+  // Rings, or a band between them, too small for the format's numbers where the
+  // band's faces reach (a needle from near the origin to far from it): the
   // connector is no more than one sphere inside the other there.
   const double vs = m_.vertex_scale;
   const double gap = g.length - vs * (s.start_radius - s.end_radius) * s.sin_lat;
-  if (unresolved_length(gap, place(a), vs * std::max(s.start_radius, s.end_radius)) ||
-      (s.start_radius > 0.0 && unresolved_ring(vs * s.start_radius * s.cos_lat, place(a))) ||
-      (s.end_radius > 0.0 && unresolved_ring(vs * s.end_radius * s.cos_lat, place(b)))) {
+  const Vector3 coarsest{std::max(std::fabs(a.x), std::fabs(b.x)),
+                         std::max(std::fabs(a.y), std::fabs(b.y)),
+                         std::max(std::fabs(a.z), std::fabs(b.z))};
+  if (unresolved_length(gap, coarsest, vs * std::max(s.start_radius, s.end_radius)) ||
+      (s.start_radius > 0.0 && unresolved_ring(vs * s.start_radius * s.cos_lat, coarsest)) ||
+      (s.end_radius > 0.0 && unresolved_ring(vs * s.end_radius * s.cos_lat, coarsest))) {
     return s;
   }
   s.drawn = true;
@@ -297,6 +308,7 @@ void TubeMesher::connector(const PaintedDot& given_prev, const PaintedDot& given
           first_dot_ = prev.dot;
           first_next_ = cur.dot;
           first_index_ = tip_;
+          for (int k = 0; k < m_.sides; ++k) first_stored_[k] = *stored_at(tip_[k]);
         } else {
           sweep(start, -kQuarterTurn, start.latitude(), nullptr, tip_.data());
         }
@@ -445,7 +457,7 @@ void TubeMesher::zone(const Latitude& in, const Latitude& out, const Turn& turn,
     if (merged_[k] && out_given != nullptr) {
       ring_a_[k] = out_given[k];
     } else {
-      ring_a_[k] = vertex(in.centre + r * in_at(k), in_at(k), in.paint, tip_[k]);
+      ring_a_[k] = vertex(in.centre + r * in_at(k), in_at(k), in.paint, tip_.data(), k, out_given);
     }
   }
   connector_band(ring_a_.data());
@@ -480,11 +492,11 @@ void TubeMesher::spread_zone(const Latitude& in, const Latitude& out, const Turn
   const double r = m_.vertex_scale * in.radius;
   for (int k = 0; k < n; ++k) {
     if (!merged_[k]) {
-      ring_a_[k] = vertex(in.centre + r * in_dir_[k], in_dir_[k], in.paint, tip_[k]);
+      ring_a_[k] = vertex(in.centre + r * in_dir_[k], in_dir_[k], in.paint, tip_.data(), k);
     } else if (out_given != nullptr) {
       ring_a_[k] = out_given[k];
     } else {
-      ring_a_[k] = vertex(in.centre + r * mid_dir_[k], mid_dir_[k], in.paint, tip_[k]);
+      ring_a_[k] = vertex(in.centre + r * mid_dir_[k], mid_dir_[k], in.paint, tip_.data(), k);
     }
     shared_[k] = ring_a_[k];
   }
@@ -496,10 +508,11 @@ void TubeMesher::spread_zone(const Latitude& in, const Latitude& out, const Turn
         ring_b_[k] = shared_[k];
       } else {
         const Vector3 d = step.direction(m_, k);
-        ring_b_[k] = vertex(in.centre + r * d, d, in.paint, ring_a_[k]);
+        ring_b_[k] = vertex(in.centre + r * d, d, in.paint, ring_a_.data(), k,
+                            j + 1 == steps ? out_given : nullptr);
       }
     }
-    band(ring_a_.data(), ring_b_.data());
+    band(ring_a_.data(), ring_b_.data(), true);
     ring_a_.swap(ring_b_);
   }
   last_zone_ring(in, shared_.data(), out_given);
@@ -507,16 +520,16 @@ void TubeMesher::spread_zone(const Latitude& in, const Latitude& out, const Turn
 
 void TubeMesher::last_zone_ring(const Latitude& in, const Index* shared, const Index* out_given) {
   if (out_given != nullptr) {
-    band(ring_a_.data(), out_given);
+    band(ring_a_.data(), out_given, true);
     return;
   }
   const double r = m_.vertex_scale * in.radius;
   for (int k = 0; k < m_.sides; ++k) {
     ring_b_[k] = merged_[k] ? shared[k]
                             : vertex(in.centre + r * out_dir_[k], out_dir_[k], in.paint,
-                                     ring_a_[k]);
+                                     ring_a_.data(), k);
   }
-  band(ring_a_.data(), ring_b_.data());
+  band(ring_a_.data(), ring_b_.data(), true);
   tip_.swap(ring_b_);
   take_weights();
 }
@@ -557,14 +570,10 @@ void TubeMesher::connector_band(const Index* far) {
     // The diagonal whose ends both stand nearer where they should; a loop's last
     // connector, turned against its first ring's side, keeps the one that follows
     // the turn.
-    if (!closing_band_ &&
-        std::min(tip_weight_[k1], weight(k)) > std::min(tip_weight_[k], weight(k1))) {
-      triangle(a, a1, b);
-      triangle(a1, b1, b);
-    } else {
-      triangle(a, a1, b1);
-      triangle(a, b1, b);
-    }
+    quad(a, a1, b, b1,
+         !closing_band_ &&
+             std::min(tip_weight_[k1], weight(k)) > std::min(tip_weight_[k], weight(k1)),
+         false);
   }
 }
 
@@ -608,7 +617,7 @@ void TubeMesher::sweep(const Latitude& l, double from, double to, const Index* f
     // Near a pole a ring may be too small to store: the cap goes on without it.
     if (unresolved_ring(r * std::fabs(c), l.centre)) continue;
     Index* next = other(last);
-    ring(l.ring_at(std::sin(lat), c), next, last);
+    ring(l.ring_at(std::sin(lat), c), next, last, j + 1 == steps ? to_index : nullptr);
     band(last, next);
     last = next;
   }
@@ -624,27 +633,55 @@ void TubeMesher::sweep(const Latitude& l, double from, double to, const Index* f
 TubeMesher::Index TubeMesher::vertex(const Vector3& position, const Vector3& normal,
                                      uint32_t paint) {
   sink_.vertex(position, normal, paint);
-  stored_[next_ % kStoredCount] = stored(position);
+  stored_[next_ & (stored_count_ - 1)] = stored(position);
   return next_++;
+}
+
+const Vector3* TubeMesher::stored_at(Index i) const {
+  if (next_ - i <= stored_count_) return &stored_[i & (stored_count_ - 1)];
+  // Older vertices a triangle names are a loop's first ring.
+  for (int k = 0; k < m_.sides; ++k) {
+    if (first_index_[k] == i) return &first_stored_[k];
+  }
+  return nullptr;
+}
+
+bool TubeMesher::stored_near(Index i, const Vector3& q) const {
+  const Vector3* at = next_ - i <= stored_count_ ? &stored_[i & (stored_count_ - 1)] : stored_at(i);
+  if (at == nullptr) return false;
+  const Vector3& o = *at;
+  // Most vertices stand far from their fellows: one coordinate tells. A float's
+  // neighbours about v are within |v| 2^-23.
+  if (!(std::fabs(o.x - q.x) <= std::fabs(q.x) * 0x1p-22 + 0x1p-148)) return false;
+  // Decimals are coarse: their neighbours are apart in a mesh that is sound.
+  if (settings_.stored_decimals >= 0) return o.x == q.x && o.y == q.y && o.z == q.z;
+  const auto next_to = [](double a, double b) {
+    if (a == b) return true;
+    // Neighbouring floats of one sign: their bits, as integers, are 1 apart.
+    const auto ia = std::bit_cast<int32_t>(static_cast<float>(a)),
+               ib = std::bit_cast<int32_t>(static_cast<float>(b));
+    return (ia ^ ib) >= 0 && (ia - ib == 1 || ib - ia == 1);
+  };
+  return next_to(o.x, q.x) && next_to(o.y, q.y) && next_to(o.z, q.z);
 }
 
 TubeMesher::Index TubeMesher::vertex(const Vector3& position, const Vector3& normal,
-                                     uint32_t paint, Index partner) {
+                                     uint32_t paint, const Index* before, int k,
+                                     const Index* after) {
   const Vector3 q = stored(position);
-  if (next_ - partner <= kStoredCount) {
-    const Vector3& o = stored_[partner % kStoredCount];
-    if (o.x == q.x && o.y == q.y && o.z == q.z) return partner;
-  }
+  // Only its fellow: the edge between them is a side of their quad, which goes.
+  if (stored_near(before[k], q)) return before[k];
+  if (after != nullptr && stored_near(after[k], q)) return after[k];
   sink_.vertex(position, normal, paint);
-  stored_[next_ % kStoredCount] = q;
+  stored_[next_ & (stored_count_ - 1)] = q;
   return next_++;
 }
 
-void TubeMesher::ring(const Ring& r, Index* out, const Index* partner) {
+void TubeMesher::ring(const Ring& r, Index* out, const Index* partner, const Index* next) {
   const double scale = m_.vertex_scale * r.radius;
   for (int k = 0; k < m_.sides; ++k) {
     const Vector3 d = r.direction(m_, k);
-    out[k] = partner != nullptr ? vertex(r.centre + scale * d, d, r.paint, partner[k])
+    out[k] = partner != nullptr ? vertex(r.centre + scale * d, d, r.paint, partner, k, next)
                                 : vertex(r.centre + scale * d, d, r.paint);
   }
 }
@@ -654,12 +691,48 @@ void TubeMesher::point(const Vector3& position, const Vector3& normal, uint32_t 
   std::fill(out, out + m_.sides, vertex(position, normal, paint));
 }
 
-void TubeMesher::band(const Index* a, const Index* b) {
+void TubeMesher::band(const Index* a, const Index* b, bool near) {
   const int n = m_.sides;
   for (int k = 0; k < n; ++k) {
     const int k1 = k + 1 == n ? 0 : k + 1;
-    triangle(a[k], a[k1], b[k1]);
-    triangle(a[k], b[k1], b[k]);
+    quad(a[k], a[k1], b[k], b[k1], false, near);
+  }
+}
+
+bool TubeMesher::flat(Index a, Index b, Index c) const {
+  if (a == b || b == c || a == c) return false;  // left out in any case
+  const uint64_t mask = stored_count_ - 1;
+  const bool recent = next_ - std::min({a, b, c}) <= stored_count_;
+  const Vector3 *p = recent ? &stored_[a & mask] : stored_at(a),
+                *q = recent ? &stored_[b & mask] : stored_at(b),
+                *r = recent ? &stored_[c & mask] : stored_at(c);
+  if (p == nullptr || q == nullptr || r == nullptr) return false;
+  // Exact: the stored numbers have 24 bits (or are whole), their products 50.
+  // Most triangles are told by one component.
+  const Vector3 u = *q - *p, v = *r - *p;
+  if (u.x * v.y - u.y * v.x != 0.0) return false;
+  const Vector3 n = cross(u, v);
+  return n.x == 0.0 && n.y == 0.0 && n.z == 0.0;
+}
+
+void TubeMesher::quad(Index a, Index a1, Index b, Index b1, bool across, bool near) {
+  // A vertex that is its neighbour's on the other ring (a merge, or the stored
+  // numbers) is a diagonal's end: by that diagonal, the quad has no triangles.
+  if (b == a1 || b1 == a) {
+    across = b == a1;
+  } else if (near && (!across ? flat(a, a1, b1) || flat(a, b1, b)
+                              : flat(a, a1, b) || flat(a1, b1, b))) {
+    // Where the format's numbers flatten a triangle of one diagonal, the other.
+    if (!(!across ? flat(a, a1, b) || flat(a1, b1, b) : flat(a, a1, b1) || flat(a, b1, b))) {
+      across = !across;
+    }
+  }
+  if (across) {
+    triangle(a, a1, b);
+    triangle(a1, b1, b);
+  } else {
+    triangle(a, a1, b1);
+    triangle(a, b1, b);
   }
 }
 

@@ -168,15 +168,30 @@ class TubeMesher {
              const Index* to_index);
 
   Index vertex(const Vector3& position, const Vector3& normal, uint32_t paint);
-  // The same, or `partner` (a vertex of the ring before) where the format would
-  // store the two at one place.
+  // The same as vertex k of a ring, or vertex k of the ring `before` it or of the
+  // ring `after` it (where that is made already) where the format would store the
+  // two at one place or at neighbouring numbers: the faces between them would be
+  // slivers that those numbers flatten.
   Index vertex(const Vector3& position, const Vector3& normal, uint32_t paint,
-               Index partner);
-  void ring(const Ring& r, Index* out, const Index* partner = nullptr);
+               const Index* before, int k, const Index* after = nullptr);
+  // The stored place of a vertex a triangle may still name, or null.
+  const Vector3* stored_at(Index i) const;
+  // Whether vertex i is stored at q (or, in floats, at numbers next to q's).
+  bool stored_near(Index i, const Vector3& q) const;
+  void ring(const Ring& r, Index* out, const Index* partner = nullptr,
+            const Index* next = nullptr);
   void point(const Vector3& position, const Vector3& normal, uint32_t paint, Index* out);
   // The triangles between ring `a` and ring `b` ahead of it along their axis; a
   // triangle that names a vertex twice (a point, a shared vertex) is left out.
-  void band(const Index* a, const Index* b);
+  // `near`: the rings may stand within a few of the format's numbers of each other
+  // (a zone's rings on one sphere); others are apart by a ring's edge or more.
+  void band(const Index* a, const Index* b, bool near = false);
+  // The two triangles of the quad between a, a1 on one ring and b, b1 on the next:
+  // by the diagonal a-b1, or a1-b `across`, unless, `near`, the format's numbers
+  // would flatten one of them and not one of the other's.
+  void quad(Index a, Index a1, Index b, Index b1, bool across, bool near);
+  // Whether the triangle has three corners and no area in the format's numbers.
+  bool flat(Index a, Index b, Index c) const;
   void triangle(Index a, Index b, Index c);
 
   const MeshAccuracy m_;
@@ -185,6 +200,7 @@ class TubeMesher {
   Index next_ = 0;
   double decimal_step_ = 0, decimal_scale_ = 1;  // 10^-d and 10^d, for decimals
   // The stored places of the latest vertices, by index modulo their count.
+  uint64_t stored_count_ = 0;  // a power of 2
   std::vector<Vector3> stored_;
 
   // Under connectors_only, the end ring of the last connector: the next one that
@@ -206,6 +222,7 @@ class TubeMesher {
   Latitude first_ring_;
   DotPoint first_dot_, first_next_;  // the first connector's two dots
   std::vector<Index> first_index_;
+  std::vector<Vector3> first_stored_;  // its stored places
   bool closing_band_ = false;  // the connector band being made closes a loop
 
   // The frame carried along the connectors, and the axis it lies across.
