@@ -171,8 +171,8 @@ std::vector<StoredCase> stored_cases() {
   const DotLines big_soma = dot_lines({{0, 0, 0, 5}, {-8, 0, 0, 0.5}});
   return {
       // Rings too small for the numbers they are stored in.
-      {"radius at a float's resolution", dot_lines({{10, 0, 0, 1}, {12, 0, 0, 1e-6}, {14, 0, 0, 1}}),
-       plain, {}},
+      {"radius at a float's resolution",
+       dot_lines({{10, 0, 0, 1}, {12, 0, 0, 1e-6}, {14, 0, 0, 1}}), plain, {}},
       {"radius halving far from the origin", halving_walk(20, 0.85), plain, {}},
       {"radius halving /co", halving_walk(20, 0.85), co, {}},
       {"radius halving at 2 decimals", halving_walk(2, 4), two_decimals, {}},
@@ -275,7 +275,9 @@ TEST(TubeMesher, RandomNastyChainsHoldInTheFormatsNumbers) {
          << (run.cylinders_only ? " /c1" : "") << (run.multiple_composites ? " /m" : "") << ":";
     for (const auto& row : rows) {
       what << (row.empty() ? " |" : "");
-      if (!row.empty()) what << " " << row[0] << " " << row[1] << " " << row[2] << " " << row[3] << ",";
+      if (!row.empty()) {
+        what << " " << row[0] << " " << row[1] << " " << row[2] << " " << row[3] << ",";
+      }
     }
     ASSERT_EQ(stored_fault(mesh, run.stored_decimals, false), "") << what.str();
   }

@@ -47,14 +47,16 @@ struct PaintedDot {
 // memory does not grow with the number of dots.
 //
 // The mesh holds in the format's numbers: no triangle has two corners stored at one
-// place, and no piece turns inside out. A radius whose ring would be too small for
-// those numbers at its dot counts as 0, a connector whose rings or length would be
-// is left out (as one sphere inside the other), a sphere's ring too small near its
-// pole is left out of its cap, and a vertex stored where its fellow on the ring
-// before is stored is that vertex. Where the rings' scaling would carry the ring
-// on the larger sphere past the other (a cone nearly as steep as the spheres
-// allow), both rings stand nearer their spheres' equators, so that the band keeps
-// half the cone's length along the axis.
+// place or no area there. A radius whose ring would be too small for those numbers
+// at its dot counts as 0, a connector whose rings or length would be (where its
+// band reaches) is left out, as one sphere inside the other, a sphere's ring too
+// small near its pole is left out of its cap, a vertex stored where (in floats, or
+// next to where) its fellow on the ring beside it is stored is that vertex, and a
+// zone's quad whose triangle those numbers would flatten takes its other diagonal.
+// Where the rings' scaling would carry the ring on the larger sphere past the other
+// (a cone nearly as steep as the spheres allow), both rings stand nearer their
+// spheres' equators, so that the band keeps half the cone's length along the axis
+// and the piece is not turned inside out.
 //
 // A sphere called right after another that it does not repeat (a break, a tree's
 // branch, spheres alone) begins a piece that owes nothing to what came before: its
