@@ -255,6 +255,40 @@ TEST(MeshFormats, EachFileReadsBackClosedAndTheSameInEveryFormat) {
   }
 }
 
+// An OBJ holds its mesh in the decimals it is written at: no triangle there without
+// area, however thin the chain against them.
+TEST(MeshFormats, AnObjHoldsInItsDecimals) {
+  TempDir dir;
+  std::string dots;
+  for (int i = 0; i < 30; ++i) {
+    dots += std::to_string(0.3 * i) + " " + std::to_string(0.2 * std::sin(i)) + " 0 " +
+            std::to_string(0.4 / (1 + i)) + "\n";
+  }
+  write_file(dir.file("thin.zrb"), dots);
+  for (const char* precision : {"/2", "/3"}) {
+    ASSERT_EQ(run_zerb_binary({"--obj", precision, "/qt", "-i", "thin.zrb", "-o", "m.obj"},
+                              dir.path())
+                  .exit_code,
+              0);
+    const Mesh m = read_obj(read_file(dir.file("m.obj")));
+    ASSERT_EQ(m.error, "");
+    ASSERT_FALSE(m.triangles.empty());
+    EXPECT_EQ(open_edges(m), 0u) << precision;
+    size_t flat = 0;
+    for (size_t t = 0; t + 2 < m.triangles.size(); t += 3) {
+      const float* a = &m.xyz[3 * size_t(m.triangles[t])];
+      const float* b = &m.xyz[3 * size_t(m.triangles[t + 1])];
+      const float* c = &m.xyz[3 * size_t(m.triangles[t + 2])];
+      const double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+      const double v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+      const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
+                           u[0] * v[1] - u[1] * v[0]};
+      if (n[0] == 0 && n[1] == 0 && n[2] == 0) ++flat;
+    }
+    EXPECT_EQ(flat, 0u) << precision;
+  }
+}
+
 // Colours travel with the vertices: sRGB bytes in PLY, linear floats in GLB, the
 // values as given after the position in OBJ.
 TEST(MeshFormats, ColoursOfTheVertices) {

@@ -9,6 +9,7 @@
 #include <numbers>
 #include <numeric>
 #include <sstream>
+#include <tuple>
 #include <utility>
 
 namespace zerb {
@@ -232,15 +233,46 @@ DotLines random_walk(int dots, double radius, uint64_t seed, double radius_to) {
   return dot_lines(rows);
 }
 
-MeshRecord mesh_of(const DotLines& lines, const MeshRun& run) {
-  MeshRecord record;
+namespace {
+
+TubeSettings tube_settings(const MeshRun& run) {
   TubeSettings settings;
   settings.sides = run.sides;
   settings.connectors_only = run.connectors_only;
   settings.cylinders_only = run.cylinders_only;
   settings.may_close = run.close_chain;
-  TubeMesher mesher(settings, record);
+  settings.stored_decimals = run.stored_decimals;
+  return settings;
+}
+
+}  // namespace
+
+MeshRecord mesh_of(const DotLines& lines, const MeshRun& run) {
+  MeshRecord record;
+  TubeMesher mesher(tube_settings(run), record);
   feed(mesher, lines, run);
+  return record;
+}
+
+MeshRecord tree_mesh_of(const DotLines& trunk, const std::vector<DotLines>& branches,
+                        const MeshRun& run) {
+  MeshRecord record;
+  TubeMesher mesher(tube_settings(run), record);
+  PaintedDot last = *trunk.front();
+  const auto chain = [&](PaintedDot from, const DotLines& dots) {
+    for (const auto& d : dots) {
+      mesher.connector(from, *d, false);
+      if (!run.connectors_only) mesher.sphere(*d);
+      from = last = *d;
+    }
+  };
+  if (!run.connectors_only) mesher.sphere(last);
+  chain(last, DotLines(trunk.begin() + 1, trunk.end()));
+  for (const DotLines& b : branches) {
+    if (!run.connectors_only) mesher.resume(*trunk.front());
+    chain(*trunk.front(), b);
+  }
+  mesher.finish();
   return record;
 }
 
@@ -341,6 +373,34 @@ std::string closedness_fault(const MeshRecord& mesh) {
     }
   }
   return "";
+}
+
+std::string stored_fault(const MeshRecord& mesh, int decimals, bool by_place) {
+  const double scale = decimals < 0 ? 1.0 : std::pow(10.0, decimals);
+  const auto stored = [&](double v) {
+    // Through memory: GCC 12's vectorizer drops the rounding of a pair of doubles
+    // turned into floats and back.
+    volatile float f = static_cast<float>(v);
+    return decimals < 0 ? static_cast<double>(f) : std::nearbyint(v * scale) / scale;
+  };
+  MeshRecord joined;
+  std::map<std::tuple<double, double, double>, uint64_t> at_place;
+  std::vector<uint64_t> number(mesh.vertices.size());
+  for (size_t i = 0; i < mesh.vertices.size(); ++i) {
+    const Vector3& p = mesh.vertices[i].position;
+    const Vector3 q{stored(p.x), stored(p.y), stored(p.z)};
+    const auto [it, added] = at_place.try_emplace({q.x, q.y, q.z}, joined.vertices.size());
+    if (added || !by_place) {
+      number[i] = joined.vertices.size();
+      joined.vertices.push_back({q, mesh.vertices[i].normal, mesh.vertices[i].paint});
+    } else {
+      number[i] = it->second;
+    }
+  }
+  for (const auto& t : mesh.triangles) {
+    joined.triangles.push_back({number.at(t[0]), number.at(t[1]), number.at(t[2])});
+  }
+  return closedness_fault(joined);
 }
 
 AccuracyReport accuracy(const MeshRecord& mesh, const DotLines& lines,

@@ -25,6 +25,7 @@ struct MeshRun {
   bool spheres_only = false;         // /so
   bool connectors_only = false;      // /co
   bool cylinders_only = false;       // /c1
+  int stored_decimals = -1;          // the format's numbers: floats, or OBJ's decimals
 };
 
 // Dots with paints 0, 1, 2, ... in order, from x y z radius rows.
@@ -87,6 +88,10 @@ void feed(Target& target, const DotLines& lines, const MeshRun& run) {
 }
 
 MeshRecord mesh_of(const DotLines& lines, const MeshRun& run);
+// A tree's: the chain `trunk`, then each branch from the trunk's first dot, drawn
+// before (see TubeMesher::resume), as a tree's pass makes its calls.
+MeshRecord tree_mesh_of(const DotLines& trunk, const std::vector<DotLines>& branches,
+                        const MeshRun& run);
 
 // One shape of the exact solid: a sphere, or a connector as the solid between its
 // two end circles (a cylinder, a frustum, a cone to a point).
@@ -107,6 +112,11 @@ std::vector<ExactShape> exact_solid(const DotLines& lines, const MeshRun& run);
 // edge in exactly two triangles of it, once each way round, no triangle without
 // area, and its signed volume above 0; else what fails.
 std::string closedness_fault(const MeshRecord& mesh);
+// The same of the mesh as the format stores it: its positions rounded to 32-bit
+// floats (or to `decimals` places); `by_place`, its vertices at one stored place
+// joined, as a reader that joins them by place (STL's) does, which a surface that
+// runs through itself (a sharp turn's zone) may fail.
+std::string stored_fault(const MeshRecord& mesh, int decimals, bool by_place);
 // The pieces' signed volumes, in the order of their first triangles.
 std::vector<double> piece_volumes(const MeshRecord& mesh);
 

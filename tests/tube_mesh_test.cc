@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -142,6 +144,143 @@ TEST(TubeMesher, ManySidesStayClosed) {
   EXPECT_EQ(closedness_fault(mesh_of(random_walk(5, 0.5, 3), run)), "");
   run.close_chain = true;
   EXPECT_EQ(closedness_fault(mesh_of(random_walk(5, 0.3, 23, 0.5), run)), "");
+}
+
+// A tree's thin end, as published morphologies have it: a walk whose radius halves
+// at every sample, down to far below what a float holds at its place.
+DotLines halving_walk(double x, double radius) {
+  std::vector<std::vector<double>> rows;
+  for (int i = 0; i < 40; ++i, radius *= 0.5) {
+    rows.push_back({x + 0.9 * i, 0.4 * std::sin(1.7 * i), 0.3 * std::cos(0.9 * i), radius});
+  }
+  return dot_lines(rows);
+}
+
+struct StoredCase {
+  const char* name;
+  DotLines lines;
+  MeshRun run;
+  std::vector<DotLines> branches;  // from the first dot, drawn before
+};
+
+std::vector<StoredCase> stored_cases() {
+  const MeshRun plain;
+  const MeshRun co = with([](MeshRun& r) { r.connectors_only = true; });
+  const MeshRun two_decimals = with([](MeshRun& r) { r.stored_decimals = 2; });
+  const DotLines soma = dot_lines({{0, 0, 0, 2}, {-3, 0, 0, 0.5}});
+  const DotLines big_soma = dot_lines({{0, 0, 0, 5}, {-8, 0, 0, 0.5}});
+  return {
+      // Rings too small for the numbers they are stored in.
+      {"radius at a float's resolution",
+       dot_lines({{10, 0, 0, 1}, {12, 0, 0, 1e-6}, {14, 0, 0, 1}}), plain, {}},
+      {"radius halving far from the origin", halving_walk(20, 0.85), plain, {}},
+      {"radius halving /co", halving_walk(20, 0.85), co, {}},
+      {"radius halving at 2 decimals", halving_walk(2, 4), two_decimals, {}},
+      // A cone nearly as steep as its spheres allow: the scaled rings cross.
+      {"nearly tangent /co", dot_lines({{0, 0, 0, 2}, {1.93, 0, 0, 0.0772}}), co, {}},
+      {"nearly tangent", dot_lines({{0, 0, 0, 2}, {1.93, 0, 0, 0.0772}}), plain, {}},
+      {"nearly tangent widening", dot_lines({{1.93, 0, 0, 0.0772}, {0, 0, 0, 2}}), plain, {}},
+      {"nearly tangent branch", soma, plain, {dot_lines({{1.93, 0, 0, 0.0772}})}},
+      {"stub on a soma", big_soma, plain, {dot_lines({{4.505, 0, 0, 0.5}})}},
+      {"stub on a soma further out", big_soma, plain, {dot_lines({{4.51, 0, 0, 0.5}})}},
+      // Connectors apart that meet at a dot.
+      {"/co straight", dot_lines({{0, 0, 0, 1}, {2, 0, 0, 1}, {4, 0, 0, 1}}), co, {}},
+      {"/co back", dot_lines({{0, 0, 0, 1}, {2, 0, 0, 1}, {0, 0, 0, 1}}), co, {}},
+  };
+}
+
+// Every piece closed and wound outward in the numbers the format stores, and no
+// triangle there without area; joined by place, no edge of four triangles.
+TEST(TubeMesher, EveryPieceHoldsInTheFormatsNumbers) {
+  for (int sides : {24, 31, 12, 5, 3, 256}) {
+    for (const StoredCase& c : stored_cases()) {
+      SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(sides) + " sides");
+      MeshRun run = c.run;
+      run.sides = sides;
+      const MeshRecord mesh =
+          c.branches.empty() ? mesh_of(c.lines, run) : tree_mesh_of(c.lines, c.branches, run);
+      EXPECT_EQ(closedness_fault(mesh), "");
+      EXPECT_EQ(stored_fault(mesh, run.stored_decimals, true), "");
+      // What is too small draws nothing: not even vertices of its own.
+      std::vector<bool> named(mesh.vertices.size());
+      for (const auto& t : mesh.triangles) {
+        for (uint64_t v : t) named[v] = true;
+      }
+      EXPECT_EQ(std::count(named.begin(), named.end(), false), 0);
+    }
+  }
+}
+
+// Chains of what the numbers hold worst, drawn at random the same on every run:
+// radii from 1e-9 to 2 far from the origin, steps from 1e-7, spheres all but inside
+// the one before, dots repeated, reversals, radii of 0 and breaks, at sides of 3 to
+// 256, in floats and in 1 to 6 decimals.
+TEST(TubeMesher, RandomNastyChainsHoldInTheFormatsNumbers) {
+  uint64_t state = 0x2545f4914f6cdd1du;
+  const auto next = [&] {
+    state ^= state >> 12;
+    state ^= state << 25;
+    state ^= state >> 27;
+    return static_cast<double>((state * 0x2545f4914f6cdd1du) >> 11) * 0x1p-53;
+  };
+  const auto log_uniform = [&](double low, double high) {
+    return std::exp(std::log(low) + (std::log(high) - std::log(low)) * next());
+  };
+  const int sides_of[] = {3, 4, 5, 6, 7, 8, 12, 16, 24, 31, 48, 256};
+  for (int round = 0; round < 600; ++round) {
+    MeshRun run;
+    run.sides = sides_of[next() < 0.05 ? 11 : static_cast<int>(next() * 10.9999)];
+    const double kind = next();
+    run.connectors_only = kind < 0.2;
+    run.close_chain = kind >= 0.2 && kind < 0.35;
+    run.cylinders_only = kind >= 0.35 && kind < 0.45;
+    run.multiple_composites = kind >= 0.45 && kind < 0.55;
+    if (next() < 0.2) run.stored_decimals = 1 + static_cast<int>(next() * 5.999);
+    const double far = next() < 0.3 ? 0 : log_uniform(0.1, 3000);
+    std::vector<std::vector<double>> rows;
+    double x = far * (next() - 0.5), y = far * (next() - 0.5), z = far * (next() - 0.5);
+    double r = log_uniform(1e-9, 2);
+    const int dots = 2 + static_cast<int>(next() * 10);
+    for (int i = 0; i < dots; ++i) {
+      rows.push_back({x, y, z, next() < 0.08 ? 0.0 : r});
+      const double what = next();
+      const double cz = 2 * next() - 1, a = 2 * std::numbers::pi * next();
+      const double across = std::sqrt(1 - cz * cz);
+      const Vector3 u{across * std::cos(a), across * std::sin(a), cz};
+      double step = log_uniform(1e-7, 3);
+      const double r_next = what < 0.5 ? log_uniform(1e-9, 2) : r;
+      if (what < 0.3) {
+        // All but inside the larger sphere, or just out of it.
+        step = std::fabs(r - r_next) * (1 + log_uniform(1e-10, 0.2));
+      } else if (what < 0.35) {
+        step = 0;  // the dot again, maybe with another radius
+      } else if (what < 0.42 && rows.size() > 1 && !rows[rows.size() - 2].empty()) {
+        const auto& back = rows[rows.size() - 2];  // back where it came from
+        x = back[0], y = back[1], z = back[2];
+        step = 0;
+      }
+      if (what > 0.97) rows.push_back({});
+      x += step * u.x;
+      y += step * u.y;
+      z += step * u.z;
+      r = r_next;
+    }
+    const DotLines lines = dot_lines(rows);
+    const MeshRecord mesh = mesh_of(lines, run);
+    if (mesh.triangles.empty()) continue;
+    std::ostringstream what;
+    what.precision(17);
+    what << "round " << round << " at " << run.sides << " sides, decimals " << run.stored_decimals
+         << (run.connectors_only ? " /co" : "") << (run.close_chain ? " /c" : "")
+         << (run.cylinders_only ? " /c1" : "") << (run.multiple_composites ? " /m" : "") << ":";
+    for (const auto& row : rows) {
+      what << (row.empty() ? " |" : "");
+      if (!row.empty()) {
+        what << " " << row[0] << " " << row[1] << " " << row[2] << " " << row[3] << ",";
+      }
+    }
+    ASSERT_EQ(stored_fault(mesh, run.stored_decimals, false), "") << what.str();
+  }
 }
 
 TEST(TubeMesher, SidesOutsideTheRangeAreRefused) {

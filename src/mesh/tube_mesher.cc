@@ -18,6 +18,9 @@ namespace {
 constexpr double kQuarterTurn = std::numbers::pi / 2;
 // The cosine of an angle below which a vertex has not moved but for rounding.
 constexpr double kUnmoved = 1.0 - 1e-13;
+// A ring whose neighbouring vertices stand fewer steps of the format's numbers apart
+// than this loses its shape when stored; so does a band no longer than this.
+constexpr double kResolvedSteps = 4.0;
 
 int checked_sides(int sides) {
   if (sides < 3 || sides > 256) throw std::invalid_argument("a ring has 3 to 256 sides");
@@ -32,6 +35,13 @@ Vector3 place(const DotPoint& d) { return {d.x, d.y, d.z}; }
 
 // Whether the flat triangle through the unit directions x, y, z, scaled by `scale`,
 // keeps at least `deepest` from the centre of their sphere.
+// A number as a 32-bit float holds it. Through memory: GCC 12's vectorizer drops
+// the rounding of a pair of doubles turned into floats and back.
+double as_float(double v) {
+  volatile float f = static_cast<float>(v);
+  return f;
+}
+
 bool face_fits(const Vector3& x, const Vector3& y, const Vector3& z, double scale,
                double deepest) {
   const Vector3 n = cross(y - x, z - x);
@@ -62,6 +72,7 @@ TubeMesher::TubeMesher(const TubeSettings& settings, MeshSink& sink)
   tip_.resize(n);
   tip_weight_.assign(n, 1.0);
   first_index_.resize(n);
+  first_stored_.resize(n);
   in_dir_.resize(n);
   out_dir_.resize(n);
   mid_dir_.resize(n);
@@ -71,6 +82,46 @@ TubeMesher::TubeMesher(const TubeSettings& settings, MeshSink& sink)
   ring_b_.resize(n);
   given_.resize(n);
   shared_.resize(n);
+  // More than the vertices between a ring and the one after it: a ring's cap comes
+  // after the ring, some N^2 / 3 vertices; an older one goes unchecked.
+  stored_count_ = std::max<uint64_t>(64, std::bit_ceil(n * n / 2 + 4 * n));
+  stored_.resize(stored_count_);
+  if (settings.stored_decimals >= 0) {
+    decimal_scale_ = std::pow(10.0, settings.stored_decimals);
+    decimal_step_ = 1.0 / decimal_scale_;
+  }
+}
+
+double TubeMesher::grid_step(const Vector3& at, double reach) const {
+  const double m = std::max({std::fabs(at.x), std::fabs(at.y), std::fabs(at.z)}) + reach;
+  // A float's neighbours about m are at most m 2^-23 apart; a double's, m 2^-52.
+  // Beyond the floats nothing is left out: the writer reports what it cannot hold.
+  if (settings_.stored_decimals < 0) return m < 0x1p128 ? std::max(m * 0x1p-23, 0x1p-149) : 0.0;
+  return std::max(decimal_step_, m * 0x1p-52);
+}
+
+bool TubeMesher::unresolved_ring(double ring_radius, const Vector3& at) const {
+  return !(2.0 * ring_radius * m_.half_step_sin >= kResolvedSteps * grid_step(at, ring_radius));
+}
+
+bool TubeMesher::unresolved_length(double length, const Vector3& at, double reach) const {
+  return !(length >= kResolvedSteps * grid_step(at, reach));
+}
+
+Vector3 TubeMesher::stored(const Vector3& p) const {
+  if (settings_.stored_decimals < 0) return {as_float(p.x), as_float(p.y), as_float(p.z)};
+  return {std::nearbyint(p.x * decimal_scale_), std::nearbyint(p.y * decimal_scale_),
+          std::nearbyint(p.z * decimal_scale_)};
+}
+
+PaintedDot TubeMesher::fitted(const PaintedDot& d) const {
+  if (d.dot.radius == 0.0 ||
+      !unresolved_ring(m_.vertex_scale * std::fabs(d.dot.radius), place(d.dot))) {
+    return d;
+  }
+  PaintedDot f = d;
+  f.dot.radius = 0.0;
+  return f;
 }
 
 TubeMesher::Step TubeMesher::measure(const PaintedDot& prev, const PaintedDot& cur) const {
@@ -97,6 +148,30 @@ TubeMesher::Step TubeMesher::measure(const PaintedDot& prev, const PaintedDot& c
     // centres where the cone narrows, behind them where it widens.
     s.sin_lat = (c.narrowing ? 1.0 : -1.0) * (c.big_offset / c.big_radius);
     s.cos_lat = c.big_ring_radius / c.big_radius;
+    // The vertices' scale carries each ring along the axis by T times its offset
+    // there: on a cone nearly as steep as the spheres allow, the larger sphere's
+    // ring would come near the other's or pass it, and the band run backwards.
+    // Both rings then stand nearer the equator, half the cone's length apart.
+    const double dr = std::fabs(a.radius - b.radius), along = std::fabs(s.sin_lat);
+    const double half_cone = 0.5 * (g.length - dr * along);
+    if (g.length - m_.vertex_scale * dr * along < half_cone) {
+      const double lower = (g.length - half_cone) / (m_.vertex_scale * dr);
+      s.sin_lat = std::copysign(lower, s.sin_lat);
+      s.cos_lat = std::sqrt(1.0 - lower * lower);
+    }
+  }
+  // Rings, or a band between them, too small for the format's numbers where the
+  // band's faces reach (a needle from near the origin to far from it): the
+  // connector is no more than one sphere inside the other there.
+  const double vs = m_.vertex_scale;
+  const double gap = g.length - vs * (s.start_radius - s.end_radius) * s.sin_lat;
+  const Vector3 coarsest{std::max(std::fabs(a.x), std::fabs(b.x)),
+                         std::max(std::fabs(a.y), std::fabs(b.y)),
+                         std::max(std::fabs(a.z), std::fabs(b.z))};
+  if (unresolved_length(gap, coarsest, vs * std::max(s.start_radius, s.end_radius)) ||
+      (s.start_radius > 0.0 && unresolved_ring(vs * s.start_radius * s.cos_lat, coarsest)) ||
+      (s.end_radius > 0.0 && unresolved_ring(vs * s.end_radius * s.cos_lat, coarsest))) {
+    return s;
   }
   s.drawn = true;
   const bool held_here = held_.valid && same_place(held_.dot.dot, prev.dot);
@@ -120,6 +195,7 @@ bool TubeMesher::begins_apart(const PaintedDot& last, const PaintedDot& d) {
 
 void TubeMesher::restart() {
   next_ = 0;
+  end_ring_ = false;
   held_ = Held{};
   exact_tip();
   any_sphere_ = false;
@@ -141,12 +217,14 @@ void TubeMesher::cut() {
   held_.drawn = true;
 }
 
-void TubeMesher::resume(const PaintedDot& d) {
+void TubeMesher::resume(const PaintedDot& given) {
+  const PaintedDot d = fitted(given);
   sphere(d);
   if (held_.valid && !held_.incoming && same_place(held_.dot.dot, d.dot)) held_.drawn = true;
 }
 
-void TubeMesher::sphere(const PaintedDot& d) {
+void TubeMesher::sphere(const PaintedDot& given) {
+  const PaintedDot d = fitted(given);
   const bool first = !any_sphere_;
   any_sphere_ = true;
   const bool apart = after_sphere_ && begins_apart(last_sphere_, d);
@@ -171,9 +249,13 @@ void TubeMesher::sphere(const PaintedDot& d) {
   held_.first = first;
 }
 
-void TubeMesher::connector(const PaintedDot& prev, const PaintedDot& cur, bool closing) {
+void TubeMesher::connector(const PaintedDot& given_prev, const PaintedDot& given_cur,
+                           bool closing) {
   after_sphere_ = false;
+  const PaintedDot prev = fitted(given_prev), cur = fitted(given_cur);
   const Step s = measure(prev, cur);
+  const bool after_end_ring = end_ring_;
+  end_ring_ = false;
   if (!s.drawn) return;
   // A loop of two dots goes back along its one connector: the solid has it already.
   if (closing && first_kept_ && same_place(cur.dot, first_dot_) &&
@@ -195,6 +277,18 @@ void TubeMesher::connector(const PaintedDot& prev, const PaintedDot& cur, bool c
 
   const Vector3 p = place(prev.dot), c = place(cur.dot);
   const double scale = m_.vertex_scale;
+  if (after_end_ring && s.start == End::kFlat) {
+    // Connectors apart that meet at a dot would start where the last one ended,
+    // on the same ring, whose edges a reader that joins vertices by place takes
+    // for one edge of four triangles: this one's vertices go between those.
+    const Vector3 centre = p + (scale * s.start_radius * s.sin_lat) * s.axis;
+    const double radius = scale * s.start_radius * s.cos_lat;
+    const double apart = length(centre - end_centre_) + std::fabs(radius - end_radius_) +
+                         radius * length(cross(s.axis, end_axis_));
+    if (apart < kResolvedSteps * grid_step(centre, radius)) {
+      frame_ = spun(frame_, s.axis, m_.half_step);
+    }
+  }
   // A loop's last connector is turned to meet the first ring, so its rings keep
   // every vertex where it should be: its faces' diagonals then suit the turn.
   const bool closes_loop = closing && s.end == End::kSphere && first_kept_ &&
@@ -214,6 +308,7 @@ void TubeMesher::connector(const PaintedDot& prev, const PaintedDot& cur, bool c
           first_dot_ = prev.dot;
           first_next_ = cur.dot;
           first_index_ = tip_;
+          for (int k = 0; k < m_.sides; ++k) first_stored_[k] = *stored_at(tip_[k]);
         } else {
           sweep(start, -kQuarterTurn, start.latitude(), nullptr, tip_.data());
         }
@@ -251,10 +346,14 @@ void TubeMesher::connector(const PaintedDot& prev, const PaintedDot& cur, bool c
       band(tip_.data(), ring_a_.data());
       break;
     case End::kFlat:
-      ring(end.ring(), ring_a_.data());
+      ring(end.ring(), ring_a_.data(), tip_.data());
       band_to_exact(ring_a_.data());
       point(c + (scale * s.end_radius * s.sin_lat) * s.axis, s.axis, cur.paint, ring_b_.data());
       band(ring_a_.data(), ring_b_.data());
+      end_ring_ = settings_.connectors_only;
+      end_centre_ = c + (scale * s.end_radius * s.sin_lat) * s.axis;
+      end_radius_ = scale * s.end_radius * s.cos_lat;
+      end_axis_ = s.axis;
       break;
   }
 }
@@ -272,7 +371,7 @@ void TubeMesher::settle() {
   held_.valid = false;
   if (held_.drawn) return;
   if (held_.incoming) {
-    ring(held_.in.ring(), ring_a_.data());
+    ring(held_.in.ring(), ring_a_.data(), tip_.data());
     band_to_exact(ring_a_.data());
     sweep(held_.in, held_.in.latitude(), kQuarterTurn, ring_a_.data(), nullptr);
     return;
@@ -321,7 +420,7 @@ void TubeMesher::zone(const Latitude& in, const Latitude& out, const Turn& turn,
     const double moved = half.cos * std::sqrt(0.5 * (1.0 + cos_change)) -
                          half.sin * std::sqrt(0.5 * (1.0 - cos_change));
     if (moved >= m_.merge_cos) {
-      ring(middle, ring_a_.data());
+      ring(middle, ring_a_.data(), tip_.data());
       band(tip_.data(), ring_a_.data());
       tip_.swap(ring_a_);
       std::fill(tip_weight_.begin(), tip_weight_.end(), moved);
@@ -358,7 +457,7 @@ void TubeMesher::zone(const Latitude& in, const Latitude& out, const Turn& turn,
     if (merged_[k] && out_given != nullptr) {
       ring_a_[k] = out_given[k];
     } else {
-      ring_a_[k] = vertex(in.centre + r * in_at(k), in_at(k), in.paint);
+      ring_a_[k] = vertex(in.centre + r * in_at(k), in_at(k), in.paint, tip_.data(), k, out_given);
     }
   }
   connector_band(ring_a_.data());
@@ -393,11 +492,11 @@ void TubeMesher::spread_zone(const Latitude& in, const Latitude& out, const Turn
   const double r = m_.vertex_scale * in.radius;
   for (int k = 0; k < n; ++k) {
     if (!merged_[k]) {
-      ring_a_[k] = vertex(in.centre + r * in_dir_[k], in_dir_[k], in.paint);
+      ring_a_[k] = vertex(in.centre + r * in_dir_[k], in_dir_[k], in.paint, tip_.data(), k);
     } else if (out_given != nullptr) {
       ring_a_[k] = out_given[k];
     } else {
-      ring_a_[k] = vertex(in.centre + r * mid_dir_[k], mid_dir_[k], in.paint);
+      ring_a_[k] = vertex(in.centre + r * mid_dir_[k], mid_dir_[k], in.paint, tip_.data(), k);
     }
     shared_[k] = ring_a_[k];
   }
@@ -409,10 +508,11 @@ void TubeMesher::spread_zone(const Latitude& in, const Latitude& out, const Turn
         ring_b_[k] = shared_[k];
       } else {
         const Vector3 d = step.direction(m_, k);
-        ring_b_[k] = vertex(in.centre + r * d, d, in.paint);
+        ring_b_[k] = vertex(in.centre + r * d, d, in.paint, ring_a_.data(), k,
+                            j + 1 == steps ? out_given : nullptr);
       }
     }
-    band(ring_a_.data(), ring_b_.data());
+    band(ring_a_.data(), ring_b_.data(), true);
     ring_a_.swap(ring_b_);
   }
   last_zone_ring(in, shared_.data(), out_given);
@@ -420,15 +520,16 @@ void TubeMesher::spread_zone(const Latitude& in, const Latitude& out, const Turn
 
 void TubeMesher::last_zone_ring(const Latitude& in, const Index* shared, const Index* out_given) {
   if (out_given != nullptr) {
-    band(ring_a_.data(), out_given);
+    band(ring_a_.data(), out_given, true);
     return;
   }
   const double r = m_.vertex_scale * in.radius;
   for (int k = 0; k < m_.sides; ++k) {
-    ring_b_[k] =
-        merged_[k] ? shared[k] : vertex(in.centre + r * out_dir_[k], out_dir_[k], in.paint);
+    ring_b_[k] = merged_[k] ? shared[k]
+                            : vertex(in.centre + r * out_dir_[k], out_dir_[k], in.paint,
+                                     ring_a_.data(), k);
   }
-  band(ring_a_.data(), ring_b_.data());
+  band(ring_a_.data(), ring_b_.data(), true);
   tip_.swap(ring_b_);
   take_weights();
 }
@@ -469,14 +570,10 @@ void TubeMesher::connector_band(const Index* far) {
     // The diagonal whose ends both stand nearer where they should; a loop's last
     // connector, turned against its first ring's side, keeps the one that follows
     // the turn.
-    if (!closing_band_ &&
-        std::min(tip_weight_[k1], weight(k)) > std::min(tip_weight_[k], weight(k1))) {
-      triangle(a, a1, b);
-      triangle(a1, b1, b);
-    } else {
-      triangle(a, a1, b1);
-      triangle(a, b1, b);
-    }
+    quad(a, a1, b, b1,
+         !closing_band_ &&
+             std::min(tip_weight_[k1], weight(k)) > std::min(tip_weight_[k], weight(k1)),
+         false);
   }
 }
 
@@ -516,8 +613,11 @@ void TubeMesher::sweep(const Latitude& l, double from, double to, const Index* f
   }
   for (int j = 1; j < steps; ++j) {
     const double lat = from + span * j / steps;
+    const double c = std::cos(lat);
+    // Near a pole a ring may be too small to store: the cap goes on without it.
+    if (unresolved_ring(r * std::fabs(c), l.centre)) continue;
     Index* next = other(last);
-    ring(l.ring_at(std::sin(lat), std::cos(lat)), next);
+    ring(l.ring_at(std::sin(lat), c), next, last, j + 1 == steps ? to_index : nullptr);
     band(last, next);
     last = next;
   }
@@ -533,14 +633,56 @@ void TubeMesher::sweep(const Latitude& l, double from, double to, const Index* f
 TubeMesher::Index TubeMesher::vertex(const Vector3& position, const Vector3& normal,
                                      uint32_t paint) {
   sink_.vertex(position, normal, paint);
+  stored_[next_ & (stored_count_ - 1)] = stored(position);
   return next_++;
 }
 
-void TubeMesher::ring(const Ring& r, Index* out) {
+const Vector3* TubeMesher::stored_at(Index i) const {
+  if (next_ - i <= stored_count_) return &stored_[i & (stored_count_ - 1)];
+  // Older vertices a triangle names are a loop's first ring.
+  for (int k = 0; k < m_.sides; ++k) {
+    if (first_index_[k] == i) return &first_stored_[k];
+  }
+  return nullptr;
+}
+
+bool TubeMesher::stored_near(Index i, const Vector3& q) const {
+  const Vector3* at = next_ - i <= stored_count_ ? &stored_[i & (stored_count_ - 1)] : stored_at(i);
+  if (at == nullptr) return false;
+  const Vector3& o = *at;
+  // Most vertices stand far from their fellows: one coordinate tells. A float's
+  // neighbours about v are within |v| 2^-23.
+  if (!(std::fabs(o.x - q.x) <= std::fabs(q.x) * 0x1p-22 + 0x1p-148)) return false;
+  // Decimals are coarse: their neighbours are apart in a mesh that is sound.
+  if (settings_.stored_decimals >= 0) return o.x == q.x && o.y == q.y && o.z == q.z;
+  const auto next_to = [](double a, double b) {
+    if (a == b) return true;
+    // Neighbouring floats of one sign: their bits, as integers, are 1 apart.
+    const auto ia = std::bit_cast<int32_t>(static_cast<float>(a)),
+               ib = std::bit_cast<int32_t>(static_cast<float>(b));
+    return (ia ^ ib) >= 0 && (ia - ib == 1 || ib - ia == 1);
+  };
+  return next_to(o.x, q.x) && next_to(o.y, q.y) && next_to(o.z, q.z);
+}
+
+TubeMesher::Index TubeMesher::vertex(const Vector3& position, const Vector3& normal,
+                                     uint32_t paint, const Index* before, int k,
+                                     const Index* after) {
+  const Vector3 q = stored(position);
+  // Only its fellow: the edge between them is a side of their quad, which goes.
+  if (stored_near(before[k], q)) return before[k];
+  if (after != nullptr && stored_near(after[k], q)) return after[k];
+  sink_.vertex(position, normal, paint);
+  stored_[next_ & (stored_count_ - 1)] = q;
+  return next_++;
+}
+
+void TubeMesher::ring(const Ring& r, Index* out, const Index* partner, const Index* next) {
   const double scale = m_.vertex_scale * r.radius;
   for (int k = 0; k < m_.sides; ++k) {
     const Vector3 d = r.direction(m_, k);
-    out[k] = vertex(r.centre + scale * d, d, r.paint);
+    out[k] = partner != nullptr ? vertex(r.centre + scale * d, d, r.paint, partner, k, next)
+                                : vertex(r.centre + scale * d, d, r.paint);
   }
 }
 
@@ -549,12 +691,48 @@ void TubeMesher::point(const Vector3& position, const Vector3& normal, uint32_t 
   std::fill(out, out + m_.sides, vertex(position, normal, paint));
 }
 
-void TubeMesher::band(const Index* a, const Index* b) {
+void TubeMesher::band(const Index* a, const Index* b, bool near) {
   const int n = m_.sides;
   for (int k = 0; k < n; ++k) {
     const int k1 = k + 1 == n ? 0 : k + 1;
-    triangle(a[k], a[k1], b[k1]);
-    triangle(a[k], b[k1], b[k]);
+    quad(a[k], a[k1], b[k], b[k1], false, near);
+  }
+}
+
+bool TubeMesher::flat(Index a, Index b, Index c) const {
+  if (a == b || b == c || a == c) return false;  // left out in any case
+  const uint64_t mask = stored_count_ - 1;
+  const bool recent = next_ - std::min({a, b, c}) <= stored_count_;
+  const Vector3 *p = recent ? &stored_[a & mask] : stored_at(a),
+                *q = recent ? &stored_[b & mask] : stored_at(b),
+                *r = recent ? &stored_[c & mask] : stored_at(c);
+  if (p == nullptr || q == nullptr || r == nullptr) return false;
+  // Exact: the stored numbers have 24 bits (or are whole), their products 50.
+  // Most triangles are told by one component.
+  const Vector3 u = *q - *p, v = *r - *p;
+  if (u.x * v.y - u.y * v.x != 0.0) return false;
+  const Vector3 n = cross(u, v);
+  return n.x == 0.0 && n.y == 0.0 && n.z == 0.0;
+}
+
+void TubeMesher::quad(Index a, Index a1, Index b, Index b1, bool across, bool near) {
+  // A vertex that is its neighbour's on the other ring (a merge, or the stored
+  // numbers) is a diagonal's end: by that diagonal, the quad has no triangles.
+  if (b == a1 || b1 == a) {
+    across = b == a1;
+  } else if (near && (!across ? flat(a, a1, b1) || flat(a, b1, b)
+                              : flat(a, a1, b) || flat(a1, b1, b))) {
+    // Where the format's numbers flatten a triangle of one diagonal, the other.
+    if (!(!across ? flat(a, a1, b) || flat(a1, b1, b) : flat(a, a1, b1) || flat(a, b1, b))) {
+      across = !across;
+    }
+  }
+  if (across) {
+    triangle(a, a1, b);
+    triangle(a1, b1, b);
+  } else {
+    triangle(a, a1, b1);
+    triangle(a, b1, b);
   }
 }
 

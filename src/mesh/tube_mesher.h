@@ -20,6 +20,9 @@ struct TubeSettings {
   // the mesh is final before finish(). Without it, every piece is final once the
   // next begins.
   bool may_close = true;
+  // What the format stores of a coordinate: a 32-bit float (-1), or this many
+  // decimals. What is too small for those numbers is left out (see below).
+  int stored_decimals = -1;
 };
 
 // A dot and the value its vertices carry.
@@ -42,6 +45,18 @@ struct PaintedDot {
 // A dot repeated with its radius is the same sphere: the piece goes on through it.
 // A radius draws as its absolute value. The same calls give the same output, and
 // memory does not grow with the number of dots.
+//
+// The mesh holds in the format's numbers: no triangle has two corners stored at one
+// place or no area there. A radius whose ring would be too small for those numbers
+// at its dot counts as 0, a connector whose rings or length would be (where its
+// band reaches) is left out, as one sphere inside the other, a sphere's ring too
+// small near its pole is left out of its cap, a vertex stored where (in floats, or
+// next to where) its fellow on the ring beside it is stored is that vertex, and a
+// zone's quad whose triangle those numbers would flatten takes its other diagonal.
+// Where the rings' scaling would carry the ring on the larger sphere past the other
+// (a cone nearly as steep as the spheres allow), both rings stand nearer their
+// spheres' equators, so that the band keeps half the cone's length along the axis
+// and the piece is not turned inside out.
 //
 // A sphere called right after another that it does not repeat (a break, a tree's
 // branch, spheres alone) begins a piece that owes nothing to what came before: its
@@ -102,6 +117,16 @@ class TubeMesher {
   };
 
   Step measure(const PaintedDot& prev, const PaintedDot& cur) const;
+  // The dot with a radius of 0 where its ring would be too small to store.
+  PaintedDot fitted(const PaintedDot& d) const;
+  // The distance between the format's neighbouring numbers about `at`, `reach` around.
+  double grid_step(const Vector3& at, double reach) const;
+  // Whether a ring of that radius about `at` (or a length there) is too small for
+  // the format's numbers to keep its shape.
+  bool unresolved_ring(double ring_radius, const Vector3& at) const;
+  bool unresolved_length(double length, const Vector3& at, double reach) const;
+  // A position as the format stores it.
+  Vector3 stored(const Vector3& p) const;
   // The angle a piece apart turns its first frame by, under one vertex step.
   double start_spin(const DotPoint& at, const Vector3& axis) const;
   // Ends the held sphere's part of its piece: a cap, or the whole sphere.
@@ -145,17 +170,46 @@ class TubeMesher {
              const Index* to_index);
 
   Index vertex(const Vector3& position, const Vector3& normal, uint32_t paint);
-  void ring(const Ring& r, Index* out);
+  // The same as vertex k of a ring, or vertex k of the ring `before` it or of the
+  // ring `after` it (where that is made already) where the format would store the
+  // two at one place or at neighbouring numbers: the faces between them would be
+  // slivers that those numbers flatten.
+  Index vertex(const Vector3& position, const Vector3& normal, uint32_t paint,
+               const Index* before, int k, const Index* after = nullptr);
+  // The stored place of a vertex a triangle may still name, or null.
+  const Vector3* stored_at(Index i) const;
+  // Whether vertex i is stored at q (or, in floats, at numbers next to q's).
+  bool stored_near(Index i, const Vector3& q) const;
+  void ring(const Ring& r, Index* out, const Index* partner = nullptr,
+            const Index* next = nullptr);
   void point(const Vector3& position, const Vector3& normal, uint32_t paint, Index* out);
   // The triangles between ring `a` and ring `b` ahead of it along their axis; a
   // triangle that names a vertex twice (a point, a shared vertex) is left out.
-  void band(const Index* a, const Index* b);
+  // `near`: the rings may stand within a few of the format's numbers of each other
+  // (a zone's rings on one sphere); others are apart by a ring's edge or more.
+  void band(const Index* a, const Index* b, bool near = false);
+  // The two triangles of the quad between a, a1 on one ring and b, b1 on the next:
+  // by the diagonal a-b1, or a1-b `across`, unless, `near`, the format's numbers
+  // would flatten one of them and not one of the other's.
+  void quad(Index a, Index a1, Index b, Index b1, bool across, bool near);
+  // Whether the triangle has three corners and no area in the format's numbers.
+  bool flat(Index a, Index b, Index c) const;
   void triangle(Index a, Index b, Index c);
 
   const MeshAccuracy m_;
   const TubeSettings settings_;
   MeshSink& sink_;
   Index next_ = 0;
+  double decimal_step_ = 0, decimal_scale_ = 1;  // 10^-d and 10^d, for decimals
+  // The stored places of the latest vertices, by index modulo their count.
+  uint64_t stored_count_ = 0;  // a power of 2
+  std::vector<Vector3> stored_;
+
+  // Under connectors_only, the end ring of the last connector: the next one that
+  // would start with a ring on it is turned by half a vertex step instead.
+  bool end_ring_ = false;
+  Vector3 end_centre_, end_axis_;
+  double end_radius_ = 0;
 
   Held held_;
   std::vector<Index> tip_;  // the last ring of the open piece, or a point N times
@@ -170,6 +224,7 @@ class TubeMesher {
   Latitude first_ring_;
   DotPoint first_dot_, first_next_;  // the first connector's two dots
   std::vector<Index> first_index_;
+  std::vector<Vector3> first_stored_;  // its stored places
   bool closing_band_ = false;  // the connector band being made closes a loop
 
   // The frame carried along the connectors, and the axis it lies across.

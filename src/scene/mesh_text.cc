@@ -22,7 +22,8 @@ class MeshText final : public SceneText {
   MeshText(const RunSettings& s, std::unique_ptr<MeshWriter> writer)
       : s_(s),
         writer_(std::move(writer)),
-        mesher_(TubeSettings{s.sides, s.connectors_only, s.cylinders_only, s.close_chain},
+        mesher_(TubeSettings{s.sides, s.connectors_only, s.cylinders_only, s.close_chain,
+                             writer_->stored_decimals()},
                 *writer_, writer_->parts(), s.in_turn ? 1 : cores_allowed()) {}
 
   // A binary file has no comment box, and nothing to declare.

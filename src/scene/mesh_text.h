@@ -38,6 +38,8 @@ class MeshWriter : public MeshSink {
   // The writer as one that takes its mesh in parts made on several threads, or null
   // for one that takes every vertex and triangle in order.
   virtual PartWriter* parts() { return nullptr; }
+  // What the format stores of a coordinate: a 32-bit float (-1), or this many decimals.
+  virtual int stored_decimals() const { return -1; }
 };
 
 // A part's vertex records after what `out` holds, its triangles after those of

@@ -49,6 +49,8 @@ class ObjWriter final : public MeshWriter {
     }
   }
 
+  int stored_decimals() const override { return s_.precision; }
+
   void end(const SceneExtents& scene) override {
     if (s_.bounds || s_.bounds_only) out_.write(extents_comment("# ", scene, s_.precision));
   }
