@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <numbers>
 #include <sstream>
 #include <stdexcept>
@@ -183,6 +184,15 @@ std::vector<StoredCase> stored_cases() {
       {"nearly tangent branch", soma, plain, {dot_lines({{1.93, 0, 0, 0.0772}})}},
       {"stub on a soma", big_soma, plain, {dot_lines({{4.505, 0, 0, 0.5}})}},
       {"stub on a soma further out", big_soma, plain, {dot_lines({{4.51, 0, 0, 0.5}})}},
+      // Back from a sphere far larger than either neighbour, to the first place with a
+      // larger radius: the return tube would fold over the incoming one.
+      {"sharp reversal to a larger radius",
+       dot_lines({{0.0094261253312428323, -0.049591616002399856, -0.056616847619907082, 0},
+                  {-0.032973700415276426, -0.097819535845430711, -0.039274972483792428,
+                   0.066511146373611829},
+                  {0.0094261253312428323, -0.049591616002399856, -0.056616847619907082,
+                   2e-06}}),
+       plain, {}},
       // Connectors apart that meet at a dot.
       {"/co straight", dot_lines({{0, 0, 0, 1}, {2, 0, 0, 1}, {4, 0, 0, 1}}), co, {}},
       {"/co back", dot_lines({{0, 0, 0, 1}, {2, 0, 0, 1}, {0, 0, 0, 1}}), co, {}},
@@ -214,9 +224,14 @@ TEST(TubeMesher, EveryPieceHoldsInTheFormatsNumbers) {
 // Chains of what the numbers hold worst, drawn at random the same on every run:
 // radii from 1e-9 to 2 far from the origin, steps from 1e-7, spheres all but inside
 // the one before, dots repeated, reversals, radii of 0 and breaks, at sides of 3 to
-// 256, in floats and in 1 to 6 decimals.
+// 256, in floats and in 1 to 6 decimals. ZERB_NASTY_CHAINS and ZERB_NASTY_SEED, where
+// set, search further: that many chains, from another seed.
 TEST(TubeMesher, RandomNastyChainsHoldInTheFormatsNumbers) {
+  const char* count_text = std::getenv("ZERB_NASTY_CHAINS");
+  const char* seed_text = std::getenv("ZERB_NASTY_SEED");
+  const int chains = count_text != nullptr ? std::atoi(count_text) : 600;
   uint64_t state = 0x2545f4914f6cdd1du;
+  if (seed_text != nullptr) state ^= std::strtoull(seed_text, nullptr, 10) * 0x9e3779b97f4a7c15u;
   const auto next = [&] {
     state ^= state >> 12;
     state ^= state << 25;
@@ -227,7 +242,7 @@ TEST(TubeMesher, RandomNastyChainsHoldInTheFormatsNumbers) {
     return std::exp(std::log(low) + (std::log(high) - std::log(low)) * next());
   };
   const int sides_of[] = {3, 4, 5, 6, 7, 8, 12, 16, 24, 31, 48, 256};
-  for (int round = 0; round < 600; ++round) {
+  for (int round = 0; round < chains; ++round) {
     MeshRun run;
     run.sides = sides_of[next() < 0.05 ? 11 : static_cast<int>(next() * 10.9999)];
     const double kind = next();
@@ -279,7 +294,7 @@ TEST(TubeMesher, RandomNastyChainsHoldInTheFormatsNumbers) {
         what << " " << row[0] << " " << row[1] << " " << row[2] << " " << row[3] << ",";
       }
     }
-    ASSERT_EQ(stored_fault(mesh, run.stored_decimals, false), "") << what.str();
+    EXPECT_EQ(stored_fault(mesh, run.stored_decimals, false), "") << what.str();
   }
 }
 

@@ -148,6 +148,7 @@ TubeMesher::Step TubeMesher::measure(const PaintedDot& prev, const PaintedDot& c
     // centres where the cone narrows, behind them where it widens.
     s.sin_lat = (c.narrowing ? 1.0 : -1.0) * (c.big_offset / c.big_radius);
     s.cos_lat = c.big_ring_radius / c.big_radius;
+    s.tangent_lat = std::atan2(s.sin_lat, s.cos_lat);
     // The vertices' scale carries each ring along the axis by T times its offset
     // there: on a cone nearly as steep as the spheres allow, the larger sphere's
     // ring would come near the other's or pass it, and the band run backwards.
@@ -293,8 +294,18 @@ void TubeMesher::connector(const PaintedDot& given_prev, const PaintedDot& given
   // every vertex where it should be: its faces' diagonals then suit the turn.
   const bool closes_loop = closing && s.end == End::kSphere && first_kept_ &&
                            same_place(cur.dot, first_dot_);
-  const Latitude start{p, s.start_radius, s.axis, frame_, s.sin_lat, s.cos_lat, prev.paint};
-  switch (s.start) {
+  Latitude start{p, s.start_radius, s.axis, frame_, s.sin_lat, s.cos_lat, prev.paint};
+  End start_end = s.start;
+  if (start_end == End::kSphere && held_.incoming && !closes_loop && folds(s)) {
+    // The zone between the rings would fold the return tube through the incoming
+    // one: the piece ends with this sphere, and the next starts flat inside it, its
+    // ring turned half a step off the other's, which it may all but meet.
+    settle();
+    start_end = End::kFlat;
+    frame_ = spun(frame_, s.axis, m_.half_step);
+    start.frame = frame_;
+  }
+  switch (start_end) {
     case End::kSphere:
       if (held_.incoming) {
         zone(held_.in, start, turn, nullptr, closes_loop);
@@ -340,6 +351,7 @@ void TubeMesher::connector(const PaintedDot& given_prev, const PaintedDot& given
       held_.incoming = true;
       held_.awaiting_sphere = !closing;
       held_.in = end;
+      held_.in_cap = kQuarterTurn + s.tangent_lat;
       break;
     case End::kPoint:
       point(c, s.axis, cur.paint, ring_a_.data());
@@ -356,6 +368,17 @@ void TubeMesher::connector(const PaintedDot& given_prev, const PaintedDot& given
       end_axis_ = s.axis;
       break;
   }
+}
+
+bool TubeMesher::folds(const Step& s) const {
+  // The sphere's part within each cone is a cap: the incoming one about -in.axis,
+  // the outgoing one about the axis, of 90 degrees less the latitude where the cone
+  // touches. Where the outgoing cap holds the incoming one, the return tube runs
+  // over the incoming one, its ring beyond the other's on the sphere.
+  const double out_cap = kQuarterTurn - s.tangent_lat;
+  const double between = std::acos(std::clamp(-dot(held_.in.axis, s.axis), -1.0, 1.0));
+  // Cones the same but for rounding (both from a point) are one tube twice, not a fold.
+  return between + held_.in_cap < out_cap - 1e-9;
 }
 
 void TubeMesher::finish() {

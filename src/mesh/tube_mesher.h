@@ -102,6 +102,7 @@ class TubeMesher {
     Vector3 axis;
     double start_radius = 0, end_radius = 0;
     double sin_lat = 0, cos_lat = 1;
+    double tangent_lat = 0;  // the latitude where the cone touches, rings not moved
     End start = End::kFlat, end = End::kFlat;
   };
 
@@ -114,6 +115,7 @@ class TubeMesher {
     bool incoming = false;         // a connector's ring `in` ends on it
     bool awaiting_sphere = false;  // that connector's own sphere call is still to come
     Latitude in;
+    double in_cap = 0;  // the angle of the cap the incoming cone holds, about -in.axis
   };
 
   Step measure(const PaintedDot& prev, const PaintedDot& cur) const;
@@ -129,6 +131,9 @@ class TubeMesher {
   Vector3 stored(const Vector3& p) const;
   // The angle a piece apart turns its first frame by, under one vertex step.
   double start_spin(const DotPoint& at, const Vector3& axis) const;
+  // Whether the zone from the incoming ring `in` to the outgoing `out` on one
+  // sphere would fold the tubes over each other (a sharp turn back).
+  bool folds(const Step& s) const;
   // Ends the held sphere's part of its piece: a cap, or the whole sphere.
   void settle();
   // The last connector of a loop, from the open ring to the first dot's ring.
