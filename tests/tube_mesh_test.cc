@@ -162,12 +162,17 @@ struct StoredCase {
   DotLines lines;
   MeshRun run;
   std::vector<DotLines> branches;  // from the first dot, drawn before
+  int sides = 0;                   // where set, only at this many (the numbers fit no other)
+  // Whether no edge runs twice once the stored vertices are joined by place: chains
+  // that turn back over their own tubes hold without area and wound outward only.
+  bool by_place = true;
 };
 
 std::vector<StoredCase> stored_cases() {
   const MeshRun plain;
   const MeshRun co = with([](MeshRun& r) { r.connectors_only = true; });
   const MeshRun two_decimals = with([](MeshRun& r) { r.stored_decimals = 2; });
+  const MeshRun closed = with([](MeshRun& r) { r.close_chain = true; });
   const DotLines soma = dot_lines({{0, 0, 0, 2}, {-3, 0, 0, 0.5}});
   const DotLines big_soma = dot_lines({{0, 0, 0, 5}, {-8, 0, 0, 0.5}});
   return {
@@ -193,6 +198,43 @@ std::vector<StoredCase> stored_cases() {
                   {0.0094261253312428323, -0.049591616002399856, -0.056616847619907082,
                    2e-06}}),
        plain, {}},
+      // Loops whose last zone comes to where their first ring is stored (turning back
+      // along their first connector), and a zone's ring that the stored numbers put
+      // on the line of its fellow's edge on the ring before (a side along an axis,
+      // coarse numbers about it): faces of no area there.
+      {.name = "loop back onto its first ring",
+       .lines = dot_lines({{71.4524943019324, 59.32229699073891, 83.93476442653589, 0.0016083},
+                           {72.20651383563047, 61.193741555916795, 84.18097070866433, 0.0016083},
+                           {72.20651383563047, 61.193741555916795, 84.18097070866433, 3.07e-09}}),
+       .run = closed, .branches = {}, .sides = 3, .by_place = false},
+      {.name = "loop back onto its first ring at 5 decimals",
+       .lines = dot_lines({{8.073937445749403, -1.0228395893478228, -3.463998761275004, 8.8081e-05},
+                           {8.075317528491636, -1.0272933693945827, -3.4596603938642128, 8.8081e-05},
+                           {8.273692688741166, -0.507977940904493, -3.0313776192245143, 6.65e-08}}),
+       .run = with([](MeshRun& r) { r.close_chain = true, r.stored_decimals = 5; }),
+       .branches = {}, .sides = 5},
+      {.name = "loop from a point back onto its first ring",
+       .lines = dot_lines({{0.654958082872109, -0.3913987659894173, -0.7223805556960008, 9.4752e-07},
+                           {0.6733380290502388, -0.29777405315859096, -0.6766012156087148, 0},
+                           {0.6732679025789958, -0.29785245452778386, -0.6766389105536084, 4.0815e-05}}),
+       .run = closed, .branches = {}, .sides = 12, .by_place = false},
+      {.name = "zone ring on its neighbour's edge",
+       .lines = dot_lines({{0.15659795720215344, -0.023174283329406273, 0.1934249523616713, 6.7647e-06},
+                           {0.3338354861548176, 0.09820015436495791, 0.12116021816855965, 0.043694},
+                           {0.3338386236780907, 0.09820782184688588, 0.1211888001724487, 0}}),
+       .run = closed, .branches = {}, .sides = 256, .by_place = false},
+      {.name = "zone ring on its neighbour's edge at 4 decimals",
+       .lines = dot_lines({{4.1244768852290905, 13.040309245144018, 10.425228695261051, 0.00019648},
+                           {4.051987174668947, 12.864948572987853, 10.610705042119527, 0.026216},
+                           {5.066554601625832, 14.970022584553341, 10.351649981304606, 0.01134}}),
+       .run = with([](MeshRun& r) { r.stored_decimals = 4; }),
+       .branches = {}, .sides = 256, .by_place = false},
+      {.name = "zone ring on its neighbour's edge at 6 decimals",
+       .lines = dot_lines({{11.195428448223213, -142.56643225971237, -143.6101784737676, 0.00059548},
+                           {8.885108743411365, -143.72756179395031, -141.98023393471675, 0.010774},
+                           {8.879958340891825, -143.73354341439187, -141.98766127805376, 1.2927e-06}}),
+       .run = with([](MeshRun& r) { r.close_chain = true, r.stored_decimals = 6; }),
+       .branches = {}, .sides = 256, .by_place = false},
       // Connectors apart that meet at a dot.
       {"/co straight", dot_lines({{0, 0, 0, 1}, {2, 0, 0, 1}, {4, 0, 0, 1}}), co, {}},
       {"/co back", dot_lines({{0, 0, 0, 1}, {2, 0, 0, 1}, {0, 0, 0, 1}}), co, {}},
@@ -204,13 +246,14 @@ std::vector<StoredCase> stored_cases() {
 TEST(TubeMesher, EveryPieceHoldsInTheFormatsNumbers) {
   for (int sides : {24, 31, 12, 5, 3, 256}) {
     for (const StoredCase& c : stored_cases()) {
+      if (c.sides != 0 && c.sides != sides) continue;
       SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(sides) + " sides");
       MeshRun run = c.run;
       run.sides = sides;
       const MeshRecord mesh =
           c.branches.empty() ? mesh_of(c.lines, run) : tree_mesh_of(c.lines, c.branches, run);
       EXPECT_EQ(closedness_fault(mesh), "");
-      EXPECT_EQ(stored_fault(mesh, run.stored_decimals, true), "");
+      EXPECT_EQ(stored_fault(mesh, run.stored_decimals, c.by_place), "");
       // What is too small draws nothing: not even vertices of its own.
       std::vector<bool> named(mesh.vertices.size());
       for (const auto& t : mesh.triangles) {

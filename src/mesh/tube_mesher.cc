@@ -513,6 +513,15 @@ void TubeMesher::spread_zone(const Latitude& in, const Latitude& out, const Turn
     }
   }
   const double r = m_.vertex_scale * in.radius;
+  if (out_given != nullptr) {
+    // A vertex the format stores where its fellow on the given ring is stored is
+    // that vertex for all the zone's rings: the faces between would be slivers.
+    for (int k = 0; k < n; ++k) {
+      if (!merged_[k] && stored_near(out_given[k], stored(in.centre + r * in_dir_[k]))) {
+        merged_[k] = 1;
+      }
+    }
+  }
   for (int k = 0; k < n; ++k) {
     if (!merged_[k]) {
       ring_a_[k] = vertex(in.centre + r * in_dir_[k], in_dir_[k], in.paint, tip_.data(), k);
@@ -531,8 +540,7 @@ void TubeMesher::spread_zone(const Latitude& in, const Latitude& out, const Turn
         ring_b_[k] = shared_[k];
       } else {
         const Vector3 d = step.direction(m_, k);
-        ring_b_[k] = vertex(in.centre + r * d, d, in.paint, ring_a_.data(), k,
-                            j + 1 == steps ? out_given : nullptr);
+        ring_b_[k] = vertex(in.centre + r * d, d, in.paint, ring_a_.data(), k, out_given);
       }
     }
     band(ring_a_.data(), ring_b_.data(), true);
@@ -695,9 +703,33 @@ TubeMesher::Index TubeMesher::vertex(const Vector3& position, const Vector3& nor
   // Only its fellow: the edge between them is a side of their quad, which goes.
   if (stored_near(before[k], q)) return before[k];
   if (after != nullptr && stored_near(after[k], q)) return after[k];
+  // Where the format's numbers put it on the line of its fellow's edge, nearer its
+  // fellow than that edge's middle (a ring whose side runs along an axis, a
+  // coordinate's step longer than the ring's bend there), every face between the
+  // two edges is a sliver.
+  const int n = m_.sides;
+  if (on_edge(before[k], before[k + 1 == n ? 0 : k + 1], q) ||
+      on_edge(before[k], before[k == 0 ? n - 1 : k - 1], q)) {
+    return before[k];
+  }
   sink_.vertex(position, normal, paint);
   stored_[next_ & (stored_count_ - 1)] = q;
   return next_++;
+}
+
+bool TubeMesher::on_edge(Index i, Index j, const Vector3& q) const {
+  if (i == j) return false;
+  const Vector3 *p = stored_at(i), *o = stored_at(j);
+  if (p == nullptr || o == nullptr) return false;
+  const Vector3 u = *o - *p, v = q - *p;
+  // Exact, as in flat().
+  if (u.x * v.y - u.y * v.x != 0.0) return false;
+  const Vector3 c = cross(u, v);
+  if (c.x != 0.0 || c.y != 0.0 || c.z != 0.0) return false;
+  const auto reach = [](const Vector3& w) {
+    return std::max({std::fabs(w.x), std::fabs(w.y), std::fabs(w.z)});
+  };
+  return 2.0 * reach(v) < reach(u);
 }
 
 void TubeMesher::ring(const Ring& r, Index* out, const Index* partner, const Index* next) {

@@ -51,8 +51,10 @@ struct PaintedDot {
 // at its dot counts as 0, a connector whose rings or length would be (where its
 // band reaches) is left out, as one sphere inside the other, a sphere's ring too
 // small near its pole is left out of its cap, a vertex stored where (in floats, or
-// next to where) its fellow on the ring beside it is stored is that vertex, and a
-// zone's quad whose triangle those numbers would flatten takes its other diagonal.
+// next to where) its fellow on the ring beside it is stored is that vertex (so is
+// one stored on the line of its fellow's edge, nearer it than the edge's middle, and
+// a loop's last zone's vertex where the first ring's is stored), and a zone's quad
+// whose triangle those numbers would flatten takes its other diagonal.
 // Where the rings' scaling would carry the ring on the larger sphere past the other
 // (a cone nearly as steep as the spheres allow), both rings stand nearer their
 // spheres' equators, so that the band keeps half the cone's length along the axis
@@ -185,6 +187,9 @@ class TubeMesher {
   const Vector3* stored_at(Index i) const;
   // Whether vertex i is stored at q (or, in floats, at numbers next to q's).
   bool stored_near(Index i, const Vector3& q) const;
+  // Whether q is stored on the line through vertices i and j, nearer i than the
+  // middle between them.
+  bool on_edge(Index i, Index j, const Vector3& q) const;
   void ring(const Ring& r, Index* out, const Index* partner = nullptr,
             const Index* next = nullptr);
   void point(const Vector3& position, const Vector3& normal, uint32_t paint, Index* out);
