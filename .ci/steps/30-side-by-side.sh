@@ -10,7 +10,7 @@ tests=$PWD/build/zerb_tests
 
 threaded='MeshFeed.*:ShapeWriter.*:OutStream.*:WorkerThread.*:TriangleSpool.*:RoomAhead.*'
 threaded+=':InputWatch.*:EarlyGeneration.*:SwcRead.*:Memory.*:SceneFile.*:MeshFormats.*'
-threaded+=':Driver*:Fault.*:-Fault.SignalsAtRandomMomentsLeaveNothing'
+threaded+=':Driver*:Fault.*:Cases/FaultyRunWaits.*:-Fault.SignalsAtRandomMomentsLeaveNothing'
 # More copies than cores, so that they wait for each other; at most twelve.
 cores=$(nproc)
 default_copies=$((cores * 2 < 4 ? 4 : cores * 2 > 12 ? 12 : cores * 2))
