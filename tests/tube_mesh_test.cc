@@ -235,6 +235,41 @@ std::vector<StoredCase> stored_cases() {
                            {8.879958340891825, -143.73354341439187, -141.98766127805376, 1.2927e-06}}),
        .run = with([](MeshRun& r) { r.close_chain = true, r.stored_decimals = 6; }),
        .branches = {}, .sides = 256, .by_place = false},
+      // Back along cones nearly as steep as their spheres allow, to a smaller radius:
+      // the rings, moved nearer the equator, put the return ring beyond the other's.
+      {.name = "sharp reversal on nearly tangent cones",
+       .lines = dot_lines({{-1.4055672279185036, -2.4583873567719263, 2.128250380088429,
+                            0.00012173895538255225},
+                           {-1.3191328295614173, -2.749604400672218, 2.2371603338855555,
+                            0.3222687575365429},
+                           {-1.4055672279185036, -2.4583873567719263, 2.128250380088429,
+                            2.135921629575636e-05}}),
+       .run = plain, .branches = {}, .sides = 12},
+      // Loops that turn sharply back on their last sphere, larger than the others, by
+      // the closing connector; and one whose closing cone comes back over its first,
+      // its cap on the first sphere holding the first one's.
+      {.name = "loop folding on a much larger last sphere",
+       .lines = dot_lines({{0.0, 0.0, -0.0, 0.05296474870879665},
+                           {-4.442958751116579e-08, 9.203928932070717e-09,
+                            -1.2924770230839207e-07, 0.05296474870879665},
+                           {-0.4808623422937445, 1.7452584391195087, -0.6363549511761395,
+                            1.9715873320421988}}),
+       .run = closed, .branches = {}, .sides = 7},
+      {.name = "loop folding on a larger last sphere",
+       .lines = dot_lines({{-0.01546229641970426, -0.2121646379839955, -0.1364516898637979,
+                            0.2004659987130157},
+                           {-0.015463387071376468, -0.21214793368949347, -0.1364662415114363,
+                            0.2004659987130157},
+                           {0.42737213830831094, -0.398950075657618, -0.59445255838298,
+                            0.8574928318600045}}),
+       .run = closed, .branches = {}, .sides = 8},
+      {.name = "loop back over its first cone",
+       .lines = dot_lines({{0.0, -0.0, 0.0, 0.022231995664079053},
+                           {-0.01427089849841642, 0.0017534817724902346, 0.012351675529510041,
+                            0.0032773797344850283},
+                           {-0.0142719335588514, 0.0017626575955576472, 0.012385593275531844,
+                            0.0032773797344850283}}),
+       .run = closed, .branches = {}, .sides = 7},
       // Connectors apart that meet at a dot.
       {"/co straight", dot_lines({{0, 0, 0, 1}, {2, 0, 0, 1}, {4, 0, 0, 1}}), co, {}},
       {"/co back", dot_lines({{0, 0, 0, 1}, {2, 0, 0, 1}, {0, 0, 0, 1}}), co, {}},
@@ -244,7 +279,7 @@ std::vector<StoredCase> stored_cases() {
 // Every piece closed and wound outward in the numbers the format stores, and no
 // triangle there without area; joined by place, no edge of four triangles.
 TEST(TubeMesher, EveryPieceHoldsInTheFormatsNumbers) {
-  for (int sides : {24, 31, 12, 5, 3, 256}) {
+  for (int sides : {24, 31, 12, 8, 7, 5, 3, 256}) {
     for (const StoredCase& c : stored_cases()) {
       if (c.sides != 0 && c.sides != sides) continue;
       SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(sides) + " sides");

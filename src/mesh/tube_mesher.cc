@@ -291,12 +291,24 @@ void TubeMesher::connector(const PaintedDot& given_prev, const PaintedDot& given
     }
   }
   // A loop's last connector is turned to meet the first ring, so its rings keep
-  // every vertex where it should be: its faces' diagonals then suit the turn.
-  const bool closes_loop = closing && s.end == End::kSphere && first_kept_ &&
-                           same_place(cur.dot, first_dot_);
+  // every vertex where it should be: its faces' diagonals then suit the turn. Where
+  // its zone there would fold (or the cone comes back over the first one, its cap
+  // holding the first one's), the loop stays open: the first ring and this one
+  // each end with their cap on that sphere, and the piece is closed as a chain is.
+  const double end_lat = std::atan2(s.sin_lat, s.cos_lat);
+  const bool closes_loop =
+      closing && s.end == End::kSphere && first_kept_ && same_place(cur.dot, first_dot_) &&
+      !folds(s.axis, kQuarterTurn + s.tangent_lat, first_ring_.axis, first_cap_) &&
+      !folds(-first_ring_.axis, first_cap_, -s.axis, kQuarterTurn + s.tangent_lat) &&
+      !folds(s.axis, kQuarterTurn + end_lat, first_ring_.axis,
+             kQuarterTurn - first_ring_.latitude());
   Latitude start{p, s.start_radius, s.axis, frame_, s.sin_lat, s.cos_lat, prev.paint};
   End start_end = s.start;
-  if (start_end == End::kSphere && held_.incoming && !closes_loop && folds(s)) {
+  // On the closing connector too: the loop then opens at this sphere, one piece.
+  if (start_end == End::kSphere && held_.incoming &&
+      (folds(held_.in.axis, held_.in_cap, s.axis, kQuarterTurn - s.tangent_lat) ||
+       folds(held_.in.axis, kQuarterTurn + held_.in.latitude(), s.axis,
+             kQuarterTurn - start.latitude()))) {
     // The zone between the rings would fold the return tube through the incoming
     // one: the piece ends with this sphere, and the next starts flat inside it, its
     // ring turned half a step off the other's, which it may all but meet.
@@ -318,6 +330,7 @@ void TubeMesher::connector(const PaintedDot& given_prev, const PaintedDot& given
           first_ring_ = start;
           first_dot_ = prev.dot;
           first_next_ = cur.dot;
+          first_cap_ = kQuarterTurn - s.tangent_lat;
           first_index_ = tip_;
           for (int k = 0; k < m_.sides; ++k) first_stored_[k] = *stored_at(tip_[k]);
         } else {
@@ -370,15 +383,16 @@ void TubeMesher::connector(const PaintedDot& given_prev, const PaintedDot& given
   }
 }
 
-bool TubeMesher::folds(const Step& s) const {
-  // The sphere's part within each cone is a cap: the incoming one about -in.axis,
-  // the outgoing one about the axis, of 90 degrees less the latitude where the cone
-  // touches. Where the outgoing cap holds the incoming one, the return tube runs
-  // over the incoming one, its ring beyond the other's on the sphere.
-  const double out_cap = kQuarterTurn - s.tangent_lat;
-  const double between = std::acos(std::clamp(-dot(held_.in.axis, s.axis), -1.0, 1.0));
+bool TubeMesher::folds(const Vector3& in_axis, double in_cap, const Vector3& out_axis,
+                       double out_cap) {
+  // The sphere's part within each cone is a cap: the incoming one about -in_axis,
+  // the outgoing one about out_axis. Where the outgoing cap holds the incoming one,
+  // the return tube runs over the incoming one, its ring beyond the other's on the
+  // sphere. The caps where the cones touch tell it, and so do those the rings
+  // bound, where a cone nearly as steep as its spheres allow moves them.
+  const double between = std::acos(std::clamp(-dot(in_axis, out_axis), -1.0, 1.0));
   // Cones the same but for rounding (both from a point) are one tube twice, not a fold.
-  return between + held_.in_cap < out_cap - 1e-9;
+  return between + in_cap < out_cap - 1e-9;
 }
 
 void TubeMesher::finish() {

@@ -58,7 +58,13 @@ struct PaintedDot {
 // Where the rings' scaling would carry the ring on the larger sphere past the other
 // (a cone nearly as steep as the spheres allow), both rings stand nearer their
 // spheres' equators, so that the band keeps half the cone's length along the axis
-// and the piece is not turned inside out.
+// and the piece is not turned inside out. Where a sharp turn back would fold the
+// tubes over each other on a sphere (the return cone's cap there, where it touches
+// or where its ring stands, holding the incoming one's), the piece ends with that
+// sphere and the next starts flat inside it; a loop's closing connector too, which
+// opens the loop there. A loop whose closing zone would fold so on the first sphere,
+// or whose closing cone's cap there holds the first one's, stays open: each ring
+// ends with its cap on that sphere.
 //
 // A sphere called right after another that it does not repeat (a break, a tree's
 // branch, spheres alone) begins a piece that owes nothing to what came before: its
@@ -133,9 +139,11 @@ class TubeMesher {
   Vector3 stored(const Vector3& p) const;
   // The angle a piece apart turns its first frame by, under one vertex step.
   double start_spin(const DotPoint& at, const Vector3& axis) const;
-  // Whether the zone from the incoming ring `in` to the outgoing `out` on one
-  // sphere would fold the tubes over each other (a sharp turn back).
-  bool folds(const Step& s) const;
+  // Whether the zone on one sphere from a cone's cap of `in_cap` about -in_axis
+  // to one of `out_cap` about out_axis would fold the tubes over each other (a
+  // sharp turn back): where the outgoing cap holds the incoming one.
+  static bool folds(const Vector3& in_axis, double in_cap, const Vector3& out_axis,
+                    double out_cap);
   // Ends the held sphere's part of its piece: a cap, or the whole sphere.
   void settle();
   // The last connector of a loop, from the open ring to the first dot's ring.
@@ -233,6 +241,7 @@ class TubeMesher {
   bool first_kept_ = false;
   Latitude first_ring_;
   DotPoint first_dot_, first_next_;  // the first connector's two dots
+  double first_cap_ = 0;  // the angle of the cap the first cone holds, about its axis
   std::vector<Index> first_index_;
   std::vector<Vector3> first_stored_;  // its stored places
   bool closing_band_ = false;  // the connector band being made closes a loop
