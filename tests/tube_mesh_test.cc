@@ -270,6 +270,25 @@ std::vector<StoredCase> stored_cases() {
                            {-0.0142719335588514, 0.0017626575955576472, 0.012385593275531844,
                             0.0032773797344850283}}),
        .run = closed, .branches = {}, .sides = 7},
+      // Zone rings that slide along themselves, a half and a whole step round from the
+      // ring before (a side along a coarse float's line): stored halfway along their
+      // fellow's edge, or where their fellow's neighbour is.
+      {.name = "zone ring slid half a step",
+       .lines = dot_lines({{435.58580595634885, -762.0900771942552, 544.4906653384523,
+                            0.013762534460182843},
+                           {435.50013872585674, -762.137760263749, 544.5676702317359,
+                            0.12066955074299245},
+                           {435.58580547824835, -762.0900763568434, 544.4906657078442,
+                            4.465504464876016e-09}}),
+       .run = plain, .branches = {}, .sides = 256, .by_place = false},
+      {.name = "zone ring turned a whole step",
+       .lines = dot_lines({{-0.0017079595217746133, 0.0012591020479033666, 0.004055105230293166,
+                            0.006722067557518229},
+                           {-0.0049083905863387435, 0.007480320455878901, 0.004335621281529139,
+                            8.947418073799929e-07},
+                           {-0.004865077686353875, 0.00749556573981598, 0.0043395794381681455,
+                            8.947418073799929e-07}}),
+       .run = closed, .branches = {}, .sides = 256, .by_place = false},
       // Connectors apart that meet at a dot.
       {"/co straight", dot_lines({{0, 0, 0, 1}, {2, 0, 0, 1}, {4, 0, 0, 1}}), co, {}},
       {"/co back", dot_lines({{0, 0, 0, 1}, {2, 0, 0, 1}, {0, 0, 0, 1}}), co, {}},

@@ -527,6 +527,7 @@ void TubeMesher::spread_zone(const Latitude& in, const Latitude& out, const Turn
     }
   }
   const double r = m_.vertex_scale * in.radius;
+  Index fresh = next_;  // the first vertex made for the ring before
   if (out_given != nullptr) {
     // A vertex the format stores where its fellow on the given ring is stored is
     // that vertex for all the zone's rings: the faces between would be slivers.
@@ -549,16 +550,18 @@ void TubeMesher::spread_zone(const Latitude& in, const Latitude& out, const Turn
   connector_band(ring_a_.data());
   for (int j = 1; j < steps; ++j) {
     const Ring step = step_ring(j);
+    const Index made = next_;
     for (int k = 0; k < n; ++k) {
       if (merged_[k]) {
         ring_b_[k] = shared_[k];
       } else {
         const Vector3 d = step.direction(m_, k);
-        ring_b_[k] = vertex(in.centre + r * d, d, in.paint, ring_a_.data(), k, out_given);
+        ring_b_[k] = vertex(in.centre + r * d, d, in.paint, ring_a_.data(), k, out_given, fresh);
       }
     }
     band(ring_a_.data(), ring_b_.data(), true);
     ring_a_.swap(ring_b_);
+    fresh = made;
   }
   last_zone_ring(in, shared_.data(), out_given);
 }
@@ -712,13 +715,13 @@ bool TubeMesher::stored_near(Index i, const Vector3& q) const {
 
 TubeMesher::Index TubeMesher::vertex(const Vector3& position, const Vector3& normal,
                                      uint32_t paint, const Index* before, int k,
-                                     const Index* after) {
+                                     const Index* after, Index fresh) {
   const Vector3 q = stored(position);
   // Only its fellow: the edge between them is a side of their quad, which goes.
   if (stored_near(before[k], q)) return before[k];
   if (after != nullptr && stored_near(after[k], q)) return after[k];
-  // Where the format's numbers put it on the line of its fellow's edge, nearer its
-  // fellow than that edge's middle (a ring whose side runs along an axis, a
+  // Where the format's numbers put it on the line of its fellow's edge, no further
+  // from its fellow than that edge's middle (a ring whose side runs along an axis, a
   // coordinate's step longer than the ring's bend there), every face between the
   // two edges is a sliver.
   const int n = m_.sides;
@@ -726,9 +729,27 @@ TubeMesher::Index TubeMesher::vertex(const Vector3& position, const Vector3& nor
       on_edge(before[k], before[k == 0 ? n - 1 : k - 1], q)) {
     return before[k];
   }
+  // A zone's ring turned a whole step round from the one before (a ring that slides
+  // along itself): stored where its fellow's neighbour is, or on the line of their
+  // edge nearer that neighbour, it is the neighbour, and the quad between goes by
+  // its diagonal. Only vertices new on the ring before: a neighbour carried on from
+  // further back would fold the band onto the one before it.
+  const Index left = before[k == 0 ? n - 1 : k - 1], right = before[k + 1 == n ? 0 : k + 1];
+  if (std::min({left, before[k], right}) >= fresh) {
+    for (const Index m : {left, right}) {
+      if (stored_near(m, q) || (on_edge(m, before[k], q) && between(before[k], m, q))) {
+        return m;
+      }
+    }
+  }
   sink_.vertex(position, normal, paint);
   stored_[next_ & (stored_count_ - 1)] = q;
   return next_++;
+}
+
+bool TubeMesher::between(Index i, Index j, const Vector3& q) const {
+  const Vector3 *p = stored_at(i), *o = stored_at(j);
+  return p != nullptr && o != nullptr && dot(q - *p, *o - *p) >= 0.0 && dot(q - *o, *p - *o) >= 0.0;
 }
 
 bool TubeMesher::on_edge(Index i, Index j, const Vector3& q) const {
@@ -743,7 +764,7 @@ bool TubeMesher::on_edge(Index i, Index j, const Vector3& q) const {
   const auto reach = [](const Vector3& w) {
     return std::max({std::fabs(w.x), std::fabs(w.y), std::fabs(w.z)});
   };
-  return 2.0 * reach(v) < reach(u);
+  return 2.0 * reach(v) <= reach(u);
 }
 
 void TubeMesher::ring(const Ring& r, Index* out, const Index* partner, const Index* next) {

@@ -4,6 +4,7 @@
 #define ZERB_MESH_TUBE_MESHER_H_
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "input/dot.h"
@@ -52,8 +53,10 @@ struct PaintedDot {
 // band reaches) is left out, as one sphere inside the other, a sphere's ring too
 // small near its pole is left out of its cap, a vertex stored where (in floats, or
 // next to where) its fellow on the ring beside it is stored is that vertex (so is
-// one stored on the line of its fellow's edge, nearer it than the edge's middle, and
-// a loop's last zone's vertex where the first ring's is stored), and a zone's quad
+// one stored on the line of its fellow's edge, no further than the edge's middle, and
+// a loop's last zone's vertex where the first ring's is stored; a zone ring's vertex
+// stored where its fellow's neighbour is, or on their edge nearer it, is that
+// neighbour, where the ring before made both and their other neighbour), and a zone's quad
 // whose triangle those numbers would flatten takes its other diagonal.
 // Where the rings' scaling would carry the ring on the larger sphere past the other
 // (a cone nearly as steep as the spheres allow), both rings stand nearer their
@@ -188,16 +191,20 @@ class TubeMesher {
   // The same as vertex k of a ring, or vertex k of the ring `before` it or of the
   // ring `after` it (where that is made already) where the format would store the
   // two at one place or at neighbouring numbers: the faces between them would be
-  // slivers that those numbers flatten.
+  // slivers that those numbers flatten. A zone's ring may take the neighbour of its
+  // fellow before it, where both are made from `fresh` on.
   Index vertex(const Vector3& position, const Vector3& normal, uint32_t paint,
-               const Index* before, int k, const Index* after = nullptr);
+               const Index* before, int k, const Index* after = nullptr,
+               Index fresh = std::numeric_limits<Index>::max());
   // The stored place of a vertex a triangle may still name, or null.
   const Vector3* stored_at(Index i) const;
   // Whether vertex i is stored at q (or, in floats, at numbers next to q's).
   bool stored_near(Index i, const Vector3& q) const;
   // Whether q is stored on the line through vertices i and j, nearer i than the
-  // middle between them.
+  // middle between them or at it.
   bool on_edge(Index i, Index j, const Vector3& q) const;
+  // Whether q is stored no further out than vertices i and j along their edge.
+  bool between(Index i, Index j, const Vector3& q) const;
   void ring(const Ring& r, Index* out, const Index* partner = nullptr,
             const Index* next = nullptr);
   void point(const Vector3& position, const Vector3& normal, uint32_t paint, Index* out);
