@@ -695,7 +695,7 @@ const Vector3* TubeMesher::stored_at(Index i) const {
 }
 
 bool TubeMesher::stored_near(Index i, const Vector3& q) const {
-  const Vector3* at = next_ - i <= stored_count_ ? &stored_[i & (stored_count_ - 1)] : stored_at(i);
+  const Vector3* at = stored_at(i);
   if (at == nullptr) return false;
   const Vector3& o = *at;
   // Most vertices stand far from their fellows: one coordinate tells. A float's
@@ -757,10 +757,7 @@ bool TubeMesher::on_edge(Index i, Index j, const Vector3& q) const {
   const Vector3 *p = stored_at(i), *o = stored_at(j);
   if (p == nullptr || o == nullptr) return false;
   const Vector3 u = *o - *p, v = q - *p;
-  // Exact, as in flat().
-  if (u.x * v.y - u.y * v.x != 0.0) return false;
-  const Vector3 c = cross(u, v);
-  if (c.x != 0.0 || c.y != 0.0 || c.z != 0.0) return false;
+  if (!parallel(u, v)) return false;
   const auto reach = [](const Vector3& w) {
     return std::max({std::fabs(w.x), std::fabs(w.y), std::fabs(w.z)});
   };
@@ -791,15 +788,14 @@ void TubeMesher::band(const Index* a, const Index* b, bool near) {
 
 bool TubeMesher::flat(Index a, Index b, Index c) const {
   if (a == b || b == c || a == c) return false;  // left out in any case
-  const uint64_t mask = stored_count_ - 1;
-  const bool recent = next_ - std::min({a, b, c}) <= stored_count_;
-  const Vector3 *p = recent ? &stored_[a & mask] : stored_at(a),
-                *q = recent ? &stored_[b & mask] : stored_at(b),
-                *r = recent ? &stored_[c & mask] : stored_at(c);
+  const Vector3 *p = stored_at(a), *q = stored_at(b), *r = stored_at(c);
   if (p == nullptr || q == nullptr || r == nullptr) return false;
+  return parallel(*q - *p, *r - *p);
+}
+
+bool TubeMesher::parallel(const Vector3& u, const Vector3& v) {
   // Exact: the stored numbers have 24 bits (or are whole), their products 50.
-  // Most triangles are told by one component.
-  const Vector3 u = *q - *p, v = *r - *p;
+  // Most pairs are told by one component.
   if (u.x * v.y - u.y * v.x != 0.0) return false;
   const Vector3 n = cross(u, v);
   return n.x == 0.0 && n.y == 0.0 && n.z == 0.0;

@@ -219,6 +219,9 @@ class TubeMesher {
   void quad(Index a, Index a1, Index b, Index b1, bool across, bool near);
   // Whether the triangle has three corners and no area in the format's numbers.
   bool flat(Index a, Index b, Index c) const;
+  // Whether stored differences `u` and `v` lie on one line (their cross product is
+  // exactly 0).
+  static bool parallel(const Vector3& u, const Vector3& v);
   void triangle(Index a, Index b, Index c);
 
   const MeshAccuracy m_;
