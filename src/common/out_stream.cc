@@ -25,18 +25,21 @@ void OutStream::hand_over() {
     return;
   }
   if (len_ == 0) return;
-  if (repeated_ > 0) {
-    const size_t skip = taken_already(len_);
-    std::memmove(buf_.get(), buf_.get() + skip, len_ - skip);
-    len_ -= skip;
-    if (len_ == 0) return;
-  }
+  drop_taken(buf_.get(), len_);
+  if (len_ == 0) return;
   const size_t n = len_;
   passed_ += n;
   len_ = 0;
   target_->take(buf_, cap_, n);
   // A block another core wrote out left its cache lines shared with that core.
   if (target_->swaps_blocks()) sweep(cap_);
+}
+
+void OutStream::drop_taken(char* data, size_t& len) {
+  if (repeated_ == 0) return;
+  const size_t skip = taken_already(len);
+  std::memmove(data, data + skip, len - skip);
+  len -= skip;
 }
 
 size_t OutStream::taken_already(size_t len) {
@@ -92,12 +95,8 @@ void OutStream::write_block(std::unique_ptr<char[]>& block, size_t& cap, size_t 
   if (target_ == nullptr) return write(std::string_view(block.get(), len));
   if (len == 0) return;
   hand_over();
-  if (repeated_ > 0) {
-    const size_t skip = taken_already(len);
-    std::memmove(block.get(), block.get() + skip, len - skip);
-    len -= skip;
-    if (len == 0) return;
-  }
+  drop_taken(block.get(), len);
+  if (len == 0) return;
   passed_ += len;
   target_->take(block, cap, len);
 }

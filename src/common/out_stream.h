@@ -189,6 +189,9 @@ class OutStream {
   void hand_over();
   // Of `len` bytes about to be passed on, how many the target has already.
   size_t taken_already(size_t len);
+  // Drops from the `len` bytes at `data`, about to be passed on, those the target
+  // has already.
+  void drop_taken(char* data, size_t& len);
   void write_slow(std::string_view s);
   void blanks_slow(size_t n);
   void make_room(size_t n);
