@@ -148,6 +148,13 @@ bool follow_links(const std::string& name, std::string& target) {
 
 std::string quoted(const std::string& name) { return "'" + name + "'"; }
 
+// "cannot VERB a temporary file in folder 'FOLDER' for scene file 'NAME'".
+std::string temporary_file_fault(const char* verb, const std::string& folder,
+                                 const std::string& name) {
+  return std::string("cannot ") + verb + " a temporary file in folder " + quoted(folder) +
+         " for scene file " + quoted(name);
+}
+
 }  // namespace
 
 bool names_open_file(const std::string& name, int fd) {
@@ -278,9 +285,7 @@ bool SceneFile::open(const std::string& name) {
     }
   }
   if (fd_ < 0) {
-    return fail("cannot create a temporary file in folder " + quoted(dir) + " for scene file " +
-                    quoted(name),
-                errno);
+    return fail(temporary_file_fault("create", dir, name), errno);
   }
   if (exists) {
     // The replacement keeps the old file's permissions and, where allowed, owner.
@@ -298,9 +303,7 @@ bool SceneFile::go_back_over() {
   spool_folder_ = temporary_folder();
   spool_fd_ = unnamed_file(spool_folder_);
   if (spool_fd_ < 0) {
-    return fail("cannot create a temporary file in folder " + quoted(spool_folder_) +
-                    " for scene file " + quoted(name_),
-                errno);
+    return fail(temporary_file_fault("create", spool_folder_, name_), errno);
   }
   out_ = std::make_unique<OutStream>(own_file_target(spool_fd_), kSceneBufferSize);
   return true;
@@ -313,9 +316,7 @@ bool SceneFile::commit(std::string note) {
     // Where the scene waited in a temporary file, that file is what could not be
     // written, not the scene's own place.
     if (spool_fd_ < 0) return fail(cannot_write, out_->error());
-    return fail("cannot write a temporary file in folder " + quoted(spool_folder_) +
-                    " for scene file " + quoted(name_),
-                out_->error());
+    return fail(temporary_file_fault("write", spool_folder_, name_), out_->error());
   }
   const uint64_t size = out_->size();
   out_.reset();  // gives back the room allocated past the file's end, while it is open
