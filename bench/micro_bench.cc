@@ -8,7 +8,7 @@
 #include "connectors/connector.h"
 #include "connectors/geometry.h"
 #include "common/settings.h"
-#include "scene/language.h"
+#include "text/language.h"
 #include "writers/number.h"
 #include "common/out_stream.h"
 

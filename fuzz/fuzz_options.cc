@@ -14,7 +14,7 @@
 #include "common/report.h"
 #include "run/usage.h"
 #include "common/out_stream.h"
-#include "scene/language_table.h"
+#include "formats/format_table.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include "common/report.h"
 #include "input/line_reader.h"
 #include "input/swc_check.h"
-#include "scene/generate.h"
-#include "scene/language_table.h"
+#include "pass/generate.h"
+#include "formats/format_table.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "connector_util.h"
-#include "scene/povray_text.h"
+#include "text/povray_text.h"
 
 namespace zerb {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "input/dot.h"
 #include "common/settings.h"
-#include "scene/language.h"
+#include "text/language.h"
 #include "common/out_stream.h"
 
 namespace zerb {

@@ -1,6 +1,6 @@
 // Tests of the generation pass run in process: console bytes, steps and groups,
 // read errors, and the cost of chain breaks.
-#include "scene/generate.h"
+#include "pass/generate.h"
 
 #include <gtest/gtest.h>
 

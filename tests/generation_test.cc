@@ -15,7 +15,7 @@
 #include "input/check_input.h"
 #include "input/line_reader.h"
 #include "process_util.h"
-#include "scene/generate.h"
+#include "pass/generate.h"
 
 namespace zerb {
 namespace {

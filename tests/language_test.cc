@@ -1,7 +1,7 @@
 // Tests of each language's scene text through the interface the generation pass
 // writes through: dot spheres, union operators and the frame of scene and groups,
 // the pieces the whole-scene cases reach only in part.
-#include "scene/language.h"
+#include "text/language.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 
 #include "connector_util.h"
-#include "scene/polyray_text.h"
+#include "text/polyray_text.h"
 #include "text_util.h"
 
 namespace zerb {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "common/settings.h"
-#include "scene/generate.h"
+#include "pass/generate.h"
 
 namespace zerb {
 

@@ -1,7 +1,7 @@
 // Tests of the shapes shared out among threads: every language and option gives
 // the scene, console text and counts of the pass that writes them all itself,
 // at chunk edges anywhere.
-#include "scene/shape_writer.h"
+#include "text/shape_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Level of detail: which dots may go, that the simplified tube lies within the
 // tolerance of the whole one both ways, and whole runs that draw the dots kept.
-#include "scene/simplify.h"
+#include "pass/simplify.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Tests of the standalone scene pieces: the framing as POV-Ray's camera sees it, and
 // the texts that name what the scene needs.
-#include "scene/standalone.h"
+#include "text/standalone.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "scene/view_framing.h"
+#include "text/view_framing.h"
 #include "text_util.h"
 
 namespace zerb {

@@ -28,9 +28,9 @@
 #include "common/shown_name.h"
 #include "common/worker_thread.h"
 #include "run/usage.h"
-#include "scene/generate.h"
-#include "scene/language_table.h"
-#include "scene/mesh_text.h"
+#include "pass/generate.h"
+#include "formats/format_table.h"
+#include "mesh_formats/mesh_format.h"
 
 namespace zerb {
 

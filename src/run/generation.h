@@ -18,7 +18,7 @@
 #include "common/worker_thread.h"
 #include "input/check_input.h"
 #include "input/line_reader.h"
-#include "scene/generate.h"
+#include "pass/generate.h"
 
 namespace zerb {
 

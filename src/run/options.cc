@@ -14,8 +14,8 @@
 #include "input/scanner.h"
 #include "common/report.h"
 #include "run/usage.h"
-#include "scene/language_table.h"
-#include "scene/view_framing.h"
+#include "formats/format_table.h"
+#include "text/view_framing.h"
 
 namespace zerb {
 

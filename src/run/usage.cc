@@ -2,7 +2,7 @@
 #include "run/usage.h"
 
 #include "common/report.h"
-#include "scene/language_table.h"
+#include "formats/format_table.h"
 
 namespace zerb {
 

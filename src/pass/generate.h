@@ -1,0 +1,48 @@
+// The generation pass: streams the checked dot file into the scene file.
+#ifndef ZERB_PASS_GENERATE_H_
+#define ZERB_PASS_GENERATE_H_
+
+#include <cstdint>
+
+#include "common/out_stream.h"
+#include "common/report.h"
+#include "common/settings.h"
+#include "input/line_reader.h"
+#include "input/swc_tree.h"
+#include "text/shape_writer.h"
+#include "writers/collapse.h"
+
+namespace zerb {
+
+// What the pass is given beside the settings.
+struct PassSetup {
+  // Under --color value, the values that the colour map's ends stand for: --range,
+  // or what the checks found.
+  double value_low = 0.0;
+  double value_high = 1.0;
+  ShapePlan shape_plan;  // how it may share out the formatting of its shapes
+};
+
+// What the pass leaves for the end of the run.
+struct PassResult {
+  int64_t dot_counter = 1;  // steps plus one, as the progress counted them
+  Collapse collapse;        // the shapes the run's precision destroyed
+  uint64_t zero_length_links = 0;  // of a tree: children at their parent's place
+  // Under --simplify, the dots given and the dots drawn.
+  uint64_t simplified_from = 0;
+  uint64_t simplified_to = 0;
+};
+
+// Reads `reader` from its start in reads of `line_size` - 1 bytes and writes the
+// whole scene to `scene`; progress and summary go to report.console.
+PassResult generate_scene(const RunSettings& s, const RunReport& report, const PassSetup& setup,
+                          LineReader& reader, int64_t line_size, OutStream& scene);
+
+// The same for the trees of an SWC file: every sample a sphere, drawn once, every
+// link to a parent a connector, each unbranched section a group.
+PassResult generate_tree_scene(const RunSettings& s, const RunReport& report,
+                               const PassSetup& setup, const SwcTree& tree, OutStream& scene);
+
+}  // namespace zerb
+
+#endif  // ZERB_PASS_GENERATE_H_

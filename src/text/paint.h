@@ -1,0 +1,29 @@
+// What the POV-Ray scenes share of the colours of --color: the colours declared
+// once by their entry, and the names they are declared under.
+#ifndef ZERB_TEXT_PAINT_H_
+#define ZERB_TEXT_PAINT_H_
+
+#include <span>
+#include <string_view>
+
+#include "color/color.h"
+#include "common/settings.h"
+#include "common/out_stream.h"
+
+namespace zerb {
+
+// The colours a scene declares before its object, by entry: the chain palette, or
+// the colour map's table; none under rgb, whose colours come as the dots give them,
+// or without colour.
+std::span<const Srgb> listed_colors(const RunSettings& s);
+
+// "ZERB_Color_N" (a colour) and "ZERB_Paint_N" (the run's texture in that colour).
+void write_color_name(OutStream& out, int entry);
+void write_paint_name(OutStream& out, int entry);
+
+// A channel of `c`, from 0 to 1, at 6 decimals: as given (sRGB), or in linear light.
+void write_channels(OutStream& out, const Srgb& c, bool linear, std::string_view between);
+
+}  // namespace zerb
+
+#endif  // ZERB_TEXT_PAINT_H_
