@@ -41,7 +41,7 @@ std::vector<std::string_view> split_arguments(std::string_view bytes) {
 void check_settings(const zerb::RunSettings& s) {
   expect(s.precision >= 0 && s.precision <= 9, "precision out of range");
   expect(s.polyray_type == 1 || s.polyray_type == 2, "PolyRay type out of range");
-  expect(s.format >= 0 && static_cast<size_t>(s.format) < zerb::language_rows().size(),
+  expect(s.format >= 0 && static_cast<size_t>(s.format) < zerb::format_rows().size(),
          "format out of range");
   expect(s.sides >= 3 && s.sides <= 256, "sides out of range");
   expect(std::isfinite(s.min_radius) && s.min_radius >= 0, "least radius out of range");
@@ -50,7 +50,7 @@ void check_settings(const zerb::RunSettings& s) {
   expect(s.swc || s.color != zerb::ColorMode::kType, "--color type without --swc accepted");
   expect(!s.swc || (s.color != zerb::ColorMode::kRgb && s.color != zerb::ColorMode::kValue),
          "--color rgb or value with --swc accepted");
-  expect(s.color == zerb::ColorMode::kNone || zerb::language_row(s.format).takes_color,
+  expect(s.color == zerb::ColorMode::kNone || zerb::format_row(s.format).takes_color,
          "--color with a language that takes none accepted");
   expect(std::isfinite(s.fudge_percent) && s.fudge_percent >= 0 && s.fudge_percent <= 32768,
          "fudge percent out of range");

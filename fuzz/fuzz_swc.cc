@@ -38,7 +38,7 @@ RunSettings settings_from(uint8_t a) {
     case 0: s.format = zerb::FORMAT_VIVID; break;
     case 1: s.format = zerb::FORMAT_POV37; break;
     case 2: s.format = zerb::FORMAT_POVRAY; break;
-    case 3: s.format = zerb::language_of_long_option("obj")->format; break;
+    case 3: s.format = zerb::format_of_long_option("obj")->format; break;
   }
   static constexpr zerb::ColorMode kModes[4] = {zerb::ColorMode::kNone, zerb::ColorMode::kType,
                                                 zerb::ColorMode::kChain, zerb::ColorMode::kNone};

@@ -21,27 +21,23 @@ namespace {
 using testing::text_of;
 
 // The three numbers "x, y, z" after `label`.
-Vec3 point_after(const std::string& text, const std::string& label) {
+Vector3 point_after(const std::string& text, const std::string& label) {
   const size_t at = text.find(label);
   EXPECT_NE(at, std::string::npos) << label;
   if (at == std::string::npos) return {};
   const char* p = text.c_str() + at + label.size();
   char* end = nullptr;
-  Vec3 v;
+  Vector3 v;
   v.x = std::strtod(p, &end);
   v.y = std::strtod(end + 1, &end);  // past the comma
   v.z = std::strtod(end + 1, &end);
   return v;
 }
 
-Vec3 minus(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-double dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vec3 unit(const Vec3& a) {
+Vector3 difference(const Vector3& a, const Vector3& b) { return a - b; }
+Vector3 unit(const Vector3& a) {
   const double n = std::sqrt(dot(a, a));
   return {a.x / n, a.y / n, a.z / n};
-}
-Vec3 cross(const Vec3& a, const Vec3& b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
 struct Dot {
@@ -64,13 +60,13 @@ void framed_size(const std::string& tail, double& width, double& height) {
 // The orthographic camera of a tail as POV-Ray builds it from location, sky and
 // look_at: the picture's centre is the location, its axes right and up.
 struct SeenCamera {
-  Vec3 location, forward, right, up;
+  Vector3 location, forward, right, up;
   double width = 0, height = 0;
   double distance = 0;  // to the point looked at
 
   explicit SeenCamera(const std::string& tail) {
     location = point_after(tail, "location <");
-    const Vec3 ahead = minus(point_after(tail, "look_at <"), location);
+    const Vector3 ahead = difference(point_after(tail, "look_at <"), location);
     distance = std::sqrt(dot(ahead, ahead));
     forward = unit(ahead);
     right = unit(cross(point_after(tail, "sky <"), forward));
@@ -119,7 +115,7 @@ TEST(StandaloneFraming, FramesTheDotsSpheresTightlyFromEveryView) {
       // The reach of the spheres from the picture's centre, and their nearest depth.
       double across = 0, upward = 0, nearest = INFINITY;
       for (const Dot& d : c.dots) {
-        const Vec3 p = minus(Vec3{d.x, d.y, d.z}, camera.location);
+        const Vector3 p = difference(Vector3{d.x, d.y, d.z}, camera.location);
         const double r = std::fabs(d.r);
         across = std::max(across, std::fabs(dot(p, camera.right)) + r);
         upward = std::max(upward, std::fabs(dot(p, camera.up)) + r);
@@ -145,7 +141,7 @@ TEST(StandaloneFraming, ShowsTheDotsAsWrittenAtFewDecimals) {
   for (View view : kViews) {
     const std::string tail = tail_for(read, view, 2);
     const SeenCamera camera(tail);
-    const Vec3 p = minus(Vec3{written.x, written.y, written.z}, camera.location);
+    const Vector3 p = difference(Vector3{written.x, written.y, written.z}, camera.location);
     EXPECT_LE(std::fabs(dot(p, camera.right)) + written.r, camera.width / 2) << tail;
     EXPECT_LE(std::fabs(dot(p, camera.up)) + written.r, camera.height / 2) << tail;
   }
@@ -162,7 +158,7 @@ TEST(StandaloneFraming, CameraNumbersCarryTheDigitsTheSceneNeedsAtAnyPrecision) 
       const std::string tail = tail_for(dots, View::kIso, precision);
       for (const auto& [label, place] : {std::pair{"location <", v.location},
                                          std::pair{"look_at <", v.look_at}}) {
-        const Vec3 off = minus(point_after(tail, label), place);
+        const Vector3 off = difference(point_after(tail, label), place);
         EXPECT_LE(std::sqrt(dot(off, off)), 1e-4 * v.radius) << "precision " << precision;
       }
       double width = 0, height = 0;
@@ -182,7 +178,7 @@ TEST(StandaloneFraming, ANonFiniteOrZeroSizedSceneStillGetsAWorkingCamera) {
     EXPECT_EQ(tail.find("inf"), std::string::npos) << tail;
     // POV-Ray refuses a camera within 1e-5 of the point it looks at, and a picture
     // of no width.
-    const Vec3 off = minus(point_after(tail, "look_at <"), point_after(tail, "location <"));
+    const Vector3 off = difference(point_after(tail, "look_at <"), point_after(tail, "location <"));
     EXPECT_GE(std::sqrt(dot(off, off)), 1e-4) << tail;
     double width = 0, height = 0;
     framed_size(tail, width, height);
@@ -195,8 +191,8 @@ TEST(StandaloneViews, EachLooksWhereItsNameSaysWithPovRaysAxes) {
   struct Case {
     const char* name;
     View view;
-    Vec3 forward;
-    Vec3 up;
+    Vector3 forward;
+    Vector3 up;
   };
   const Case cases[] = {
       {"front", View::kFront, {0, 0, 1}, {0, 1, 0}},
@@ -212,11 +208,11 @@ TEST(StandaloneViews, EachLooksWhereItsNameSaysWithPovRaysAxes) {
     EXPECT_EQ(view_name(c.view), c.name);
     const ViewAxes a = view_axes(c.view);
     for (const auto& [got, want] : {std::pair{a.forward, c.forward}, std::pair{a.up, c.up}}) {
-      const Vec3 off = minus(got, want);
+      const Vector3 off = difference(got, want);
       EXPECT_LT(std::sqrt(dot(off, off)), 1e-12) << c.name;
     }
     // Left-handed, as POV-Ray's camera: right = up x forward.
-    const Vec3 off = minus(a.right, cross(a.up, a.forward));
+    const Vector3 off = difference(a.right, cross(a.up, a.forward));
     EXPECT_LT(std::sqrt(dot(off, off)), 1e-12) << c.name;
   }
   EXPECT_EQ(view_named("Front"), std::nullopt);

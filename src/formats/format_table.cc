@@ -1,4 +1,4 @@
-// The scene languages, one row each: a new language is its unit and its row here.
+// The output formats, one row each: a new format is its unit and its row here.
 #include "formats/format_table.h"
 
 namespace zerb {
@@ -20,33 +20,68 @@ constexpr std::string_view kClassicGroup = "Vivid or PolyRay parameters";
 constexpr std::string_view kPovRayColorOnly =
     "\nZERB ERR: --color works only with the POV-Ray scene languages\n";
 
-const LanguageRow kRows[] = {
-    {FORMAT_POVRAY, "", "", "", true, true, "", false, make_povray_text},
-    {FORMAT_VIVID, "", "", kClassicGroup, false, false, kPovRayColorOnly, false,
-     make_vivid_text},
-    {FORMAT_POLYRAY, "", "", kClassicGroup, false, false, kPovRayColorOnly, false,
-     make_polyray_text},
-    {FORMAT_POV37, "pov37", "--pov37         > write the scene in the language of POV-Ray 3.7",
-     "--pov37", true, true, "", false, make_pov37_text},
-    {OutputFormat{4}, "ply", "--ply           > write a binary PLY mesh", "--ply", false, true, "",
-     true, make_ply_text},
-    {OutputFormat{5}, "glb", "--glb           > write a glTF 2.0 binary mesh (.glb)", "--glb",
-     false, true, "", true, make_glb_text},
-    {OutputFormat{6}, "obj", "--obj           > write a Wavefront OBJ mesh", "--obj", false, true,
-     "", true, make_obj_text},
-    {OutputFormat{7}, "stl", "--stl           > write a binary STL mesh, for 3D printing", "--stl",
-     false, false, "\nZERB ERR: --color cannot be combined with --stl: STL holds no colour\n",
-     true, make_stl_text},
+const FormatRow kRows[] = {
+    {.format = FORMAT_POVRAY,
+     .family = FormatFamily::kText,
+     .takes_standalone = true,
+     .takes_color = true,
+     .make = make_povray_text},
+    {.format = FORMAT_VIVID,
+     .family = FormatFamily::kText,
+     .conflict_name = kClassicGroup,
+     .color_refusal = kPovRayColorOnly,
+     .make = make_vivid_text},
+    {.format = FORMAT_POLYRAY,
+     .family = FormatFamily::kText,
+     .conflict_name = kClassicGroup,
+     .color_refusal = kPovRayColorOnly,
+     .make = make_polyray_text},
+    {.format = FORMAT_POV37,
+     .family = FormatFamily::kText,
+     .long_option = "pov37",
+     .help = "--pov37         > write the scene in the language of POV-Ray 3.7",
+     .conflict_name = "--pov37",
+     .takes_standalone = true,
+     .takes_color = true,
+     .make = make_pov37_text},
+    {.format = OutputFormat{4},
+     .family = FormatFamily::kMesh,
+     .long_option = "ply",
+     .help = "--ply           > write a binary PLY mesh",
+     .conflict_name = "--ply",
+     .takes_color = true,
+     .make = make_ply_text},
+    {.format = OutputFormat{5},
+     .family = FormatFamily::kMesh,
+     .long_option = "glb",
+     .help = "--glb           > write a glTF 2.0 binary mesh (.glb)",
+     .conflict_name = "--glb",
+     .takes_color = true,
+     .make = make_glb_text},
+    {.format = OutputFormat{6},
+     .family = FormatFamily::kMesh,
+     .long_option = "obj",
+     .help = "--obj           > write a Wavefront OBJ mesh",
+     .conflict_name = "--obj",
+     .takes_color = true,
+     .make = make_obj_text},
+    {.format = OutputFormat{7},
+     .family = FormatFamily::kMesh,
+     .long_option = "stl",
+     .help = "--stl           > write a binary STL mesh, for 3D printing",
+     .conflict_name = "--stl",
+     .color_refusal = "\nZERB ERR: --color cannot be combined with --stl: STL holds no colour\n",
+     .make = make_stl_text},
 };
 
 }  // namespace
 
-std::span<const LanguageRow> language_rows() { return kRows; }
+std::span<const FormatRow> format_rows() { return kRows; }
 
-const LanguageRow& language_row(OutputFormat format) { return kRows[format]; }
+const FormatRow& format_row(OutputFormat format) { return kRows[format]; }
 
-const LanguageRow* language_of_long_option(std::string_view name) {
-  for (const LanguageRow& row : kRows) {
+const FormatRow* format_of_long_option(std::string_view name) {
+  for (const FormatRow& row : kRows) {
     if (!row.long_option.empty() && row.long_option == name) return &row;
   }
   return nullptr;

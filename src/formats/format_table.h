@@ -1,5 +1,5 @@
-// The table of scene languages: for each, how the command line chooses it, how
-// messages and the help name it, what it takes, and how its text is made.
+// The table of output formats: for each, its family, how the command line chooses
+// it, how messages and the help name it, what it takes, and how it is made.
 #ifndef ZERB_FORMATS_FORMAT_TABLE_H_
 #define ZERB_FORMATS_FORMAT_TABLE_H_
 
@@ -11,33 +11,38 @@
 
 namespace zerb {
 
-struct LanguageRow {
+// The kind of output a format writes, and so the folder its unit is in.
+enum class FormatFamily {
+  kText,  // a scene language's text
+  kMesh,  // a closed triangle mesh
+};
+
+struct FormatRow {
   OutputFormat format;  // the row's place in the table
+  FormatFamily family;
   // The long option that chooses it, without its "--"; empty for the classic ones,
   // which their letters choose (/v, /pr1, /pr2) or which is the default.
-  std::string_view long_option;
+  std::string_view long_option = "";
   // Its line in the list of long options of --help.
-  std::string_view help;
+  std::string_view help = "";
   // What the conflict messages call it: "ZERB ERR: --standalone cannot be combined
   // with NAME".
-  std::string_view conflict_name;
-  bool takes_standalone;  // --standalone gives a scene that renders as it is
-  bool takes_color;       // --color colours its shapes
+  std::string_view conflict_name = "";
+  bool takes_standalone = false;  // --standalone gives a scene that renders as it is
+  bool takes_color = false;       // --color colours its shapes
   // The message that refuses --color where it does not.
-  std::string_view color_refusal;
-  // A mesh: its scene is gone back over before it ends, and --sides applies.
-  bool mesh;
+  std::string_view color_refusal = "";
   std::unique_ptr<SceneText> (*make)(const RunSettings& s, OutStream& out);
 };
 
-// Every language, each at the place its `format` names.
-std::span<const LanguageRow> language_rows();
+// Every format, each at the place its `format` names.
+std::span<const FormatRow> format_rows();
 
 // The row of `format`.
-const LanguageRow& language_row(OutputFormat format);
+const FormatRow& format_row(OutputFormat format);
 
 // The row that the long option `name` (without "--") chooses, or nullptr.
-const LanguageRow* language_of_long_option(std::string_view name);
+const FormatRow* format_of_long_option(std::string_view name);
 
 }  // namespace zerb
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "mesh/vector3.h"
+#include "common/vector3.h"
 
 namespace zerb {
 

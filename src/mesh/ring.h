@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "mesh/vector3.h"
+#include "common/vector3.h"
 
 namespace zerb {
 

@@ -117,7 +117,7 @@ std::string extents_comment(std::string_view comment, const SceneExtents& e, int
     }
     text += '\n';
   };
-  const Vec3 centre = bound_shape(e, 0.0).center;
+  const Vector3 centre = bound_shape(e, 0.0).center;
   line("max", e.max_x, e.max_y, e.max_z);
   line("min", e.min_x, e.min_y, e.min_z);
   line("centre", centre.x, centre.y, centre.z);

@@ -134,7 +134,8 @@ class Run {
       diagnose(report_, scene_.why());
     }
     // A mesh's header counts what follows it: its text must be gone back over.
-    if (scene_open && language_row(s_.format).mesh && !scene_.go_back_over()) {
+    if (scene_open && format_row(s_.format).family == FormatFamily::kMesh &&
+        !scene_.go_back_over()) {
       console.write("ZERB ERR: unable to open output file\n");
       print_usage(console);
       diagnose(report_, scene_.why());

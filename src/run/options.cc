@@ -143,11 +143,11 @@ bool ends_in(std::string_view name, std::string_view ending) {
 
 // The mesh format whose option, as an ending (".glb" for --glb), ends `name`, or
 // nullptr. The scene languages keep their old rule: any name holds them.
-const LanguageRow* format_of_name(std::string_view name) {
-  for (const LanguageRow& row : language_rows()) {
+const FormatRow* format_of_name(std::string_view name) {
+  for (const FormatRow& row : format_rows()) {
     const size_t n = row.long_option.size();
-    if (row.mesh && n > 0 && name.size() > n && name[name.size() - n - 1] == '.' &&
-        ends_in(name, row.long_option)) {
+    if (row.family == FormatFamily::kMesh && n > 0 && name.size() > n &&
+        name[name.size() - n - 1] == '.' && ends_in(name, row.long_option)) {
       return &row;
     }
   }
@@ -234,7 +234,7 @@ std::string_view nearest_long_option(std::string_view arg) {
   std::string_view name = arg.substr(2);
   name = name.substr(0, name.find('='));
   // A known name was refused for its value; one too long was meant as no option.
-  if (find_long(name) != LONG_NONE || language_of_long_option(name) != nullptr ||
+  if (find_long(name) != LONG_NONE || format_of_long_option(name) != nullptr ||
       name.size() > 40) {
     return {};
   }
@@ -252,7 +252,7 @@ std::string_view nearest_long_option(std::string_view arg) {
     }
   };
   for (const LongOptionRow& row : kLongOptions) consider(row.name);
-  for (const LanguageRow& row : language_rows()) consider(row.long_option);
+  for (const FormatRow& row : format_rows()) consider(row.long_option);
   return nearest;
 }
 
@@ -269,8 +269,8 @@ RunSettings parse_options(const std::vector<std::string_view>& args, OutStream& 
   bool polyray_given = false;
   bool long_given[LONG_COUNT] = {};
   // The languages chosen by long options, in the order given.
-  const LanguageRow* long_language = nullptr;
-  const LanguageRow* second_long_language = nullptr;
+  const FormatRow* long_language = nullptr;
+  const FormatRow* second_long_language = nullptr;
 
   for (size_t i = 0; i < args.size(); ++i) {
     std::string_view arg = args[i];
@@ -283,7 +283,7 @@ RunSettings parse_options(const std::vector<std::string_view>& args, OutStream& 
         joined_value = name.substr(equals + 1);
         name = name.substr(0, equals);
       }
-      const LanguageRow* row = language_of_long_option(name);
+      const FormatRow* row = format_of_long_option(name);
       LongOption opt = row != nullptr ? LONG_NONE : find_long(name);
       // A value joined to an option that takes none names no option.
       const bool known = row != nullptr || opt != LONG_NONE;
@@ -471,7 +471,7 @@ RunSettings parse_options(const std::vector<std::string_view>& args, OutStream& 
                         s.input_name.substr(s.input_name.size() - 4) +
                         ": it is read as with --swc");
   }
-  if (const LanguageRow* named = format_of_name(s.output_name)) {
+  if (const FormatRow* named = format_of_name(s.output_name)) {
     const std::string ending =
         s.output_name.substr(s.output_name.size() - named->long_option.size() - 1);
     const std::string start = "the output name '" + s.output_name + "' ends in " + ending;
@@ -499,25 +499,25 @@ RunSettings parse_options(const std::vector<std::string_view>& args, OutStream& 
   if (long_language != nullptr) {
     const std::string option = "--" + std::string(long_language->long_option);
     if (s.format != FORMAT_POVRAY) {
-      report_conflict(console, option, language_row(s.format).conflict_name);
+      report_conflict(console, option, format_row(s.format).conflict_name);
     }
     if (second_long_language != nullptr) {
       report_conflict(console, option, second_long_language->conflict_name);
     }
     s.format = long_language->format;
   }
-  if (s.standalone && !language_row(s.format).takes_standalone) {
-    report_conflict(console, "--standalone", language_row(s.format).conflict_name);
+  if (s.standalone && !format_row(s.format).takes_standalone) {
+    report_conflict(console, "--standalone", format_row(s.format).conflict_name);
   }
   if (s.standalone && s.bounds_only)
     fail(console, "\nZERB ERR: --standalone cannot be combined with /bo\n");
   // The view is the standalone camera's: without one it would do nothing.
   if (long_given[LONG_VIEW] && !s.standalone)
     fail(console, "\nZERB ERR: --view needs --standalone\n");
-  if (s.color != ColorMode::kNone && !language_row(s.format).takes_color) {
-    fail(console, language_row(s.format).color_refusal);
+  if (s.color != ColorMode::kNone && !format_row(s.format).takes_color) {
+    fail(console, format_row(s.format).color_refusal);
   }
-  if (long_given[LONG_SIDES] && !language_row(s.format).mesh) {
+  if (long_given[LONG_SIDES] && format_row(s.format).family != FormatFamily::kMesh) {
     fail(console,
          "\nZERB ERR: --sides works only with the mesh formats (--ply, --glb, --obj, --stl)\n");
   }

@@ -60,7 +60,7 @@ void print_usage(OutStream& console) {
 void print_help(OutStream& console) {
   print_usage(console);
   console.write("Long options:");
-  for (const LanguageRow& row : language_rows()) {
+  for (const FormatRow& row : format_rows()) {
     if (row.help.empty()) continue;
     console.put('\n');
     console.write(row.help);

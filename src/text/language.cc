@@ -18,7 +18,7 @@ void SceneText::step(const DotPoint& prev, const DotPoint& cur, bool cylinders_o
 }
 
 std::unique_ptr<SceneText> choose_language(const RunSettings& s, OutStream& out) {
-  return language_row(s.format).make(s, out);
+  return format_row(s.format).make(s, out);
 }
 
 }  // namespace zerb

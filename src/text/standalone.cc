@@ -33,8 +33,6 @@ constexpr LightPlace kKeyLight = {-1.2, 1.8, 3.5};
 constexpr LightPlace kFillLight = {2.4, -0.8, 3.0};
 constexpr LightPlace kRimLight = {0.8, 2.6, -2.6};
 
-Vec3 add(const Vec3& a, const Vec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec3 times(const Vec3& a, double k) { return {a.x * k, a.y * k, a.z * k}; }
 
 // Decimals that place the camera and lights within a hundred-thousandth of the
 // framed box's half-diagonal. The run's precision is for the object; a camera written
@@ -60,7 +58,7 @@ void write_view_number(OutStream& out, double v, int decimals) {
   out.commit(n);
 }
 
-void write_point(OutStream& out, const Vec3& p, int decimals) {
+void write_point(OutStream& out, const Vector3& p, int decimals) {
   out.put('<');
   write_view_number(out, p.x, decimals);
   out.write(", ");
@@ -104,8 +102,7 @@ StandaloneView frame_view(const ViewFraming& f, int precision) {
       half[k] = 1;
     }
   }
-  Vec3 centre = add(add(times(axes.right, middle[0]), times(axes.up, middle[1])),
-                    times(axes.forward, middle[2]));
+  Vector3 centre = middle[0] * axes.right + middle[1] * axes.up + middle[2] * axes.forward;
   // POV-Ray refuses a camera within 1e-5 of the point it looks at, and far out the
   // doubles cannot place one much nearer than a billionth of the distance.
   const double far = std::max({1.0, std::fabs(centre.x), std::fabs(centre.y), std::fabs(centre.z)});
@@ -119,13 +116,13 @@ StandaloneView frame_view(const ViewFraming& f, int precision) {
   v.height = 2 * (half[1] + kCameraRounding * v.radius);
   v.look_at = centre;
   v.sky = axes.sky;
-  const Vec3 toward = times(axes.forward, -1);
+  const Vector3 toward = -1.0 * axes.forward;
   v.distance = kCameraDistance * v.radius;
-  v.location = add(centre, times(toward, v.distance));
+  v.location = centre + v.distance * toward;
   auto light = [&](const LightPlace& p) {
-    const Vec3 offset =
-        add(add(times(axes.right, p.right), times(axes.up, p.up)), times(toward, p.toward));
-    return add(centre, times(offset, v.radius));
+    const Vector3 offset =
+        p.right * axes.right + p.up * axes.up + p.toward * toward;
+    return centre + v.radius * offset;
   };
   v.key_light = light(kKeyLight);
   v.fill_light = light(kFillLight);

@@ -13,15 +13,15 @@ namespace zerb {
 
 // Where the camera and the three lights of the picture stand, and what it frames.
 struct StandaloneView {
-  Vec3 location{};     // the orthographic camera, in front of the whole object
-  Vec3 look_at{};      // the centre of the framed box
+  Vector3 location{};     // the orthographic camera, in front of the whole object
+  Vector3 look_at{};      // the centre of the framed box
   double distance = 0; // from the camera to it
-  Vec3 sky{};          // the up that POV-Ray's look_at keeps
+  Vector3 sky{};          // the up that POV-Ray's look_at keeps
   double width = 0;    // the framed box across the picture
   double height = 0;   // and up it
-  Vec3 key_light{};    // above the camera and to its left
-  Vec3 fill_light{};   // to the camera's right, weaker
-  Vec3 rim_light{};    // behind the object, lighting its outline
+  Vector3 key_light{};    // above the camera and to its left
+  Vector3 fill_light{};   // to the camera's right, weaker
+  Vector3 rim_light{};    // behind the object, lighting its outline
   double radius = 0;   // half-diagonal of the framed box
 };
 

@@ -8,8 +8,8 @@ namespace {
 struct ViewRow {
   View view;
   std::string_view name;
-  Vec3 forward;  // where the camera looks, not yet of unit length
-  Vec3 sky;
+  Vector3 forward;  // where the camera looks, not yet of unit length
+  Vector3 sky;
 };
 
 // Top and bottom turn the front view over its right (+x): the top view has the
@@ -31,11 +31,7 @@ const ViewRow& row_of(View view) {
   return kViews[0];
 }
 
-Vec3 cross(const Vec3& a, const Vec3& b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
-Vec3 unit(const Vec3& a) {
+Vector3 unit(const Vector3& a) {
   const double n = std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
   return {a.x / n, a.y / n, a.z / n};
 }

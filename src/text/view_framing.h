@@ -20,7 +20,7 @@ std::string_view view_name(View view);
 // A camera's unit axes in POV-Ray's left-handed space, right = up x forward, and the
 // sky that POV-Ray's look_at turns them from: its right is sky x forward.
 struct ViewAxes {
-  Vec3 right, up, forward, sky;
+  Vector3 right, up, forward, sky;
 };
 
 ViewAxes view_axes(View view);

@@ -35,7 +35,7 @@ void write_summary_line(OutStream& out, std::string_view label, double v, int pr
 
 void write_extents_summary(OutStream& out, std::string_view title, const SceneExtents& e,
                            int precision) {
-  const Vec3 center = bound_shape(e, 0.0).center;
+  const Vector3 center = bound_shape(e, 0.0).center;
   out.write("   //---->>\n");
   out.write(title);
   write_summary_line(out, "   //    Max x: ", e.max_x, precision);

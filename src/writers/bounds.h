@@ -4,6 +4,7 @@
 #define ZERB_WRITERS_BOUNDS_H_
 
 #include <string_view>
+#include "common/vector3.h"
 
 #include "common/out_stream.h"
 
@@ -19,15 +20,11 @@ struct SceneExtents {
   double min_z = 0.0;
 };
 
-struct Vec3 {
-  double x, y, z;
-};
-
 // A box and a sphere around the extents, enlarged by a fudge percentage.
 struct BoundShape {
-  Vec3 center;   // centre of the extents
-  Vec3 box_min;  // enlarged box corners
-  Vec3 box_max;
+  Vector3 center;   // centre of the extents
+  Vector3 box_min;  // enlarged box corners
+  Vector3 box_max;
   double radius; // enlarged half-diagonal
 };
 

@@ -1,6 +1,6 @@
-// Points and directions in the dots' own coordinates, for the mesh geometry.
-#ifndef ZERB_MESH_VECTOR3_H_
-#define ZERB_MESH_VECTOR3_H_
+// Points and directions in the dots' own coordinates.
+#ifndef ZERB_COMMON_VECTOR3_H_
+#define ZERB_COMMON_VECTOR3_H_
 
 #include <cmath>
 
@@ -27,4 +27,4 @@ inline Vector3 normalized(const Vector3& a) { return (1.0 / length(a)) * a; }
 
 }  // namespace zerb
 
-#endif  // ZERB_MESH_VECTOR3_H_
+#endif  // ZERB_COMMON_VECTOR3_H_
