@@ -11,6 +11,12 @@ namespace {
 
 constexpr int32_t kSomaType = 1;
 
+// The words of the child links: no sample, and the mark of a link up to the parent
+// beside the parent's position.
+constexpr uint32_t kNone = UINT32_MAX;
+constexpr uint32_t kUp = 0x80000000;
+constexpr uint32_t kMask = 0x7fffffff;
+
 // True when `side` stands where a three-point soma of centre `c` puts one of its
 // side samples, at `dy` (r or -r) from the centre along y; each value may be off
 // by r/100, as rounded decimals may be.
@@ -22,6 +28,8 @@ bool at_soma_side(const SwcPoint& c, const SwcPoint& side, double dy) {
 
 }  // namespace
 
+// Two words a sample, and no more, take the trees from parent links to the order
+// drawn: first they hold the child links (see ChildLinks), then the walk's words.
 SwcTree::SwcTree(std::vector<SwcPoint> points, std::vector<uint32_t> ids,
                  std::vector<int32_t> types, std::vector<uint32_t> parents,
                  std::vector<uint32_t> spare)
@@ -30,69 +38,81 @@ SwcTree::SwcTree(std::vector<SwcPoint> points, std::vector<uint32_t> ids,
       types_(std::move(types)),
       up_(std::move(spare)),
       next_(std::move(parents)) {
-  // Two words a sample, and no more, take the trees from parent links to the
-  // order drawn. First they hold each sample's first child (kNone for a tip) and
-  // its link: the next child of its parent, or kUp and the parent for the last one.
-  // The roots are the children of kSwcRoot, which no sample is.
-  constexpr uint32_t kNone = UINT32_MAX;
-  constexpr uint32_t kUp = 0x80000000;
-  constexpr uint32_t kMask = 0x7fffffff;
+  link_children();
+  if (head_ == kEnd) return;
+  mark_three_point_somas();
+  link_in_order_drawn();
+}
+
+// Each sample's first child (kNone for a tip) and its link: the next child of its
+// parent, or kUp and the parent for the last one. The roots are the children of
+// kSwcRoot, which no sample is; the first of them is head_.
+void SwcTree::link_children() {
   std::vector<uint32_t>& first_child = up_;
   std::vector<uint32_t>& link = next_;
-  const uint32_t n = static_cast<uint32_t>(ids_.size());
   for (uint32_t& f : first_child) f = kNone;
   uint32_t first_root = kNone;
-  for (uint32_t p = n; p-- > 0;) {
+  for (uint32_t p = static_cast<uint32_t>(ids_.size()); p-- > 0;) {
     const uint32_t parent = link[p];
     uint32_t& first = parent == kSwcRoot ? first_root : first_child[parent];
     link[p] = first != kNone ? first : kUp | parent;
     first = p;
   }
   head_ = first_root;
-  if (first_root == kNone) return;
+}
 
-  // The three-point somas, marked on their side samples' ids. Each root's children
-  // and each candidate side's are looked at once.
-  const auto each_child = [&](uint32_t parent, auto&& f) {
-    for (uint32_t c = parent == kSwcRoot ? first_root : first_child[parent]; c != kNone;) {
-      if (!f(c)) return;
-      const uint32_t l = link[c];
-      c = (l & kUp) != 0 ? kNone : l;
-    }
-  };
-  each_child(kSwcRoot, [&](uint32_t root) {
-    const SwcPoint& centre = points_[root];
-    if (types_[root] != kSomaType || !(centre.radius > 0.0)) return true;
-    uint32_t sides[2] = {kNone, kNone};
-    int found = 0;
-    each_child(root, [&](uint32_t c) {
-      if (types_[c] == kSomaType && found++ < 2) sides[found - 1] = c;
-      return found <= 2;
-    });
-    if (found != 2) return true;
-    // One below the centre and one above, in either order.
-    const bool below_first = points_[sides[0]].y < centre.y;
-    const double r = centre.radius;
-    if (!at_soma_side(centre, points_[sides[0]], below_first ? -r : r) ||
-        !at_soma_side(centre, points_[sides[1]], below_first ? r : -r)) {
-      return true;
-    }
-    for (const uint32_t side : sides) {
-      bool more_soma = false;
-      each_child(side, [&](uint32_t c) {
-        more_soma = types_[c] == kSomaType;
-        return !more_soma;
-      });
-      if (more_soma) return true;
-    }
+uint32_t SwcTree::first_child_of(uint32_t parent) const {
+  return parent == kSwcRoot ? head_ : up_[parent];
+}
+
+uint32_t SwcTree::next_sibling_of(uint32_t child) const {
+  const uint32_t l = next_[child];
+  return (l & kUp) != 0 ? kNone : l;
+}
+
+// Each root's children and each candidate side's are looked at once.
+void SwcTree::mark_three_point_somas() {
+  for (uint32_t root = head_; root != kNone; root = next_sibling_of(root)) {
+    uint32_t sides[2];
+    if (!soma_sides(root, sides)) continue;
     for (const uint32_t side : sides) ids_[side] |= kSomaSide;
-    return true;
-  });
+  }
+}
 
-  // Then one depth-first pass turns them into the walk's words, a sample's parent
-  // and the sample after it. A sample's words are rewritten once all its siblings
-  // are done, when no step of the pass reads its first child or link again; the
-  // sample after the tip that ended the pass's climb is known only at the climb's end.
+bool SwcTree::soma_sides(uint32_t root, uint32_t (&sides)[2]) const {
+  const SwcPoint& centre = points_[root];
+  if (types_[root] != kSomaType || !(centre.radius > 0.0)) return false;
+  int found = 0;
+  for (uint32_t c = first_child_of(root); c != kNone; c = next_sibling_of(c)) {
+    if (types_[c] != kSomaType) continue;
+    if (found == 2) return false;
+    sides[found++] = c;
+  }
+  if (found != 2) return false;
+  // One below the centre and one above, in either order.
+  const double r = points_[sides[0]].y < centre.y ? -centre.radius : centre.radius;
+  if (!at_soma_side(centre, points_[sides[0]], r) || !at_soma_side(centre, points_[sides[1]], -r)) {
+    return false;
+  }
+  return !has_soma_child(sides[0]) && !has_soma_child(sides[1]);
+}
+
+bool SwcTree::has_soma_child(uint32_t sample) const {
+  for (uint32_t c = first_child_of(sample); c != kNone; c = next_sibling_of(c)) {
+    if (types_[c] == kSomaType) return true;
+  }
+  return false;
+}
+
+// One depth-first pass turns the child links into the walk's words, a sample's
+// parent and the sample after it. A sample's words are rewritten once all its
+// siblings are done, when no step of the pass reads its first child or link again;
+// the sample after the tip that ended the pass's climb is known only at the climb's
+// end.
+void SwcTree::link_in_order_drawn() {
+  std::vector<uint32_t>& first_child = up_;
+  std::vector<uint32_t>& link = next_;
+  const uint32_t first_root = head_;
   const auto finish_children = [&](uint32_t parent) {
     uint32_t child = parent == kSwcRoot ? first_root : first_child[parent] & kMask;
     int children = 0;

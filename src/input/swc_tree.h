@@ -61,6 +61,18 @@ class SwcTree {
  private:
   friend class SwcWalk;
 
+  // The steps of the build, in order; until the last, up_ and next_ hold each
+  // sample's first child and its link to the next child of its parent.
+  void link_children();
+  void mark_three_point_somas();
+  void link_in_order_drawn();
+  // Walks the child links: kNone where there is none.
+  uint32_t first_child_of(uint32_t parent) const;
+  uint32_t next_sibling_of(uint32_t child) const;
+  // True when `root` is the centre of a three-point soma, whose sides it gives.
+  bool soma_sides(uint32_t root, uint32_t (&sides)[2]) const;
+  bool has_soma_child(uint32_t sample) const;
+
   std::vector<SwcPoint> points_;
   std::vector<uint32_t> ids_;  // with kSomaSide on the side samples of a three-point soma
   std::vector<int32_t> types_;
