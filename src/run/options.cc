@@ -1,4 +1,5 @@
-// Command-line options.
+// Command-line options: a table of the classic letters and one of the long options,
+// each row with its reader, then a table of the conflicts, tested in order.
 #include "run/options.h"
 
 #include <algorithm>
@@ -21,36 +22,6 @@ namespace zerb {
 
 namespace {
 
-// One row of the option table; each has its own given flag.
-enum OptionRow {
-  ROW_DIGIT, ROW_B, ROW_BO, ROW_BS, ROW_C, ROW_C1, ROW_CO, ROW_D, ROW_F, ROW_I,
-  ROW_M, ROW_N, ROW_O, ROW_PR, ROW_QT, ROW_S, ROW_SC, ROW_SO, ROW_T, ROW_V,
-  ROW_COUNT, ROW_NONE = ROW_COUNT
-};
-
-constexpr std::string_view kRepeatMessage[ROW_COUNT] = {
-    "ZERB ERR: Precision value specified more than once\n",
-    "ZERB ERR: /B parameter specified more than once\n",
-    "ZERB ERR: /BO parameter specified more than once\n",
-    "ZERB ERR: /BS parameter specified more than once\n",
-    "ZERB ERR: /C parameter specified more than once\n",
-    "ZERB ERR: /C1 parameter specified more than once\n",
-    "ZERB ERR: /CO parameter specified more than once\n",
-    "ZERB ERR: /D parameter specified more than once\n",
-    "ZERB ERR: /F parameter specified more than once\n",
-    "ZERB ERR: /I parameter specified more than once\n",
-    "ZERB ERR: /M parameter specified more than once\n",
-    "ZERB ERR: /N parameter specified more than once\n",
-    "ZERB ERR: /O parameter specified more than once\n",
-    "ZERB ERR: PolyRay parameter specified more than once\n",
-    "ZERB ERR: /QT parameter specified more than once\n",
-    "ZERB ERR: /S parameter specified more than once\n",
-    "ZERB ERR: /SC parameter specified more than once\n",
-    "ZERB ERR: /SO parameter specified more than once\n",
-    "ZERB ERR: /T parameter specified more than once\n",
-    "ZERB ERR: Vivid parameter specified more than once\n",
-};
-
 // Names longer than this do not fit the scene's name fields.
 constexpr size_t kMaxNameLength = 80;
 
@@ -61,69 +32,6 @@ char upper(char c) { return is_lower(c) ? static_cast<char>(c - 'a' + 'A') : c; 
 // The character at `i`, upper-cased; '\0' stands for the end of the argument.
 char option_char(std::string_view arg, size_t i) {
   return i < arg.size() ? upper(arg[i]) : '\0';
-}
-
-OptionRow find_row(char letter, char second) {
-  if (is_digit(letter)) return second == '\0' ? ROW_DIGIT : ROW_NONE;
-  switch (letter) {
-    case 'B':
-      return second == '\0' ? ROW_B : second == 'O' ? ROW_BO : second == 'S' ? ROW_BS : ROW_NONE;
-    case 'C':
-      return second == '\0' ? ROW_C : second == '1' ? ROW_C1 : second == 'O' ? ROW_CO : ROW_NONE;
-    case 'D': return second == '\0' ? ROW_D : ROW_NONE;
-    case 'F': return ROW_F;
-    case 'I': return ROW_I;
-    case 'M': return second == '\0' ? ROW_M : ROW_NONE;
-    case 'N': return ROW_N;
-    case 'O': return ROW_O;
-    case 'P': return second == 'R' ? ROW_PR : ROW_NONE;
-    case 'Q': return second == 'T' ? ROW_QT : ROW_NONE;
-    case 'S':
-      return second == '\0' ? ROW_S : second == 'C' ? ROW_SC : second == 'O' ? ROW_SO : ROW_NONE;
-    case 'T': return ROW_T;
-    case 'V': return second == '\0' ? ROW_V : ROW_NONE;
-    default: return ROW_NONE;
-  }
-}
-
-// Reads a decimal integer as atol does, kept to 16 bits as it goes so that no
-// digit string can overflow; the result is its magnitude.
-double fudge_from(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size() && is_white(text[i])) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  uint32_t v = 0;
-  for (; i < text.size() && is_digit(text[i]); ++i) v = (v * 10 + uint32_t(text[i] - '0')) & 0xFFFF;
-  if (negative) v = (0x10000 - v) & 0xFFFF;
-  int32_t wrapped = v >= 0x8000 ? int32_t(v) - 0x10000 : int32_t(v);
-  return wrapped < 0 ? -double(wrapped) : double(wrapped);
-}
-
-// The long options that choose no scene language (those are in the table of
-// languages), each given at most once.
-enum LongOption {
-  LONG_COLOR, LONG_COLORMAP, LONG_EXPONENTS, LONG_HELP, LONG_MIN_RADIUS, LONG_RADIUS_SCALE,
-  LONG_RANGE, LONG_SIDES, LONG_SIMPLIFY, LONG_STANDALONE, LONG_SWC, LONG_VERSION, LONG_VIEW,
-  LONG_COUNT, LONG_NONE = LONG_COUNT
-};
-
-struct LongOptionRow {
-  std::string_view name;
-  bool takes_value;  // "--name VALUE" or "--name=VALUE"
-};
-
-constexpr LongOptionRow kLongOptions[LONG_COUNT] = {
-    {"color", true},      {"colormap", true},   {"exponents", false}, {"help", false},
-    {"min-radius", true}, {"radius-scale", true}, {"range", true},   {"sides", true},
-    {"simplify", true},   {"standalone", false}, {"swc", false},     {"version", false},
-    {"view", true}};
-
-LongOption find_long(std::string_view name) {
-  for (int i = 0; i < LONG_COUNT; ++i) {
-    if (kLongOptions[i].name == name) return LongOption(i);
-  }
-  return LONG_NONE;
 }
 
 // `a` and `b` are the same text in any case.
@@ -141,38 +49,224 @@ bool ends_in(std::string_view name, std::string_view ending) {
          same_in_any_case(name.substr(name.size() - ending.size()), ending);
 }
 
-// The mesh format whose option, as an ending (".glb" for --glb), ends `name`, or
-// nullptr. The scene languages keep their old rule: any name holds them.
-const FormatRow* format_of_name(std::string_view name) {
-  for (const FormatRow& row : format_rows()) {
-    const size_t n = row.long_option.size();
-    if (row.family == FormatFamily::kMesh && n > 0 && name.size() > n &&
-        name[name.size() - n - 1] == '.' && ends_in(name, row.long_option)) {
-      return &row;
-    }
+// The long options that choose no format (those are in the table of formats), each
+// given at most once; the conflicts look some of them up.
+enum LongOption {
+  LONG_COLOR, LONG_COLORMAP, LONG_EXPONENTS, LONG_HELP, LONG_MIN_RADIUS, LONG_RADIUS_SCALE,
+  LONG_RANGE, LONG_SIDES, LONG_SIMPLIFY, LONG_STANDALONE, LONG_SWC, LONG_VERSION, LONG_VIEW,
+  LONG_COUNT
+};
+
+constexpr size_t kLetterRowCount = 20;
+
+// What the arguments read so far have said.
+struct Parse {
+  OutStream& console;
+  std::vector<JoinedValue>* joined;  // may be null
+  RunSettings s = {};
+  bool letter_given[kLetterRowCount] = {};  // by row of kLetterRows
+  bool long_given[LONG_COUNT] = {};
+  bool vivid_given = false;
+  bool polyray_given = false;
+  // The formats chosen by long options, in the order given; the last one given
+  // after the first stands for them all but the first.
+  const FormatRow* long_format = nullptr;
+  const FormatRow* second_long_format = nullptr;
+};
+
+// The arguments, and the one being read.
+struct ArgCursor {
+  const std::vector<std::string_view>& args;
+  size_t at = 0;
+
+  std::string_view current() const { return args[at]; }
+  bool at_last() const { return at + 1 == args.size(); }
+  std::string_view take_next() { return args[++at]; }
+};
+
+// ---- The classic options: a letter or two after "/", "-" or nothing, in any case.
+
+// A classic option as typed, upper-cased; '\0' past the argument's end.
+struct Letters {
+  char letter;
+  char second;
+  char third;  // after the two a row names
+  std::string_view value = "";  // a value row's value
+};
+
+// Reads a decimal integer as atol does, kept to 16 bits as it goes so that no
+// digit string can overflow; the result is its magnitude.
+double fudge_from(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && is_white(text[i])) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  uint32_t v = 0;
+  for (; i < text.size() && is_digit(text[i]); ++i) v = (v * 10 + uint32_t(text[i] - '0')) & 0xFFFF;
+  if (negative) v = (0x10000 - v) & 0xFFFF;
+  int32_t wrapped = v >= 0x8000 ? int32_t(v) - 0x10000 : int32_t(v);
+  return wrapped < 0 ? -double(wrapped) : double(wrapped);
+}
+
+struct LetterRow {
+  // The letters, upper case; "#" is any digit. A row of one letter and no value
+  // takes nothing after it; a row of two ignores what follows them.
+  std::string_view letters;
+  std::string_view repeat;  // the message of a second use
+  // The message of a value missing: the row takes a value, the rest of its
+  // argument or else the whole next one.
+  std::string_view missing = "";
+  // The message of a value longer than the scene's name fields hold.
+  std::string_view too_long = "";
+  bool RunSettings::*flag = nullptr;          // set
+  std::string RunSettings::*text = nullptr;   // set to the value
+  // The classic format it chooses; such a row repeats by the format in force, so
+  // that /v /pr /v reaches the conflict test rather than a repeat.
+  std::optional<OutputFormat> format = std::nullopt;
+  void (*read)(Parse& p, const Letters& typed) = nullptr;
+};
+
+const LetterRow kLetterRows[] = {
+    {.letters = "#",
+     .repeat = "ZERB ERR: Precision value specified more than once\n",
+     .read = [](Parse& p, const Letters& t) { p.s.precision = t.letter - '0'; }},
+    {.letters = "B",
+     .repeat = "ZERB ERR: /B parameter specified more than once\n",
+     .flag = &RunSettings::bounds},
+    {.letters = "BO",
+     .repeat = "ZERB ERR: /BO parameter specified more than once\n",
+     .flag = &RunSettings::bounds_only},
+    {.letters = "BS",
+     .repeat = "ZERB ERR: /BS parameter specified more than once\n",
+     .flag = &RunSettings::sphere_bounds},
+    {.letters = "C",
+     .repeat = "ZERB ERR: /C parameter specified more than once\n",
+     .flag = &RunSettings::close_chain},
+    {.letters = "C1",
+     .repeat = "ZERB ERR: /C1 parameter specified more than once\n",
+     .flag = &RunSettings::cylinders_only},
+    {.letters = "CO",
+     .repeat = "ZERB ERR: /CO parameter specified more than once\n",
+     .flag = &RunSettings::connectors_only},
+    {.letters = "D",
+     .repeat = "ZERB ERR: /D parameter specified more than once\n",
+     .flag = &RunSettings::no_declarations},
+    {.letters = "F",
+     .repeat = "ZERB ERR: /F parameter specified more than once\n",
+     .missing = "ZERB ERR: Missing fudge value",
+     .read = [](Parse& p, const Letters& t) { p.s.fudge_percent = fudge_from(t.value); }},
+    {.letters = "I",
+     .repeat = "ZERB ERR: /I parameter specified more than once\n",
+     .missing = "ZERB ERR: Missing input filename",
+     .text = &RunSettings::input_name},
+    {.letters = "M",
+     .repeat = "ZERB ERR: /M parameter specified more than once\n",
+     .flag = &RunSettings::multiple_composites},
+    {.letters = "N",
+     .repeat = "ZERB ERR: /N parameter specified more than once\n",
+     .missing = "ZERB ERR: Missing object name",
+     .too_long = "ZERB ERR: Object name longer than 80 characters\n",
+     .text = &RunSettings::object_name},
+    {.letters = "O",
+     .repeat = "ZERB ERR: /O parameter specified more than once\n",
+     .missing = "ZERB ERR: Missing output filename",
+     .text = &RunSettings::output_name},
+    {.letters = "PR",
+     .repeat = "ZERB ERR: PolyRay parameter specified more than once\n",
+     .format = FORMAT_POLYRAY,
+     .read =
+         [](Parse& p, const Letters& t) {
+           p.s.polyray_type = t.third == '2' ? 2 : 1;
+           p.polyray_given = true;
+         }},
+    {.letters = "QT",
+     .repeat = "ZERB ERR: /QT parameter specified more than once\n",
+     .flag = &RunSettings::quiet},
+    {.letters = "S",
+     .repeat = "ZERB ERR: /S parameter specified more than once\n",
+     .flag = &RunSettings::sphere_primitives},
+    {.letters = "SC",
+     .repeat = "ZERB ERR: /SC parameter specified more than once\n",
+     .flag = &RunSettings::pre_texture_transforms},
+    {.letters = "SO",
+     .repeat = "ZERB ERR: /SO parameter specified more than once\n",
+     .flag = &RunSettings::spheres_only},
+    {.letters = "T",
+     .repeat = "ZERB ERR: /T parameter specified more than once\n",
+     .missing = "ZERB ERR: Missing texture name",
+     .too_long = "ZERB ERR: Texture name longer than 80 characters\n",
+     .text = &RunSettings::texture_name},
+    {.letters = "V",
+     .repeat = "ZERB ERR: Vivid parameter specified more than once\n",
+     .format = FORMAT_VIVID,
+     .read = [](Parse& p, const Letters&) { p.vivid_given = true; }},
+};
+static_assert(std::size(kLetterRows) == kLetterRowCount);
+
+// The row `typed` names, or null.
+const LetterRow* find_letter_row(const Letters& typed) {
+  for (const LetterRow& row : kLetterRows) {
+    const bool first = row.letters[0] == '#' ? is_digit(typed.letter) : row.letters[0] == typed.letter;
+    if (!first) continue;
+    if (!row.missing.empty()) return &row;  // what follows is its value
+    if (typed.second == (row.letters.size() > 1 ? row.letters[1] : '\0')) return &row;
   }
   return nullptr;
 }
 
-// The edit distance of `a` and `b` in any case, a swap of two neighbours counting
-// as one edit.
-size_t edit_distance(std::string_view a, std::string_view b) {
-  std::vector<size_t> before(b.size() + 1), last(b.size() + 1), row(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j) last[j] = j;
-  for (size_t i = 1; i <= a.size(); ++i) {
-    row[0] = i;
-    for (size_t j = 1; j <= b.size(); ++j) {
-      const bool same = upper(a[i - 1]) == upper(b[j - 1]);
-      row[j] = std::min({last[j] + 1, row[j - 1] + 1, last[j - 1] + (same ? 0 : 1)});
-      if (i > 1 && j > 1 && upper(a[i - 1]) == upper(b[j - 2]) &&
-          upper(a[i - 2]) == upper(b[j - 1])) {
-        row[j] = std::min(row[j], before[j - 2] + 1);
-      }
-    }
-    before.swap(last);
-    last.swap(row);
+// A value row's value: the rest of its argument, or else the whole next one.
+std::string_view letter_value(Parse& p, ArgCursor& args, size_t start, const Letters& typed,
+                              std::string_view missing) {
+  const std::string_view arg = args.current();
+  if (typed.second != '\0') {
+    if (p.joined != nullptr) p.joined->push_back({arg, arg[start], arg.substr(start + 1)});
+    return arg.substr(start + 1);
   }
-  return last[b.size()];
+  if (args.at_last()) {
+    print_usage(p.console);
+    p.console.write(missing);  // with no line end, as it always was
+    throw UsageFault{{1}, true};
+  }
+  return args.take_next();
+}
+
+void read_letters(Parse& p, ArgCursor& args) {
+  const std::string_view arg = args.current();
+  const size_t start = !arg.empty() && (arg[0] == '-' || arg[0] == '/') ? 1 : 0;
+  Letters typed{.letter = option_char(arg, start),
+                .second = option_char(arg, start + 1),
+                .third = option_char(arg, start + 2)};
+  if ((typed.letter == 'H' || typed.letter == '?') && typed.second == '\0') {
+    print_help(p.console);
+    throw RunExit{0};
+  }
+  const LetterRow* row = find_letter_row(typed);
+  if (row == nullptr) report_invalid_option(p.console, arg);
+  bool& given = p.letter_given[row - kLetterRows];
+  if (row->format ? p.s.format == *row->format : given) fail(p.console, row->repeat);
+  given = true;
+  if (!row->missing.empty()) typed.value = letter_value(p, args, start, typed, row->missing);
+  if (!row->too_long.empty() && typed.value.size() > kMaxNameLength) {
+    fail(p.console, row->too_long);
+  }
+  if (row->flag != nullptr) p.s.*row->flag = true;
+  if (row->text != nullptr) p.s.*row->text = std::string(typed.value);
+  if (row->format) p.s.format = *row->format;
+  if (row->read != nullptr) row->read(p, typed);
+}
+
+// ---- The long options: "--name", and "--name VALUE" or "--name=VALUE".
+
+// "ZERB ERR: Invalid WHAT: 'VALUE'; use CHOICES"; the value is shown as typed.
+[[noreturn]] void report_bad_value(OutStream& console, std::string_view what,
+                                   std::string_view value, std::string_view choices) {
+  console.write("ZERB ERR: Invalid ");
+  console.write(what);
+  console.write(": '");
+  console.write(value);
+  console.write("'; use ");
+  console.write(choices);
+  fail(console, "\n");
 }
 
 [[noreturn]] void report_repeated_long(OutStream& console, std::string_view name) {
@@ -199,30 +293,342 @@ bool read_length(std::string_view text, double& v) {
   return within_value_range(v);  // as large as a dot's values may be, no larger
 }
 
-// "ZERB ERR: Invalid WHAT: 'VALUE'; use CHOICES"; the value is shown as typed.
-[[noreturn]] void report_bad_value(OutStream& console, std::string_view what,
-                                   std::string_view value, std::string_view choices) {
-  console.write("ZERB ERR: Invalid ");
-  console.write(what);
-  console.write(": '");
-  console.write(value);
-  console.write("'; use ");
-  console.write(choices);
-  fail(console, "\n");
+void read_color(RunSettings& s, std::string_view value, OutStream& console) {
+  constexpr std::pair<std::string_view, ColorMode> kModes[] = {
+      {"rgb", ColorMode::kRgb},
+      {"value", ColorMode::kValue},
+      {"chain", ColorMode::kChain},
+      {"type", ColorMode::kType},
+  };
+  for (const auto& [name, mode] : kModes) {
+    if (value != name) continue;
+    s.color = mode;
+    return;
+  }
+  report_bad_value(console, "--color mode", value, "rgb, value, chain or type");
 }
 
-[[noreturn]] void report_conflict(OutStream& console, std::string_view option,
-                                  std::string_view other) {
-  console.write("\nZERB ERR: ");
-  console.write(option);
-  console.write(" cannot be combined with ");
-  console.write(other);
-  fail(console, "\n");
+void read_colormap(RunSettings& s, std::string_view value, OutStream& console) {
+  if (!colormap_named(value)) {
+    report_bad_value(console, "colour map", value,
+                     "viridis, magma, plasma, cividis, turbo or gray");
+  }
+  s.colormap = std::string(value);
 }
+
+void read_range_option(RunSettings& s, std::string_view value, OutStream& console) {
+  if (!read_range(value, s.range_low, s.range_high)) {
+    report_bad_value(console, "--range", value, "LO:HI with LO below HI, as in 0:1");
+  }
+  s.range_given = true;
+}
+
+void read_sides(RunSettings& s, std::string_view value, OutStream& console) {
+  int sides = 0;
+  const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), sides);
+  if (ec != std::errc() || end != value.data() + value.size() || sides < 3 || sides > 256) {
+    report_bad_value(console, "--sides", value, "a whole number from 3 to 256");
+  }
+  s.sides = sides;
+}
+
+// "N%": N percent of each dot's radius.
+void read_simplify(RunSettings& s, std::string_view value, OutStream& console) {
+  const bool percent = value.ends_with('%');
+  if (!read_length(percent ? value.substr(0, value.size() - 1) : value, s.simplify) ||
+      !(s.simplify > 0.0)) {
+    report_bad_value(console, "--simplify", value,
+                     "a length above 0, as in 0.002, or a part of each radius, as in 1%");
+  }
+  if (percent) s.simplify /= 100.0;
+  s.simplify_per_radius = percent;
+  s.simplify_text = std::string(value);
+}
+
+void read_min_radius(RunSettings& s, std::string_view value, OutStream& console) {
+  if (!read_length(value, s.min_radius) || s.min_radius < 0.0) {
+    report_bad_value(console, "--min-radius", value, "a number of at least 0, as in 0.5");
+  }
+}
+
+void read_radius_scale(RunSettings& s, std::string_view value, OutStream& console) {
+  if (!read_length(value, s.radius_scale) || !(s.radius_scale > 0.0)) {
+    report_bad_value(console, "--radius-scale", value, "a number above 0, as in 0.5");
+  }
+}
+
+void read_view(RunSettings& s, std::string_view value, OutStream& console) {
+  const std::optional<View> view = view_named(value);
+  if (!view) {
+    report_bad_value(console, "--view", value, "front, back, left, right, top, bottom or iso");
+  }
+  s.view = *view;
+}
+
+struct LongRow {
+  LongOption option;  // the row's place in the table
+  std::string_view name;
+  bool takes_value = false;
+  bool RunSettings::*flag = nullptr;  // set
+  void (*read)(RunSettings& s, std::string_view value, OutStream& console) = nullptr;
+};
+
+constexpr LongRow kLongRows[] = {
+    {.option = LONG_COLOR, .name = "color", .takes_value = true, .read = read_color},
+    {.option = LONG_COLORMAP, .name = "colormap", .takes_value = true, .read = read_colormap},
+    {.option = LONG_EXPONENTS, .name = "exponents", .flag = &RunSettings::exponents},
+    {.option = LONG_HELP,
+     .name = "help",
+     .read =
+         [](RunSettings&, std::string_view, OutStream& console) {
+           print_help(console);
+           throw RunExit{0};
+         }},
+    {.option = LONG_MIN_RADIUS, .name = "min-radius", .takes_value = true, .read = read_min_radius},
+    {.option = LONG_RADIUS_SCALE,
+     .name = "radius-scale",
+     .takes_value = true,
+     .read = read_radius_scale},
+    {.option = LONG_RANGE, .name = "range", .takes_value = true, .read = read_range_option},
+    {.option = LONG_SIDES, .name = "sides", .takes_value = true, .read = read_sides},
+    {.option = LONG_SIMPLIFY, .name = "simplify", .takes_value = true, .read = read_simplify},
+    {.option = LONG_STANDALONE, .name = "standalone", .flag = &RunSettings::standalone},
+    {.option = LONG_SWC, .name = "swc", .flag = &RunSettings::swc},
+    {.option = LONG_VERSION,
+     .name = "version",
+     .read =
+         [](RunSettings&, std::string_view, OutStream& console) {
+           console.write("zerb 2.2\n");
+           throw RunExit{0};
+         }},
+    {.option = LONG_VIEW, .name = "view", .takes_value = true, .read = read_view},
+};
+
+constexpr bool rows_in_place() {
+  for (size_t i = 0; i < std::size(kLongRows); ++i) {
+    if (kLongRows[i].option != LongOption(i)) return false;
+  }
+  return std::size(kLongRows) == LONG_COUNT;
+}
+static_assert(rows_in_place(), "each long option's row at the place its option names");
+
+const LongRow* find_long(std::string_view name) {
+  for (const LongRow& row : kLongRows) {
+    if (row.name == name) return &row;
+  }
+  return nullptr;
+}
+
+// A format's option: set once the conflicts are tested.
+void choose_long_format(Parse& p, const FormatRow& format, std::string_view name) {
+  if (&format == p.long_format || &format == p.second_long_format) {
+    report_repeated_long(p.console, name);
+  }
+  (p.long_format == nullptr ? p.long_format : p.second_long_format) = &format;
+}
+
+// The value of a long option that takes one and has none joined: the next argument.
+std::string_view long_value(Parse& p, ArgCursor& args, std::string_view name) {
+  if (args.at_last()) {
+    print_usage(p.console);
+    p.console.write("ZERB ERR: Missing value for --");
+    p.console.write(name);
+    p.console.write("\n");
+    throw UsageFault{{1}, false};
+  }
+  return args.take_next();
+}
+
+void read_long(Parse& p, ArgCursor& args) {
+  const std::string_view arg = args.current();
+  std::string_view name = arg.substr(2);
+  const size_t equals = name.find('=');
+  const bool has_joined_value = equals != std::string_view::npos;
+  std::string_view value = has_joined_value ? name.substr(equals + 1) : std::string_view();
+  name = name.substr(0, equals);
+  // A value joined to an option that takes none names no option.
+  if (const FormatRow* format = format_of_long_option(name)) {
+    if (has_joined_value) report_invalid_option(p.console, arg);
+    choose_long_format(p, *format, name);
+    return;
+  }
+  const LongRow* row = find_long(name);
+  if (row == nullptr || (has_joined_value && !row->takes_value)) {
+    report_invalid_option(p.console, arg);
+  }
+  if (p.long_given[row->option]) report_repeated_long(p.console, name);
+  p.long_given[row->option] = true;
+  if (row->takes_value && !has_joined_value) value = long_value(p, args, name);
+  if (row->flag != nullptr) p.s.*row->flag = true;
+  if (row->read != nullptr) row->read(p.s, value, p.console);
+}
+
+// The edit distance of `a` and `b` in any case, a swap of two neighbours counting
+// as one edit.
+size_t edit_distance(std::string_view a, std::string_view b) {
+  std::vector<size_t> before(b.size() + 1), last(b.size() + 1), row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) last[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const bool same = upper(a[i - 1]) == upper(b[j - 1]);
+      row[j] = std::min({last[j] + 1, row[j - 1] + 1, last[j - 1] + (same ? 0 : 1)});
+      if (i > 1 && j > 1 && upper(a[i - 1]) == upper(b[j - 2]) &&
+          upper(a[i - 2]) == upper(b[j - 1])) {
+        row[j] = std::min(row[j], before[j - 2] + 1);
+      }
+    }
+    before.swap(last);
+    last.swap(row);
+  }
+  return last[b.size()];
+}
+
+// ---- Once every argument is read.
 
 // Adds `text` to the notes, when they are kept.
 void add_note(std::vector<std::string>* notes, std::string text) {
   if (notes != nullptr) notes->push_back(std::move(text));
+}
+
+// The mesh format whose option, as an ending (".glb" for --glb), ends `name`, or
+// nullptr. The scene languages keep their old rule: any name holds them.
+const FormatRow* format_of_name(std::string_view name) {
+  for (const FormatRow& row : format_rows()) {
+    const size_t n = row.long_option.size();
+    if (row.family == FormatFamily::kMesh && n > 0 && name.size() > n &&
+        name[name.size() - n - 1] == '.' && ends_in(name, row.long_option)) {
+      return &row;
+    }
+  }
+  return nullptr;
+}
+
+// Where no option says what a file holds, the ending of its name does.
+void follow_name_endings(Parse& p, std::vector<std::string>* notes) {
+  RunSettings& s = p.s;
+  if (!s.swc && names_swc_file(s.input_name)) {
+    s.swc = true;
+    add_note(notes, "note: the input name '" + s.input_name + "' ends in " +
+                        s.input_name.substr(s.input_name.size() - 4) +
+                        ": it is read as with --swc");
+  }
+  const FormatRow* named = format_of_name(s.output_name);
+  if (named == nullptr) return;
+  const std::string ending =
+      s.output_name.substr(s.output_name.size() - named->long_option.size() - 1);
+  const std::string start = "the output name '" + s.output_name + "' ends in " + ending;
+  if (p.long_format == nullptr && !p.vivid_given && !p.polyray_given) {
+    p.long_format = named;
+    add_note(notes, "note: " + start + ": it is written as with --" +
+                        std::string(named->long_option));
+  } else if (p.long_format != named) {
+    const std::string given = p.long_format != nullptr
+                                  ? "--" + std::string(p.long_format->long_option)
+                              : p.vivid_given ? "/v"
+                                              : "/pr";
+    add_note(notes, "warning: " + start + ", but " + given + " is given: it is written as with " +
+                        given);
+  }
+}
+
+// The format written: a long option's, or else the classic one.
+const FormatRow& chosen_format(const Parse& p) {
+  return p.long_format != nullptr ? *p.long_format : format_row(p.s.format);
+}
+
+std::string cannot_combine(std::string_view option, std::string_view other) {
+  return "\nZERB ERR: " + std::string(option) + " cannot be combined with " +
+         std::string(other) + "\n";
+}
+
+std::string long_format_option(const Parse& p) {
+  return "--" + std::string(p.long_format->long_option);
+}
+
+// The options of the mesh formats, as the table orders them: "--ply, --glb".
+std::string mesh_format_options() {
+  std::string list;
+  for (const FormatRow& row : format_rows()) {
+    if (row.family != FormatFamily::kMesh) continue;
+    if (!list.empty()) list += ", ";
+    list += "--";
+    list += row.long_option;
+  }
+  return list;
+}
+
+// Options that cannot go together: when `when` holds, the run ends with `message`,
+// or the one `build` makes. The first that holds is the one reported.
+struct Conflict {
+  bool (*when)(const Parse& p);
+  std::string_view message = "";
+  std::string (*build)(const Parse& p) = nullptr;
+};
+
+const Conflict kConflicts[] = {
+    {.when = [](const Parse& p) { return p.s.close_chain && p.s.multiple_composites; },
+     .message = "\nZERB ERR: /m and /c parameters cannot be combined\n"},
+    {.when = [](const Parse& p) { return p.vivid_given && p.polyray_given; },
+     .message = "\nZERB ERR: Vivid and PolyRay parameters cannot be combined\n"},
+    {.when = [](const Parse& p) { return p.s.connectors_only && p.s.spheres_only; },
+     .message = "\nZERB ERR: /s and /t parameters cannot be combined\n"},
+    // A format of a long option with one of the classic letters, or with another.
+    {.when = [](const Parse& p) { return p.long_format != nullptr && p.s.format != FORMAT_POVRAY; },
+     .build =
+         [](const Parse& p) {
+           return cannot_combine(long_format_option(p), format_row(p.s.format).conflict_name);
+         }},
+    {.when = [](const Parse& p) { return p.second_long_format != nullptr; },
+     .build =
+         [](const Parse& p) {
+           return cannot_combine(long_format_option(p), p.second_long_format->conflict_name);
+         }},
+    {.when = [](const Parse& p) { return p.s.standalone && !chosen_format(p).takes_standalone; },
+     .build =
+         [](const Parse& p) {
+           return cannot_combine("--standalone", chosen_format(p).conflict_name);
+         }},
+    {.when = [](const Parse& p) { return p.s.standalone && p.s.bounds_only; },
+     .message = "\nZERB ERR: --standalone cannot be combined with /bo\n"},
+    // The view is the standalone camera's: without one it would do nothing.
+    {.when = [](const Parse& p) { return p.long_given[LONG_VIEW] && !p.s.standalone; },
+     .message = "\nZERB ERR: --view needs --standalone\n"},
+    {.when = [](const Parse& p) { return p.s.color != ColorMode::kNone && !chosen_format(p).takes_color; },
+     .build = [](const Parse& p) { return std::string(chosen_format(p).color_refusal); }},
+    {.when =
+         [](const Parse& p) {
+           return p.long_given[LONG_SIDES] && chosen_format(p).family != FormatFamily::kMesh;
+         },
+     .build =
+         [](const Parse&) {
+           return "\nZERB ERR: --sides works only with the mesh formats (" + mesh_format_options() +
+                  ")\n";
+         }},
+    {.when = [](const Parse& p) { return p.s.color != ColorMode::kValue && p.long_given[LONG_COLORMAP]; },
+     .message = "\nZERB ERR: --colormap needs --color value\n"},
+    {.when = [](const Parse& p) { return p.s.color != ColorMode::kValue && p.long_given[LONG_RANGE]; },
+     .message = "\nZERB ERR: --range needs --color value\n"},
+    {.when = [](const Parse& p) { return p.s.simplify > 0.0 && p.s.spheres_only; },
+     .message = "\nZERB ERR: --simplify cannot be combined with /so: spheres alone make no tube\n"},
+    {.when = [](const Parse& p) { return p.s.swc && p.s.close_chain; },
+     .message = "\nZERB ERR: /c cannot be combined with --swc\n"},
+    {.when = [](const Parse& p) { return p.s.swc && p.s.color == ColorMode::kRgb; },
+     .message = "\nZERB ERR: --color rgb cannot be combined with --swc: SWC lines hold no colour "
+                "values\n"},
+    {.when = [](const Parse& p) { return p.s.swc && p.s.color == ColorMode::kValue; },
+     .message = "\nZERB ERR: --color value cannot be combined with --swc: SWC lines hold no "
+                "colour values\n"},
+    {.when = [](const Parse& p) { return !p.s.swc && p.s.color == ColorMode::kType; },
+     .message = "\nZERB ERR: --color type needs --swc\n"},
+};
+
+void refuse_conflicts(const Parse& p) {
+  for (const Conflict& c : kConflicts) {
+    if (!c.when(p)) continue;
+    if (c.build == nullptr) fail(p.console, c.message);
+    fail(p.console, c.build(p));
+  }
 }
 
 }  // namespace
@@ -234,8 +640,7 @@ std::string_view nearest_long_option(std::string_view arg) {
   std::string_view name = arg.substr(2);
   name = name.substr(0, name.find('='));
   // A known name was refused for its value; one too long was meant as no option.
-  if (find_long(name) != LONG_NONE || format_of_long_option(name) != nullptr ||
-      name.size() > 40) {
+  if (find_long(name) != nullptr || format_of_long_option(name) != nullptr || name.size() > 40) {
     return {};
   }
   std::string_view nearest;
@@ -251,7 +656,7 @@ std::string_view nearest_long_option(std::string_view arg) {
       nearest_distance = d;
     }
   };
-  for (const LongOptionRow& row : kLongOptions) consider(row.name);
+  for (const LongRow& row : kLongRows) consider(row.name);
   for (const FormatRow& row : format_rows()) consider(row.long_option);
   return nearest;
 }
@@ -262,287 +667,19 @@ RunSettings parse_options(const std::vector<std::string_view>& args, OutStream& 
     print_usage(console);
     throw RunExit{0};
   }
-
-  RunSettings s;
-  bool given[ROW_COUNT] = {};
-  bool vivid_given = false;
-  bool polyray_given = false;
-  bool long_given[LONG_COUNT] = {};
-  // The languages chosen by long options, in the order given.
-  const FormatRow* long_language = nullptr;
-  const FormatRow* second_long_language = nullptr;
-
-  for (size_t i = 0; i < args.size(); ++i) {
-    std::string_view arg = args[i];
-    if (arg.starts_with("--")) {
-      std::string_view name = arg.substr(2);
-      std::string_view joined_value;
-      const size_t equals = name.find('=');
-      const bool has_joined_value = equals != std::string_view::npos;
-      if (has_joined_value) {
-        joined_value = name.substr(equals + 1);
-        name = name.substr(0, equals);
-      }
-      const FormatRow* row = format_of_long_option(name);
-      LongOption opt = row != nullptr ? LONG_NONE : find_long(name);
-      // A value joined to an option that takes none names no option.
-      const bool known = row != nullptr || opt != LONG_NONE;
-      if (!known || (has_joined_value && (row != nullptr || !kLongOptions[opt].takes_value))) {
-        report_invalid_option(console, arg);
-      }
-      if (row != nullptr) {
-        if (row == long_language || row == second_long_language) {
-          report_repeated_long(console, name);
-        }
-        // Set once the conflicts are tested.
-        (long_language == nullptr ? long_language : second_long_language) = row;
-        continue;
-      }
-      if (long_given[opt]) report_repeated_long(console, name);
-      long_given[opt] = true;
-      std::string_view value = joined_value;
-      if (kLongOptions[opt].takes_value && !has_joined_value) {
-        if (i + 1 == args.size()) {
-          print_usage(console);
-          console.write("ZERB ERR: Missing value for --");
-          console.write(name);
-          console.write("\n");
-          throw UsageFault{{1}, false};
-        }
-        value = args[++i];
-      }
-      switch (opt) {
-        case LONG_HELP: print_help(console); throw RunExit{0};
-        case LONG_VERSION: console.write("zerb 2.2\n"); throw RunExit{0};
-        case LONG_STANDALONE: s.standalone = true; break;
-        case LONG_EXPONENTS: s.exponents = true; break;
-        case LONG_COLOR:
-          if (value == "rgb") {
-            s.color = ColorMode::kRgb;
-          } else if (value == "value") {
-            s.color = ColorMode::kValue;
-          } else if (value == "chain") {
-            s.color = ColorMode::kChain;
-          } else if (value == "type") {
-            s.color = ColorMode::kType;
-          } else {
-            report_bad_value(console, "--color mode", value, "rgb, value, chain or type");
-          }
-          break;
-        case LONG_COLORMAP:
-          if (!colormap_named(value)) {
-            report_bad_value(console, "colour map", value,
-                             "viridis, magma, plasma, cividis, turbo or gray");
-          }
-          s.colormap = std::string(value);
-          break;
-        case LONG_RANGE:
-          if (!read_range(value, s.range_low, s.range_high)) {
-            report_bad_value(console, "--range", value, "LO:HI with LO below HI, as in 0:1");
-          }
-          s.range_given = true;
-          break;
-        case LONG_SIDES: {
-          int sides = 0;
-          const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), sides);
-          if (ec != std::errc() || end != value.data() + value.size() || sides < 3 || sides > 256) {
-            report_bad_value(console, "--sides", value, "a whole number from 3 to 256");
-          }
-          s.sides = sides;
-          break;
-        }
-        case LONG_SWC: s.swc = true; break;
-        case LONG_SIMPLIFY: {
-          // "N%": N percent of each dot's radius.
-          const bool percent = value.ends_with('%');
-          if (!read_length(percent ? value.substr(0, value.size() - 1) : value, s.simplify) ||
-              !(s.simplify > 0.0)) {
-            report_bad_value(console, "--simplify", value,
-                             "a length above 0, as in 0.002, or a part of each radius, as in 1%");
-          }
-          if (percent) s.simplify /= 100.0;
-          s.simplify_per_radius = percent;
-          s.simplify_text = std::string(value);
-          break;
-        }
-        case LONG_MIN_RADIUS:
-          if (!read_length(value, s.min_radius) || s.min_radius < 0.0) {
-            report_bad_value(console, "--min-radius", value, "a number of at least 0, as in 0.5");
-          }
-          break;
-        case LONG_RADIUS_SCALE:
-          if (!read_length(value, s.radius_scale) || !(s.radius_scale > 0.0)) {
-            report_bad_value(console, "--radius-scale", value, "a number above 0, as in 0.5");
-          }
-          break;
-        case LONG_VIEW:
-          if (const std::optional<View> view = view_named(value)) {
-            s.view = *view;
-          } else {
-            report_bad_value(console, "--view", value,
-                             "front, back, left, right, top, bottom or iso");
-          }
-          break;
-        case LONG_COUNT: break;
-      }
-      continue;
-    }
-    size_t start = !arg.empty() && (arg[0] == '-' || arg[0] == '/') ? 1 : 0;
-    char letter = option_char(arg, start);
-    char second = option_char(arg, start + 1);
-    char third = option_char(arg, start + 2);
-
-    if ((letter == 'H' || letter == '?') && second == '\0') {
-      print_help(console);
-      throw RunExit{0};
-    }
-    OptionRow row = find_row(letter, second);
-    if (row == ROW_NONE) report_invalid_option(console, arg);
-
-    // The two formats repeat by the format they set, so that /v /pr /v reaches
-    // the conflict test rather than a repeat.
-    if (row == ROW_PR) s.polyray_type = third == '2' ? 2 : 1;
-    bool repeated = row == ROW_V    ? s.format == FORMAT_VIVID
-                    : row == ROW_PR ? s.format == FORMAT_POLYRAY
-                                    : given[row];
-    if (repeated) fail(console, kRepeatMessage[row]);
-    given[row] = true;
-
-    // A value option takes the rest of its argument, or else the whole next one.
-    auto value = [&](std::string_view missing) -> std::string_view {
-      if (second != '\0') {
-        if (joined != nullptr) joined->push_back({arg, arg[start], arg.substr(start + 1)});
-        return arg.substr(start + 1);
-      }
-      if (i + 1 == args.size()) {
-        print_usage(console);
-        console.write(missing);  // with no line end, as it always was
-        throw UsageFault{{1}, true};
-      }
-      return args[++i];
-    };
-    auto name = [&](std::string_view missing, std::string_view too_long) -> std::string {
-      std::string_view v = value(missing);
-      if (v.size() > kMaxNameLength) fail(console, too_long);
-      return std::string(v);
-    };
-
-    switch (row) {
-      case ROW_DIGIT: s.precision = letter - '0'; break;
-      case ROW_B: s.bounds = true; break;
-      case ROW_BO: s.bounds_only = true; break;
-      case ROW_BS: s.sphere_bounds = true; break;
-      case ROW_C: s.close_chain = true; break;
-      case ROW_C1: s.cylinders_only = true; break;
-      case ROW_CO: s.connectors_only = true; break;
-      case ROW_D: s.no_declarations = true; break;
-      case ROW_F: s.fudge_percent = fudge_from(value("ZERB ERR: Missing fudge value")); break;
-      case ROW_I: s.input_name = std::string(value("ZERB ERR: Missing input filename")); break;
-      case ROW_M: s.multiple_composites = true; break;
-      case ROW_N:
-        s.object_name = name("ZERB ERR: Missing object name",
-                             "ZERB ERR: Object name longer than 80 characters\n");
-        break;
-      case ROW_O: s.output_name = std::string(value("ZERB ERR: Missing output filename")); break;
-      case ROW_PR:
-        s.format = FORMAT_POLYRAY;
-        polyray_given = true;
-        break;
-      case ROW_QT: s.quiet = true; break;
-      case ROW_S: s.sphere_primitives = true; break;
-      case ROW_SC: s.pre_texture_transforms = true; break;
-      case ROW_SO: s.spheres_only = true; break;
-      case ROW_T:
-        s.texture_name = name("ZERB ERR: Missing texture name",
-                              "ZERB ERR: Texture name longer than 80 characters\n");
-        break;
-      case ROW_V:
-        s.format = FORMAT_VIVID;
-        vivid_given = true;
-        break;
-      case ROW_COUNT: break;
+  Parse p{.console = console, .joined = joined};
+  for (ArgCursor cursor{.args = args}; cursor.at < args.size(); ++cursor.at) {
+    if (cursor.current().starts_with("--")) {
+      read_long(p, cursor);
+    } else {
+      read_letters(p, cursor);
     }
   }
-
-  // Where no option says what a file holds, the ending of its name does.
-  if (!s.swc && names_swc_file(s.input_name)) {
-    s.swc = true;
-    add_note(notes, "note: the input name '" + s.input_name + "' ends in " +
-                        s.input_name.substr(s.input_name.size() - 4) +
-                        ": it is read as with --swc");
-  }
-  if (const FormatRow* named = format_of_name(s.output_name)) {
-    const std::string ending =
-        s.output_name.substr(s.output_name.size() - named->long_option.size() - 1);
-    const std::string start = "the output name '" + s.output_name + "' ends in " + ending;
-    if (long_language == nullptr && !vivid_given && !polyray_given) {
-      long_language = named;
-      add_note(notes, "note: " + start + ": it is written as with --" +
-                          std::string(named->long_option));
-    } else if (long_language != named) {
-      const std::string given = long_language != nullptr
-                                    ? "--" + std::string(long_language->long_option)
-                                : vivid_given ? "/v"
-                                              : "/pr";
-      add_note(notes, "warning: " + start + ", but " + given + " is given: it is written as with " +
-                          given);
-    }
-  }
-
-  if (s.close_chain && s.multiple_composites)
-    fail(console, "\nZERB ERR: /m and /c parameters cannot be combined\n");
-  if (vivid_given && polyray_given)
-    fail(console, "\nZERB ERR: Vivid and PolyRay parameters cannot be combined\n");
-  if (s.connectors_only && s.spheres_only)
-    fail(console, "\nZERB ERR: /s and /t parameters cannot be combined\n");
-  // A language of a long option with one of the classic letters, or with another.
-  if (long_language != nullptr) {
-    const std::string option = "--" + std::string(long_language->long_option);
-    if (s.format != FORMAT_POVRAY) {
-      report_conflict(console, option, format_row(s.format).conflict_name);
-    }
-    if (second_long_language != nullptr) {
-      report_conflict(console, option, second_long_language->conflict_name);
-    }
-    s.format = long_language->format;
-  }
-  if (s.standalone && !format_row(s.format).takes_standalone) {
-    report_conflict(console, "--standalone", format_row(s.format).conflict_name);
-  }
-  if (s.standalone && s.bounds_only)
-    fail(console, "\nZERB ERR: --standalone cannot be combined with /bo\n");
-  // The view is the standalone camera's: without one it would do nothing.
-  if (long_given[LONG_VIEW] && !s.standalone)
-    fail(console, "\nZERB ERR: --view needs --standalone\n");
-  if (s.color != ColorMode::kNone && !format_row(s.format).takes_color) {
-    fail(console, format_row(s.format).color_refusal);
-  }
-  if (long_given[LONG_SIDES] && format_row(s.format).family != FormatFamily::kMesh) {
-    fail(console,
-         "\nZERB ERR: --sides works only with the mesh formats (--ply, --glb, --obj, --stl)\n");
-  }
-  if (s.color != ColorMode::kValue && (long_given[LONG_COLORMAP] || long_given[LONG_RANGE])) {
-    fail(console, long_given[LONG_COLORMAP] ? "\nZERB ERR: --colormap needs --color value\n"
-                                            : "\nZERB ERR: --range needs --color value\n");
-  }
-  if (s.simplify > 0.0 && s.spheres_only) {
-    fail(console,
-         "\nZERB ERR: --simplify cannot be combined with /so: spheres alone make no tube\n");
-  }
-  if (s.swc) {
-    if (s.close_chain) fail(console, "\nZERB ERR: /c cannot be combined with --swc\n");
-    if (s.color == ColorMode::kRgb || s.color == ColorMode::kValue) {
-      fail(console, s.color == ColorMode::kRgb
-                        ? "\nZERB ERR: --color rgb cannot be combined with --swc: SWC lines hold "
-                          "no colour values\n"
-                        : "\nZERB ERR: --color value cannot be combined with --swc: SWC lines hold "
-                          "no colour values\n");
-    }
-  } else if (s.color == ColorMode::kType) {
-    fail(console, "\nZERB ERR: --color type needs --swc\n");
-  }
+  follow_name_endings(p, notes);
+  refuse_conflicts(p);
+  p.s.format = chosen_format(p).format;
   // Names and precision not given keep the defaults RunSettings starts with.
-  return s;
+  return p.s;
 }
 
 }  // namespace zerb
