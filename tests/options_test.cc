@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/report.h"
+#include "formats/format_table.h"
 #include "run/usage.h"
 
 namespace zerb {
@@ -637,6 +638,53 @@ TEST(LongOptions, MeshFormats) {
     if (c.code == -1) {
       EXPECT_EQ(p.settings.format, c.format) << c.args[0];
       EXPECT_EQ(p.settings.sides, c.sides) << c.args[0];
+    }
+  }
+}
+
+// Every format of the table that a long option chooses, so that a row added is
+// tested: chosen by its option alone, once, with no value, not with the classic
+// letters; --standalone, --color and --sides as its row says; a mesh format also by
+// the ending of the output name, and named in the --sides message.
+TEST(LongOptions, EveryFormatOfTheTable) {
+  std::string sides_message;
+  for (const FormatRow& row : format_rows()) {
+    if (row.family == FormatFamily::kMesh) {
+      sides_message += (sides_message.empty() ? "" : ", ") + std::string("--") +
+                       std::string(row.long_option);
+    }
+  }
+  sides_message = "\nZERB ERR: --sides works only with the mesh formats (" + sides_message + ")\n";
+  for (const FormatRow& row : format_rows()) {
+    if (row.long_option.empty()) continue;
+    const std::string option = "--" + std::string(row.long_option);
+    const bool mesh = row.family == FormatFamily::kMesh;
+    Parsed alone = parse({option});
+    ASSERT_EQ(alone.code, -1) << option << alone.console;
+    EXPECT_EQ(alone.settings.format, row.format) << option;
+    EXPECT_EQ(parse({option, "/b", option}).console,
+              "ZERB ERR: " + option + " parameter specified more than once\n");
+    EXPECT_EQ(parse({option + "=1"}).console,
+              usage_text() + "ZERB ERR: Invalid option: " + option + "=1\n");
+    EXPECT_EQ(parse({"/pr2", option}).console,
+              "\nZERB ERR: " + option + " cannot be combined with Vivid or PolyRay parameters\n");
+    EXPECT_EQ(parse({option, "--standalone"}).console,
+              row.takes_standalone
+                  ? ""
+                  : "\nZERB ERR: --standalone cannot be combined with " + option + "\n");
+    EXPECT_EQ(parse({option, "--color=chain"}).console,
+              row.takes_color ? "" : std::string(row.color_refusal));
+    EXPECT_EQ(parse({option, "--sides", "12"}).console, mesh ? "" : sides_message);
+    if (mesh) {
+      std::vector<std::string> notes;
+      std::string console;
+      OutStream out(&console);
+      const std::string name = "dir.d/x." + std::string(row.long_option);
+      const std::vector<std::string_view> args = {"-o", name};
+      EXPECT_EQ(parse_options(args, out, nullptr, &notes).format, row.format) << option;
+      EXPECT_EQ(notes, std::vector<std::string>{"note: the output name '" + name + "' ends in ." +
+                                                std::string(row.long_option) +
+                                                ": it is written as with " + option});
     }
   }
 }
