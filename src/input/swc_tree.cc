@@ -29,7 +29,7 @@ bool at_soma_side(const SwcPoint& c, const SwcPoint& side, double dy) {
 }  // namespace
 
 // Two words a sample, and no more, take the trees from parent links to the order
-// drawn: first they hold the child links (see ChildLinks), then the walk's words.
+// drawn: first they hold the child links (see link_children), then the walk's words.
 SwcTree::SwcTree(std::vector<SwcPoint> points, std::vector<uint32_t> ids,
                  std::vector<int32_t> types, std::vector<uint32_t> parents,
                  std::vector<uint32_t> spare)

@@ -66,7 +66,7 @@ class SwcTree {
   void link_children();
   void mark_three_point_somas();
   void link_in_order_drawn();
-  // Walks the child links: kNone where there is none.
+  // Walks the child links: UINT32_MAX where there is none.
   uint32_t first_child_of(uint32_t parent) const;
   uint32_t next_sibling_of(uint32_t child) const;
   // True when `root` is the centre of a three-point soma, whose sides it gives.
