@@ -206,7 +206,8 @@ static_assert(std::size(kLetterRows) == kLetterRowCount);
 // The row `typed` names, or null.
 const LetterRow* find_letter_row(const Letters& typed) {
   for (const LetterRow& row : kLetterRows) {
-    const bool first = row.letters[0] == '#' ? is_digit(typed.letter) : row.letters[0] == typed.letter;
+    const char first_letter = row.letters[0];
+    const bool first = first_letter == '#' ? is_digit(typed.letter) : first_letter == typed.letter;
     if (!first) continue;
     if (!row.missing.empty()) return &row;  // what follows is its value
     if (typed.second == (row.letters.size() > 1 ? row.letters[1] : '\0')) return &row;
@@ -594,7 +595,10 @@ const Conflict kConflicts[] = {
     // The view is the standalone camera's: without one it would do nothing.
     {.when = [](const Parse& p) { return p.long_given[LONG_VIEW] && !p.s.standalone; },
      .message = "\nZERB ERR: --view needs --standalone\n"},
-    {.when = [](const Parse& p) { return p.s.color != ColorMode::kNone && !chosen_format(p).takes_color; },
+    {.when =
+         [](const Parse& p) {
+           return p.s.color != ColorMode::kNone && !chosen_format(p).takes_color;
+         },
      .build = [](const Parse& p) { return std::string(chosen_format(p).color_refusal); }},
     {.when =
          [](const Parse& p) {
@@ -605,9 +609,15 @@ const Conflict kConflicts[] = {
            return "\nZERB ERR: --sides works only with the mesh formats (" + mesh_format_options() +
                   ")\n";
          }},
-    {.when = [](const Parse& p) { return p.s.color != ColorMode::kValue && p.long_given[LONG_COLORMAP]; },
+    {.when =
+         [](const Parse& p) {
+           return p.s.color != ColorMode::kValue && p.long_given[LONG_COLORMAP];
+         },
      .message = "\nZERB ERR: --colormap needs --color value\n"},
-    {.when = [](const Parse& p) { return p.s.color != ColorMode::kValue && p.long_given[LONG_RANGE]; },
+    {.when =
+         [](const Parse& p) {
+           return p.s.color != ColorMode::kValue && p.long_given[LONG_RANGE];
+         },
      .message = "\nZERB ERR: --range needs --color value\n"},
     {.when = [](const Parse& p) { return p.s.simplify > 0.0 && p.s.spheres_only; },
      .message = "\nZERB ERR: --simplify cannot be combined with /so: spheres alone make no tube\n"},
