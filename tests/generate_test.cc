@@ -10,6 +10,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "formats/format_sink.h"
 #include "pass_util.h"
 
 namespace zerb {
