@@ -32,10 +32,11 @@ class ShapeSink {
   virtual ~ShapeSink() = default;
 
   // True when begin() and end() write by `has_breaks`: only then does the pass read
-  // the dot file through for a blank line first; the others are told false.
+  // a dot file through for a blank line first; the others are told false.
   virtual bool needs_breaks() const { return false; }
   // The scene's start at its first dot, whose sphere the sink draws unless the run
-  // draws connectors only or bounds only; `has_breaks`: more than one group follows.
+  // draws connectors only or bounds only. `has_breaks`: the dot file has a blank
+  // line after its first dot, or the trees more than one section.
   virtual void begin(const DotPoint& first, bool has_breaks) = 0;
   // The sphere of a dot after the first.
   virtual void sphere(const DotPoint& d) = 0;

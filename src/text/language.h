@@ -17,8 +17,9 @@
 namespace zerb {
 
 // The pass decides what is drawn (which spheres, which connectors, where groups
-// break); a language decides how it is written. Calls come in the pass's order:
-// banner, declarations, open, then spheres, connectors and group breaks, then close.
+// break); a language decides how it is written. The text sink calls it in the
+// pass's order: banner, declarations, open, then spheres, connectors and group
+// breaks, then close.
 class SceneText {
  public:
   virtual ~SceneText() = default;
@@ -32,7 +33,8 @@ class SceneText {
   // its first dot. Writes nothing under bounds_only.
   virtual void open(const DotPoint& first, bool has_blank_lines) = 0;
   // True when open() and close() write by `has_blank_lines`: only then does the
-  // pass read the file through for one first; the others are told false.
+  // pass read a dot file through for one first (ShapeSink::needs_breaks); the
+  // others are told false.
   virtual bool uses_blank_lines() const { return false; }
   // The sphere of a dot after the first.
   virtual void sphere(const DotPoint& d) = 0;
