@@ -8,6 +8,7 @@
 #include "connectors/connector.h"
 #include "connectors/geometry.h"
 #include "common/settings.h"
+#include "formats/format_sink.h"
 #include "text/language.h"
 #include "writers/number.h"
 #include "common/out_stream.h"

@@ -17,6 +17,7 @@
 #include "input/check_input.h"
 #include "input/line_reader.h"
 #include "common/report.h"
+#include "formats/format_sink.h"
 #include "pass/generate.h"
 #include "common/out_stream.h"
 

@@ -18,6 +18,7 @@
 #include "common/report.h"
 #include "input/line_reader.h"
 #include "input/swc_check.h"
+#include "formats/format_sink.h"
 #include "pass/generate.h"
 #include "formats/format_table.h"
 

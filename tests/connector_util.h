@@ -7,6 +7,7 @@
 
 #include "input/dot.h"
 #include "common/settings.h"
+#include "formats/format_sink.h"
 #include "text/language.h"
 #include "common/out_stream.h"
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "formats/format_sink.h"
 #include "pass_util.h"
 
 namespace zerb {
@@ -227,6 +228,87 @@ TEST(GeneratePass, GroupsOfRandomFilesMatchTheRewindingAlgorithm) {
         EXPECT_EQ(r.scene, "");
       }
     }
+  }
+}
+
+// A sink that writes down what it is told, dots by their x.
+class TraceSink final : public ShapeSink {
+ public:
+  explicit TraceSink(bool needs_breaks) : needs_breaks_(needs_breaks) {}
+
+  bool needs_breaks() const override { return needs_breaks_; }
+  void begin(const DotPoint& first, bool has_breaks) override {
+    trace += "begin " + x(first) + (has_breaks ? " breaks" : "") + "; ";
+  }
+  void sphere(const DotPoint& d) override { trace += "sphere " + x(d) + "; "; }
+  void step(const DotPoint& prev, const DotPoint& cur, StepPlace place) override {
+    trace += "step " + x(prev) + ">" + x(cur) + (place.first ? " first" : "") +
+             (place.closing ? " closing" : "") + "; ";
+  }
+  void group_break(const SceneExtents& ended, const DotPoint& next) override {
+    trace += "break " + x(ended.min_x) + ".." + x(ended.max_x) + " then " + x(next) + "; ";
+  }
+  Collapse end(const SceneExtents& group, const SceneExtents& scene, bool has_breaks) override {
+    trace += "end " + x(group.min_x) + ".." + x(group.max_x) + " of " + x(scene.min_x) + ".." +
+             x(scene.max_x) + (has_breaks ? " breaks" : "");
+    return {};
+  }
+
+  std::string trace;
+
+ private:
+  static std::string x(double v) { return std::to_string(static_cast<int>(v)); }
+  static std::string x(const DotPoint& d) { return x(d.x); }
+  const bool needs_breaks_;
+};
+
+// What the pass tells its sink: which shapes are drawn, where groups break and with
+// which dot the next begins, the extents, and the blank lines known only to a sink
+// that needs them.
+TEST(GeneratePass, TellsTheSinkWhatIsDrawn) {
+  struct Case {
+    const char* name;
+    const char* dots;
+    void (*set)(RunSettings&);
+    bool needs_breaks;
+    const char* trace;
+  };
+  const char* const kTwoChains = "10 0 0 1\n20 0 0 1\n\n30 0 0 1\n";
+  const Case cases[] = {
+      {"a break joins the chains", kTwoChains, [](RunSettings&) {}, false,
+       "begin 10; step 10>20 first; sphere 20; break 9..21 then 20; step 20>30; sphere 30; "
+       "end 19..31 of 9..31"},
+      {"a sink told of the breaks", kTwoChains, [](RunSettings&) {}, true,
+       "begin 10 breaks; step 10>20 first; sphere 20; break 9..21 then 20; step 20>30; "
+       "sphere 30; end 19..31 of 9..31 breaks"},
+      {"/m starts the next chain with its sphere", kTwoChains,
+       [](RunSettings& s) { s.multiple_composites = true; }, false,
+       "begin 10; step 10>20 first; sphere 20; break 9..21 then 30; sphere 30; "
+       "end 29..31 of 9..31"},
+      {"/m /co starts it without", kTwoChains,
+       [](RunSettings& s) { s.multiple_composites = s.connectors_only = true; }, false,
+       "begin 10; step 10>20 first; break 9..21 then 30; end 29..31 of 9..31"},
+      {"/so draws no connector", kTwoChains, [](RunSettings& s) { s.spheres_only = true; },
+       false, "begin 10; sphere 20; break 9..21 then 20; sphere 30; end 19..31 of 9..31"},
+      {"/bo draws nothing", kTwoChains, [](RunSettings& s) { s.bounds_only = true; }, false,
+       "begin 10; break 9..21 then 20; end 19..31 of 9..31"},
+      {"/c closes the chain", "10 0 0 1\n20 0 0 1\n30 0 0 1\n",
+       [](RunSettings& s) { s.close_chain = true; }, false,
+       "begin 10; step 10>20 first; sphere 20; step 20>30; sphere 30; step 30>10 closing; "
+       "end 9..31 of 9..31"},
+  };
+  for (const Case& c : cases) {
+    RunSettings s;
+    s.quiet = true;
+    c.set(s);
+    std::string console_text;
+    OutStream console(&console_text);
+    RunReport report;
+    report.console = &console;
+    LineReader reader(c.dots);
+    TraceSink sink(c.needs_breaks);
+    draw_dots(s, report, PassSetup{}, reader, reader.measure_longest_line(), sink);
+    EXPECT_EQ(sink.trace, c.trace) << c.name;
   }
 }
 

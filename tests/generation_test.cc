@@ -15,6 +15,7 @@
 #include "input/check_input.h"
 #include "input/line_reader.h"
 #include "process_util.h"
+#include "formats/format_sink.h"
 #include "pass/generate.h"
 
 namespace zerb {

@@ -27,7 +27,7 @@ Fed feed(uint64_t most, uint64_t vertices, uint64_t triangles) {
   RunSettings s;
   {
     OutStream out(&f.file);
-    const std::unique_ptr<MeshWriter> w = make_glb_writer(s, out, most);
+    const std::unique_ptr<MeshFormat> w = make_glb_format(s, out, most);
     try {
       w->begin();
       for (uint64_t v = 0; v < vertices; ++v) {
@@ -46,7 +46,7 @@ Fed feed(uint64_t most, uint64_t vertices, uint64_t triangles) {
   return f;
 }
 
-TEST(GlbText, AMeshPastTheBoundIsRefusedAsSoonAsItsBytesPassIt) {
+TEST(GlbFormat, AMeshPastTheBoundIsRefusedAsSoonAsItsBytesPassIt) {
   struct Case {
     const char* name;
     uint64_t most, vertices, triangles;

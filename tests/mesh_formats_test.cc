@@ -8,9 +8,11 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
+#include "formats/format_table.h"
 #include "process_util.h"
 
 namespace zerb {
@@ -148,6 +150,26 @@ Mesh read_obj(const std::string& text) {
   return m;
 }
 
+// The mesh of a file of the format that the long option `format` chooses.
+Mesh read_mesh(std::string_view format, const std::string& bytes) {
+  struct Reader {
+    std::string_view format;
+    Mesh (*read)(const std::string&);
+  };
+  static const Reader kReaders[] = {
+      {.format = "ply", .read = read_ply},
+      {.format = "glb", .read = read_glb},
+      {.format = "obj", .read = read_obj},
+      {.format = "stl", .read = read_stl},
+  };
+  for (const Reader& r : kReaders) {
+    if (r.format == format) return r.read(bytes);
+  }
+  Mesh m;
+  m.error = "no reader of the format here: add one";
+  return m;
+}
+
 // Every edge of the triangles once each way: each piece is closed and its triangles
 // are wound alike. Returns the number of edges that are not.
 size_t open_edges(const Mesh& m) {
@@ -219,34 +241,32 @@ TEST(MeshFormats, EachFileReadsBackClosedAndTheSameInEveryFormat) {
     for (const std::string& o : options) name += o + " ";
     size_t vertices = 0, triangles = 0;
     double solid = 0;
-    for (const char* format : {"ply", "glb", "obj", "stl"}) {
+    bool first = true;  // the first mesh format is the one the others are held to
+    for (const FormatRow& row : format_rows()) {
+      if (row.family != FormatFamily::kMesh) continue;
+      const std::string f(row.long_option);
       std::vector<std::string> args = options;
-      args.insert(args.end(), {std::string("--") + format, "/qt", "-i",
-                               tree ? "tree.swc" : "dots.zrb", "-o", "mesh"});
+      args.insert(args.end(), {"--" + f, "/qt", "-i", tree ? "tree.swc" : "dots.zrb", "-o", "mesh"});
       const auto r = run_zerb_binary(args, dir.path());
-      ASSERT_EQ(r.exit_code, 0) << name << format << r.output;
-      const std::string bytes = read_file(dir.file("mesh"));
-      const std::string f = format;
-      const Mesh m = f == "ply"   ? read_ply(bytes)
-                     : f == "glb" ? read_glb(bytes)
-                     : f == "obj" ? read_obj(bytes)
-                                  : read_stl(bytes);
-      ASSERT_EQ(m.error, "") << name << format;
-      for (uint32_t i : m.triangles) ASSERT_LT(i, m.xyz.size() / 3) << name << format;
-      EXPECT_EQ(open_edges(m), 0u) << name << format;
+      ASSERT_EQ(r.exit_code, 0) << name << f << r.output;
+      const Mesh m = read_mesh(f, read_file(dir.file("mesh")));
+      ASSERT_EQ(m.error, "") << name << f;
+      for (uint32_t i : m.triangles) ASSERT_LT(i, m.xyz.size() / 3) << name << f;
+      EXPECT_EQ(open_edges(m), 0u) << name << f;
       if (options == std::vector<std::string>{"/bo"}) {
-        EXPECT_TRUE(m.triangles.empty()) << format;
+        EXPECT_TRUE(m.triangles.empty()) << f;
         continue;
       }
-      EXPECT_GT(volume(m), 0) << name << format;
-      if (f == "ply") {
+      EXPECT_GT(volume(m), 0) << name << f;
+      if (first) {
+        first = false;
         vertices = m.xyz.size();
         triangles = m.triangles.size();
         solid = volume(m);
         continue;
       }
-      EXPECT_EQ(m.triangles.size(), triangles) << name << format;
-      EXPECT_NEAR(volume(m), solid, solid * 1e-3) << name << format;
+      EXPECT_EQ(m.triangles.size(), triangles) << name << f;
+      EXPECT_NEAR(volume(m), solid, solid * 1e-3) << name << f;
       // STL has no vertices of its own, only places; OBJ's are rounded to the precision.
       if (f == "glb") {
         EXPECT_EQ(m.xyz.size(), vertices) << name;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/format_table.h"
 #include "process_util.h"
 
 namespace zerb {
@@ -100,8 +101,10 @@ TEST(MeshReaders, BlenderImportsEachFormatOfEveryExample) {
   }
   std::vector<std::string> files;
   for (const std::string& example : example_names()) {
-    for (const char* format : {"ply", "glb", "obj", "stl"}) {
-      files.push_back(convert(dir, example, format));
+    for (const FormatRow& row : format_rows()) {
+      if (row.family == FormatFamily::kMesh) {
+        files.push_back(convert(dir, example, std::string(row.long_option)));
+      }
     }
   }
   // The GLB of the coloured example is rendered last.

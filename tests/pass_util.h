@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/settings.h"
+#include "formats/format_sink.h"
 #include "pass/generate.h"
 
 namespace zerb {

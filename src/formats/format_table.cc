@@ -1,18 +1,19 @@
 // The output formats, one row each: a new format is its unit and its row here.
 #include "formats/format_table.h"
 
+
 namespace zerb {
 
-// Each language's unit defines its maker; the maker's text writes to `out` with the
+// Each format's unit defines its maker; what it makes writes to `out` with the
 // settings `s`, both of which outlive it.
 std::unique_ptr<SceneText> make_povray_text(const RunSettings& s, OutStream& out);
 std::unique_ptr<SceneText> make_vivid_text(const RunSettings& s, OutStream& out);
 std::unique_ptr<SceneText> make_polyray_text(const RunSettings& s, OutStream& out);
 std::unique_ptr<SceneText> make_pov37_text(const RunSettings& s, OutStream& out);
-std::unique_ptr<SceneText> make_ply_text(const RunSettings& s, OutStream& out);
-std::unique_ptr<SceneText> make_glb_text(const RunSettings& s, OutStream& out);
-std::unique_ptr<SceneText> make_obj_text(const RunSettings& s, OutStream& out);
-std::unique_ptr<SceneText> make_stl_text(const RunSettings& s, OutStream& out);
+std::unique_ptr<MeshFormat> make_ply_format(const RunSettings& s, OutStream& out);
+std::unique_ptr<MeshFormat> make_glb_format(const RunSettings& s, OutStream& out);
+std::unique_ptr<MeshFormat> make_obj_format(const RunSettings& s, OutStream& out);
+std::unique_ptr<MeshFormat> make_stl_format(const RunSettings& s, OutStream& out);
 
 namespace {
 
@@ -25,17 +26,17 @@ const FormatRow kRows[] = {
      .family = FormatFamily::kText,
      .takes_standalone = true,
      .takes_color = true,
-     .make = make_povray_text},
+     .make_text = make_povray_text},
     {.format = FORMAT_VIVID,
      .family = FormatFamily::kText,
      .conflict_name = kClassicGroup,
      .color_refusal = kPovRayColorOnly,
-     .make = make_vivid_text},
+     .make_text = make_vivid_text},
     {.format = FORMAT_POLYRAY,
      .family = FormatFamily::kText,
      .conflict_name = kClassicGroup,
      .color_refusal = kPovRayColorOnly,
-     .make = make_polyray_text},
+     .make_text = make_polyray_text},
     {.format = FORMAT_POV37,
      .family = FormatFamily::kText,
      .long_option = "pov37",
@@ -43,35 +44,35 @@ const FormatRow kRows[] = {
      .conflict_name = "--pov37",
      .takes_standalone = true,
      .takes_color = true,
-     .make = make_pov37_text},
+     .make_text = make_pov37_text},
     {.format = OutputFormat{4},
      .family = FormatFamily::kMesh,
      .long_option = "ply",
      .help = "--ply           > write a binary PLY mesh",
      .conflict_name = "--ply",
      .takes_color = true,
-     .make = make_ply_text},
+     .make_mesh = make_ply_format},
     {.format = OutputFormat{5},
      .family = FormatFamily::kMesh,
      .long_option = "glb",
      .help = "--glb           > write a glTF 2.0 binary mesh (.glb)",
      .conflict_name = "--glb",
      .takes_color = true,
-     .make = make_glb_text},
+     .make_mesh = make_glb_format},
     {.format = OutputFormat{6},
      .family = FormatFamily::kMesh,
      .long_option = "obj",
      .help = "--obj           > write a Wavefront OBJ mesh",
      .conflict_name = "--obj",
      .takes_color = true,
-     .make = make_obj_text},
+     .make_mesh = make_obj_format},
     {.format = OutputFormat{7},
      .family = FormatFamily::kMesh,
      .long_option = "stl",
      .help = "--stl           > write a binary STL mesh, for 3D printing",
      .conflict_name = "--stl",
      .color_refusal = "\nZERB ERR: --color cannot be combined with --stl: STL holds no colour\n",
-     .make = make_stl_text},
+     .make_mesh = make_stl_format},
 };
 
 }  // namespace

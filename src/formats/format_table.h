@@ -7,14 +7,19 @@
 #include <span>
 #include <string_view>
 
-#include "text/language.h"
+#include "common/out_stream.h"
+#include "common/settings.h"
 
 namespace zerb {
 
-// The kind of output a format writes, and so the folder its unit is in.
+class SceneText;   // text/language.h
+class MeshFormat;  // mesh_formats/mesh_format.h
+
+// The kind of output a format writes, and so the folder its unit is in and the
+// sink the pass draws into.
 enum class FormatFamily {
-  kText,  // a scene language's text
-  kMesh,  // a closed triangle mesh
+  kText,  // a scene language's text (src/text)
+  kMesh,  // a closed triangle mesh (src/mesh_formats)
 };
 
 struct FormatRow {
@@ -32,7 +37,10 @@ struct FormatRow {
   bool takes_color = false;       // --color colours its shapes
   // The message that refuses --color where it does not.
   std::string_view color_refusal = "";
-  std::unique_ptr<SceneText> (*make)(const RunSettings& s, OutStream& out);
+  // The maker of its family, the other one null: a scene language's text or a mesh
+  // format's writer, writing to `out` with the settings `s`, both of which outlive it.
+  std::unique_ptr<SceneText> (*make_text)(const RunSettings& s, OutStream& out) = nullptr;
+  std::unique_ptr<MeshFormat> (*make_mesh)(const RunSettings& s, OutStream& out) = nullptr;
 };
 
 // Every format, each at the place its `format` names.

@@ -56,7 +56,7 @@ void append_json_string(std::string& text, std::string_view s) {
   text += '"';
 }
 
-class GlbWriter final : public MeshWriter, public PartWriter {
+class GlbWriter final : public MeshFormat, public PartWriter {
  public:
   GlbWriter(const RunSettings& s, OutStream& out, uint64_t most_bytes)
       : s_(s),
@@ -268,13 +268,13 @@ class GlbWriter final : public MeshWriter, public PartWriter {
 
 }  // namespace
 
-std::unique_ptr<MeshWriter> make_glb_writer(const RunSettings& s, OutStream& out,
+std::unique_ptr<MeshFormat> make_glb_format(const RunSettings& s, OutStream& out,
                                             uint64_t most_bytes) {
   return std::make_unique<GlbWriter>(s, out, most_bytes);
 }
 
-std::unique_ptr<SceneText> make_glb_text(const RunSettings& s, OutStream& out) {
-  return make_mesh_text(s, make_glb_writer(s, out));
+std::unique_ptr<MeshFormat> make_glb_format(const RunSettings& s, OutStream& out) {
+  return make_glb_format(s, out, kMostGlbBytes);
 }
 
 }  // namespace zerb

@@ -8,7 +8,6 @@
 
 #include "common/out_stream.h"
 #include "common/settings.h"
-#include "text/language.h"
 #include "mesh_formats/mesh_format.h"
 
 namespace zerb {
@@ -23,10 +22,10 @@ inline constexpr const char* kGlbTooLarge =
 // Writes a GLB file into `out`. A mesh of more than `most_bytes` throws MeshTooLarge
 // (kGlbTooLarge) as soon as the vertices and triangles so far pass them, long
 // before its end where the mesh is large.
-std::unique_ptr<MeshWriter> make_glb_writer(const RunSettings& s, OutStream& out,
-                                            uint64_t most_bytes = kMostGlbBytes);
-
-std::unique_ptr<SceneText> make_glb_text(const RunSettings& s, OutStream& out);
+std::unique_ptr<MeshFormat> make_glb_format(const RunSettings& s, OutStream& out,
+                                            uint64_t most_bytes);
+// The same at the bound of the format.
+std::unique_ptr<MeshFormat> make_glb_format(const RunSettings& s, OutStream& out);
 
 }  // namespace zerb
 

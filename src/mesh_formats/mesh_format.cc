@@ -1,4 +1,5 @@
-// The shapes of the pass fed to the tube mesher, whose output a format writes.
+// What the mesh formats share: paints, extents comments, parts and the faults of
+// numbers a format cannot hold.
 #include "mesh_formats/mesh_format.h"
 
 #include <bit>
@@ -6,8 +7,6 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "common/worker_thread.h"
-#include "mesh/mesh_feed.h"
 #include "writers/number.h"
 
 namespace zerb {
@@ -17,85 +16,12 @@ static_assert(std::endian::native == std::endian::little,
 
 namespace {
 
-class MeshText final : public SceneText {
- public:
-  MeshText(const RunSettings& s, std::unique_ptr<MeshWriter> writer)
-      : s_(s),
-        writer_(std::move(writer)),
-        mesher_(TubeSettings{s.sides, s.connectors_only, s.cylinders_only, s.close_chain,
-                             writer_->stored_decimals()},
-                *writer_, writer_->parts(), s.in_turn ? 1 : cores_allowed()) {}
-
-  // A binary file has no comment box, and nothing to declare.
-  void banner() override {}
-  void declarations() override {}
-
-  void open(const DotPoint& first, bool /*has_blank_lines*/) override {
-    writer_->begin();
-    if (!s_.bounds_only && !s_.connectors_only) sphere(first);
-  }
-
-  void sphere(const DotPoint& d) override {
-    mesher_.sphere(painted(d));
-    last_sphere_ = d;
-  }
-
-  // The mesher measures each step itself: the scene languages' angles are not needed.
-  void step(const DotPoint& prev, const DotPoint& cur, bool /*cylinders_only*/,
-            StepPlace place) override {
-    // A step of length 0 has no connector in any language.
-    if (prev.x == cur.x && prev.y == cur.y && prev.z == cur.z) return;
-    // A tree's branch leaves a sphere drawn earlier: its piece starts there anew.
-    if (!s_.connectors_only && !same_sphere(prev, last_sphere_)) {
-      mesher_.resume(painted(prev));
-      last_sphere_ = prev;
-    }
-    mesher_.connector(painted(prev), painted(cur), place.closing);
-  }
-  void cylinder(const DotPoint&, const DotPoint&, const ConnectorGeometry&, StepPlace) override {}
-  void cone(const DotPoint&, const DotPoint&, const ConnectorGeometry&, const TangentCone&,
-            StepPlace) override {}
-
-  // The mesher knows where pieces end.
-  void close_group(const SceneExtents& /*group*/) override {}
-  void open_group() override {}
-
-  void close(const SceneExtents& /*group*/, const SceneExtents& scene,
-             bool /*has_blank_lines*/) override {
-    mesher_.finish();
-    writer_->end(scene);
-  }
-
-  // The mesher's rings go from shape to shape: one thread writes.
-  std::unique_ptr<SceneText> fork(OutStream& /*out*/) const override { return nullptr; }
-  bool never_forks() const override { return true; }
-
- private:
-  static bool same_sphere(const DotPoint& a, const DotPoint& b) {
-    return a.x == b.x && a.y == b.y && a.z == b.z && a.radius == b.radius;
-  }
-
-  PaintedDot painted(const DotPoint& d) const {
-    return {d, s_.color == ColorMode::kNone ? 0u : paint_of(d.color)};
-  }
-
-  const RunSettings& s_;
-  std::unique_ptr<MeshWriter> writer_;
-  MeshFeed mesher_;  // the writer's from open() to close()
-  DotPoint last_sphere_;
-};
-
 uint32_t channel(float v) {
   const float clamped = v < 0.f ? 0.f : v > 1.f ? 1.f : v;
   return static_cast<uint32_t>(std::lround(clamped * 255.f));
 }
 
 }  // namespace
-
-std::unique_ptr<SceneText> make_mesh_text(const RunSettings& s,
-                                          std::unique_ptr<MeshWriter> writer) {
-  return std::make_unique<MeshText>(s, std::move(writer));
-}
 
 uint32_t paint_of(const Srgb& c) { return channel(c.r) | channel(c.g) << 8 | channel(c.b) << 16; }
 

@@ -1,5 +1,5 @@
-// The mesh formats: the run's shapes meshed as tubes (src/mesh) and handed to the
-// writer of one format, behind the interface of every scene language.
+// The writer of one mesh format, which the tube mesher (src/mesh) writes into, and
+// what the formats' units share.
 #ifndef ZERB_MESH_FORMATS_MESH_FORMAT_H_
 #define ZERB_MESH_FORMATS_MESH_FORMAT_H_
 
@@ -15,7 +15,6 @@
 #include "common/settings.h"
 #include "mesh/mesh_part.h"
 #include "mesh/mesh_sink.h"
-#include "text/language.h"
 #include "writers/bounds.h"
 #include "writers/triangle_spool.h"
 
@@ -29,7 +28,7 @@ struct MeshTooLarge : std::length_error {
 
 // One format's writer: the vertices and triangles as they come, and what the file
 // holds around them.
-class MeshWriter : public MeshSink {
+class MeshFormat : public MeshSink {
  public:
   // Before the first vertex.
   virtual void begin() = 0;
@@ -45,10 +44,6 @@ class MeshWriter : public MeshSink {
 // A part's vertex records after what `out` holds, its triangles after those of
 // `triangles`, their vertex numbers counted from `base`.
 void take_part(MeshPart& part, uint64_t base, OutStream& out, TriangleSpool& triangles);
-
-// The scene text of a mesh format written by `writer`.
-std::unique_ptr<SceneText> make_mesh_text(const RunSettings& s,
-                                          std::unique_ptr<MeshWriter> writer);
 
 // A colour as a vertex's paint: 8-bit sRGB channels, red lowest; and back.
 uint32_t paint_of(const Srgb& c);

@@ -12,7 +12,7 @@ namespace {
 // Normals and colours are no shape's size: written as finely as the default precision.
 constexpr int kUnitPrecision = 6;
 
-class ObjWriter final : public MeshWriter {
+class ObjWriter final : public MeshFormat {
  public:
   ObjWriter(const RunSettings& s, OutStream& out)
       : s_(s), out_(out), colored_(s.color != ColorMode::kNone) {}
@@ -63,8 +63,8 @@ class ObjWriter final : public MeshWriter {
 
 }  // namespace
 
-std::unique_ptr<SceneText> make_obj_text(const RunSettings& s, OutStream& out) {
-  return make_mesh_text(s, std::make_unique<ObjWriter>(s, out));
+std::unique_ptr<MeshFormat> make_obj_format(const RunSettings& s, OutStream& out) {
+  return std::make_unique<ObjWriter>(s, out);
 }
 
 }  // namespace zerb

@@ -14,7 +14,7 @@ namespace {
 // The widest count, so that the header keeps its size when the counts go in.
 constexpr uint64_t kWidestCount = UINT64_MAX;
 
-class PlyWriter final : public MeshWriter, public PartWriter {
+class PlyWriter final : public MeshFormat, public PartWriter {
  public:
   PlyWriter(const RunSettings& s, OutStream& out)
       : s_(s),
@@ -111,8 +111,8 @@ class PlyWriter final : public MeshWriter, public PartWriter {
 
 }  // namespace
 
-std::unique_ptr<SceneText> make_ply_text(const RunSettings& s, OutStream& out) {
-  return make_mesh_text(s, std::make_unique<PlyWriter>(s, out));
+std::unique_ptr<MeshFormat> make_ply_format(const RunSettings& s, OutStream& out) {
+  return std::make_unique<PlyWriter>(s, out);
 }
 
 }  // namespace zerb

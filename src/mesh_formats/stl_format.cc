@@ -11,7 +11,7 @@ namespace zerb {
 
 namespace {
 
-class StlWriter final : public MeshWriter {
+class StlWriter final : public MeshFormat {
  public:
   explicit StlWriter(OutStream& out) : out_(out), recent_(kRecent), first_(kFirst) {}
 
@@ -79,8 +79,8 @@ class StlWriter final : public MeshWriter {
 
 }  // namespace
 
-std::unique_ptr<SceneText> make_stl_text(const RunSettings& s, OutStream& out) {
-  return make_mesh_text(s, std::make_unique<StlWriter>(out));
+std::unique_ptr<MeshFormat> make_stl_format(const RunSettings& /*s*/, OutStream& out) {
+  return std::make_unique<StlWriter>(out);
 }
 
 }  // namespace zerb

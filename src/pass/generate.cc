@@ -3,7 +3,6 @@
 #include "pass/generate.h"
 
 #include <cmath>
-#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string_view>
@@ -12,11 +11,7 @@
 #include "input/check_input.h"
 #include "input/dot_line.h"
 #include "input/scanner.h"
-#include "text/language.h"
-#include "text/shape_writer.h"
 #include "pass/simplify.h"
-#include "text/standalone.h"
-#include "text/view_framing.h"
 #include "writers/bounds.h"
 #include "writers/small_writers.h"
 
@@ -97,30 +92,24 @@ class DotPaint {
   double values_[kMostExtraValues] = {};
 };
 
-// What every pass draws with: the language, the shapes, the progress, the extents
-// and the counts. The dots come from a dot file (Pass) or from a tree (TreePass).
+// What every pass draws with: the sink, the progress, the extents and the counts.
+// The dots come from a dot file (Pass) or from a tree (TreePass).
 class Drawing {
  protected:
   Drawing(const RunSettings& s, const RunReport& report, const PassSetup& setup,
-          OutStream& scene)
-      : s_(s), report_(report), setup_(setup), console_(*report.console), scene_(scene),
-        text_(choose_language(s, scene)), shapes_(s, setup.shape_plan, *text_, scene),
-        paint_(s, setup), framing_(s.view), simplifier_(simplify_rule(s)),
-        simplifying_(s.simplify > 0.0) {}
+          ShapeSink& sink)
+      : s_(s), report_(report), console_(*report.console), sink_(sink), paint_(s, setup),
+        simplifier_(simplify_rule(s)), simplifying_(s.simplify > 0.0) {}
 
   static SimplifyRule simplify_rule(const RunSettings& s) {
     return {s.simplify, s.simplify_per_radius, s.cylinders_only,
             s.color != ColorMode::kNone && s.color != ColorMode::kChain, s.connectors_only};
   }
 
-  // A dot the standalone camera frames; without a camera nothing needs it.
-  void frame(double x, double y, double z, double radius) {
-    if (s_.standalone) framing_.add(x, y, z, radius);
-  }
   // Throws GenerationStopped once the run has told the pass to stop.
   void stop_if_told() const;
-  // The scene's head, the language's opening and the first dot's sphere, from
-  // first_; `has_breaks`: more than one group follows.
+  // The scene's start and the first dot's sphere, from first_; `has_breaks`: more
+  // than one group follows.
   void start(bool has_breaks);
   // The step from prev_ to cur_: its connector and cur_'s sphere.
   void dot_step();
@@ -178,11 +167,8 @@ class Drawing {
 
   const RunSettings& s_;
   const RunReport& report_;
-  const PassSetup& setup_;
   OutStream& console_;
-  OutStream& scene_;  // the standalone pieces go around the language's text
-  const std::unique_ptr<SceneText> text_;
-  ShapeWriter shapes_;  // the spheres, connectors and group breaks go through it
+  ShapeSink& sink_;  // the spheres, connectors and group breaks go to it
   StepProgress progress_;  // the console line of each step
   DotPaint paint_;
   int64_t dot_counter_ = 1;  // steps so far plus one, shown in the progress text
@@ -190,7 +176,6 @@ class Drawing {
 
   DotPoint prev_, cur_, first_;
   SceneExtents group_, scene_extents_;
-  ViewFraming framing_;  // what the standalone camera frames: every dot drawn
   Simplifier simplifier_;  // under --simplify, the dots that are drawn
   const bool simplifying_;
   bool chain_open_ = false;  // the simplifier holds a chain
@@ -200,8 +185,8 @@ class Drawing {
 class TreePass : private Drawing {
  public:
   TreePass(const RunSettings& s, const RunReport& report, const PassSetup& setup,
-           const SwcTree& tree, OutStream& scene)
-      : Drawing(s, report, setup, scene), tree_(tree) {}
+           const SwcTree& tree, ShapeSink& sink)
+      : Drawing(s, report, setup, sink), tree_(tree) {}
 
   PassResult run();
 
@@ -216,8 +201,8 @@ class TreePass : private Drawing {
 class Pass : private Drawing {
  public:
   Pass(const RunSettings& s, const RunReport& report, const PassSetup& setup, LineReader& reader,
-       int64_t line_size, OutStream& scene)
-      : Drawing(s, report, setup, scene), reader_(reader), line_size_(line_size) {}
+       int64_t line_size, ShapeSink& sink)
+      : Drawing(s, report, setup, sink), reader_(reader), line_size_(line_size) {}
 
   // The whole pass; what it leaves for the end of the run.
   PassResult run();
@@ -310,25 +295,22 @@ bool Pass::dot_line_follows() {
 // The step from prev_ to cur_.
 void Drawing::connector(bool closing) {
   if (s_.bounds_only || s_.spheres_only) return;
-  // The cylinder keeps the first dot's radius up to the second dot's centre.
-  if (s_.cylinders_only) frame(cur_.x, cur_.y, cur_.z, prev_.radius);
   // The first step of the scene is the one before any other was counted.
-  shapes_.step(prev_, cur_, StepPlace{closing, dot_counter_ <= 1});
+  sink_.step(prev_, cur_, StepPlace{closing, dot_counter_ <= 1});
 }
 
 void Drawing::dot_step() {
-  frame(cur_.x, cur_.y, cur_.z, cur_.radius);
   grow_by_dot(group_, cur_);
   grow_by_extents(scene_extents_, group_);
   connector(false);
-  if (!s_.bounds_only && !s_.connectors_only) shapes_.sphere(cur_);
+  if (!s_.bounds_only && !s_.connectors_only) sink_.sphere(cur_);
 }
 
 bool Pass::break_step() {
   ++group_index_;
   if (s_.multiple_composites) {
-    // The group's end first, then the next chain's first dot: its colour counts it.
-    shapes_.close_group(group_);
+    // The next chain's first dot, which starts the next group: its colour counts the
+    // group. A dot line follows: only a file changed since the checks ends first.
     LineKind kind = LINE_BLANK;
     do {
       if (!next_line(kind, cur_)) return false;
@@ -337,21 +319,18 @@ bool Pass::break_step() {
     begin_chain(cur_);
     return true;
   }
-  shapes_.close_group(group_);
   open_group(false);
   return true;
 }
 
 void Drawing::group_step(bool draw_first) {
   ++group_index_;
-  shapes_.close_group(group_);
   open_group(draw_first);
 }
 
 void Drawing::open_group(bool draw_first) {
-  shapes_.open_group();
-  if (draw_first && !s_.bounds_only && !s_.connectors_only) shapes_.sphere(cur_);
-  frame(cur_.x, cur_.y, cur_.z, cur_.radius);
+  sink_.group_break(group_, cur_);
+  if (draw_first && !s_.bounds_only && !s_.connectors_only) sink_.sphere(cur_);
   group_ = sphere_extents(cur_);
   grow_by_extents(scene_extents_, group_);
 }
@@ -379,7 +358,7 @@ PassResult Pass::run() {
     if (!s_.quiet) console_.write("\n     No data found!\n");
     return {};
   }
-  if (text_->uses_blank_lines()) {
+  if (sink_.needs_breaks()) {
     const uint64_t after_first_dot = reader_.tell();
     prescan_for_blank_lines();
     reader_.seek(after_first_dot);
@@ -413,12 +392,7 @@ PassResult Pass::run() {
 void Drawing::start(bool has_breaks) {
   group_ = sphere_extents(first_);
   scene_extents_ = group_;
-  frame(first_.x, first_.y, first_.z, first_.radius);
-  if (s_.standalone) write_standalone_head(scene_, s_, setup_.value_low, setup_.value_high);
-  text_->banner();
-  if (!s_.no_declarations && !s_.bounds_only) text_->declarations();
-  if (s_.standalone) write_standalone_names(scene_, s_);
-  text_->open(first_, has_breaks);
+  sink_.begin(first_, has_breaks);
   if (!s_.quiet) {
     console_.put('\r');
     console_.blanks(79);
@@ -433,10 +407,7 @@ PassResult Drawing::finish(bool has_breaks) {
     console_.integer(dot_counter_);
     console_.write(s_.bounds_only ? " bounds written.\n" : " dots connected.\n");
   }
-  shapes_.finish();
-  text_->close(group_, scene_extents_, has_breaks);
-  if (s_.standalone) write_standalone_tail(scene_, s_, framing_);
-  PassResult result{dot_counter_, shapes_.collapse()};
+  PassResult result{dot_counter_, sink_.end(group_, scene_extents_, has_breaks)};
   if (simplifying_) {
     result.simplified_from = simplifier_.given();
     result.simplified_to = simplifier_.drawn();
@@ -502,15 +473,15 @@ DotPoint TreePass::dot_of(const SwcSample& sample, uint64_t section) const {
   return d;
 }
 
-PassResult generate_scene(const RunSettings& s, const RunReport& report, const PassSetup& setup,
-                          LineReader& reader, int64_t line_size, OutStream& scene) {
-  Pass pass(s, report, setup, reader, line_size, scene);
+PassResult draw_dots(const RunSettings& s, const RunReport& report, const PassSetup& setup,
+                     LineReader& reader, int64_t line_size, ShapeSink& sink) {
+  Pass pass(s, report, setup, reader, line_size, sink);
   return pass.run();
 }
 
-PassResult generate_tree_scene(const RunSettings& s, const RunReport& report,
-                               const PassSetup& setup, const SwcTree& tree, OutStream& scene) {
-  TreePass pass(s, report, setup, tree, scene);
+PassResult draw_trees(const RunSettings& s, const RunReport& report, const PassSetup& setup,
+                      const SwcTree& tree, ShapeSink& sink) {
+  TreePass pass(s, report, setup, tree, sink);
   return pass.run();
 }
 

@@ -1,15 +1,14 @@
-// The generation pass: streams the checked dot file into the scene file.
+// The generation pass: streams the checked dot file, or a tree, into a shape sink.
 #ifndef ZERB_PASS_GENERATE_H_
 #define ZERB_PASS_GENERATE_H_
 
 #include <cstdint>
 
-#include "common/out_stream.h"
 #include "common/report.h"
 #include "common/settings.h"
 #include "input/line_reader.h"
 #include "input/swc_tree.h"
-#include "text/shape_writer.h"
+#include "pass/shape_sink.h"
 #include "writers/collapse.h"
 
 namespace zerb {
@@ -20,7 +19,7 @@ struct PassSetup {
   // or what the checks found.
   double value_low = 0.0;
   double value_high = 1.0;
-  ShapePlan shape_plan;  // how it may share out the formatting of its shapes
+  ShapePlan shape_plan;  // for the sink: how it may share out the formatting of its shapes
 };
 
 // What the pass leaves for the end of the run.
@@ -33,15 +32,15 @@ struct PassResult {
   uint64_t simplified_to = 0;
 };
 
-// Reads `reader` from its start in reads of `line_size` - 1 bytes and writes the
-// whole scene to `scene`; progress and summary go to report.console.
-PassResult generate_scene(const RunSettings& s, const RunReport& report, const PassSetup& setup,
-                          LineReader& reader, int64_t line_size, OutStream& scene);
+// Reads `reader` from its start in reads of `line_size` - 1 bytes and draws the
+// whole scene into `sink`; progress and summary go to report.console.
+PassResult draw_dots(const RunSettings& s, const RunReport& report, const PassSetup& setup,
+                     LineReader& reader, int64_t line_size, ShapeSink& sink);
 
 // The same for the trees of an SWC file: every sample a sphere, drawn once, every
 // link to a parent a connector, each unbranched section a group.
-PassResult generate_tree_scene(const RunSettings& s, const RunReport& report,
-                               const PassSetup& setup, const SwcTree& tree, OutStream& scene);
+PassResult draw_trees(const RunSettings& s, const RunReport& report, const PassSetup& setup,
+                      const SwcTree& tree, ShapeSink& sink);
 
 }  // namespace zerb
 

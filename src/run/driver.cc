@@ -28,6 +28,7 @@
 #include "common/shown_name.h"
 #include "common/worker_thread.h"
 #include "run/usage.h"
+#include "formats/format_sink.h"
 #include "pass/generate.h"
 #include "formats/format_table.h"
 #include "mesh_formats/mesh_format.h"

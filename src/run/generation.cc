@@ -9,6 +9,7 @@
 #include "input/check_input.h"
 #include "input/dot_line.h"
 #include "input/scanner.h"
+#include "formats/format_sink.h"
 #include "pass/generate.h"
 #include "common/worker_thread.h"
 

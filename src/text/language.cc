@@ -1,8 +1,7 @@
-// A step's connector, and the language of a run.
+// A step's connector.
 #include "text/language.h"
 
 #include "connectors/connector.h"
-#include "formats/format_table.h"
 
 namespace zerb {
 
@@ -15,10 +14,6 @@ void SceneText::step(const DotPoint& prev, const DotPoint& cur, bool cylinders_o
   } else {
     cone(prev, cur, g, tangent_cone(prev, cur, g.length), place);
   }
-}
-
-std::unique_ptr<SceneText> choose_language(const RunSettings& s, OutStream& out) {
-  return format_row(s.format).make(s, out);
 }
 
 }  // namespace zerb

@@ -1,5 +1,5 @@
-// The text of one scene language, behind the one interface the generation pass
-// writes through, and the choice of the language for a run.
+// The text of one scene language, behind the one interface the text sink writes
+// through.
 #ifndef ZERB_TEXT_LANGUAGE_H_
 #define ZERB_TEXT_LANGUAGE_H_
 
@@ -7,23 +7,19 @@
 
 #include "connectors/cone.h"
 #include "connectors/geometry.h"
-#include "input/dot.h"
+#include "common/out_stream.h"
 #include "common/settings.h"
+#include "input/dot.h"
+#include "pass/shape_sink.h"
 #include "writers/bounds.h"
 #include "writers/collapse.h"
-#include "common/out_stream.h"
 
 namespace zerb {
 
-// Where a step stands in the scene, for the languages whose text depends on it.
-struct StepPlace {
-  bool closing = false;  // the step back to the first dot under /c
-  bool first = false;    // no step was counted before it
-};
-
 // The pass decides what is drawn (which spheres, which connectors, where groups
-// break); a language decides how it is written. Calls come in the pass's order:
-// banner, declarations, open, then spheres, connectors and group breaks, then close.
+// break); a language decides how it is written. The text sink calls it in the
+// pass's order: banner, declarations, open, then spheres, connectors and group
+// breaks, then close.
 class SceneText {
  public:
   virtual ~SceneText() = default;
@@ -37,7 +33,8 @@ class SceneText {
   // its first dot. Writes nothing under bounds_only.
   virtual void open(const DotPoint& first, bool has_blank_lines) = 0;
   // True when open() and close() write by `has_blank_lines`: only then does the
-  // pass read the file through for one first; the others are told false.
+  // pass read a dot file through for one first (ShapeSink::needs_breaks); the
+  // others are told false.
   virtual bool uses_blank_lines() const { return false; }
   // The sphere of a dot after the first.
   virtual void sphere(const DotPoint& d) = 0;
@@ -49,10 +46,8 @@ class SceneText {
   virtual void cone(const DotPoint& prev, const DotPoint& cur, const ConnectorGeometry& g,
                     const TangentCone& c, StepPlace place) = 0;
   // The step from prev to cur at `place`: measures it once and writes its
-  // connector, if it has one, by cylinder() or cone(). A language that measures
-  // steps its own way takes them here.
-  virtual void step(const DotPoint& prev, const DotPoint& cur, bool cylinders_only,
-                    StepPlace place);
+  // connector, if it has one, by cylinder() or cone().
+  void step(const DotPoint& prev, const DotPoint& cur, bool cylinders_only, StepPlace place);
   // At a chain break: ends the group bounded by `group`, then starts the next.
   virtual void close_group(const SceneExtents& group) = 0;
   virtual void open_group() = 0;
@@ -65,8 +60,6 @@ class SceneText {
   // connectors and group breaks can then be written by copies side by side, each
   // its own part of the scene, around this one's open and close.
   virtual std::unique_ptr<SceneText> fork(OutStream& out) const = 0;
-  // True when fork() never gives a copy: no chunks are set up to be tried.
-  virtual bool never_forks() const { return false; }
 
   // The shapes written so far that their rounded numbers destroy.
   const Collapse& collapse() const { return collapse_; }
@@ -80,9 +73,6 @@ inline void write_step(SceneText& text, const DotPoint& prev, const DotPoint& cu
                        bool cylinders_only, StepPlace place) {
   text.step(prev, cur, cylinders_only, place);
 }
-
-// The language of the run's complete settings, writing to `out`; both outlive it.
-std::unique_ptr<SceneText> choose_language(const RunSettings& s, OutStream& out);
 
 }  // namespace zerb
 

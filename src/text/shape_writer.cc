@@ -44,8 +44,7 @@ ShapeWriter::ShapeWriter(const RunSettings& s, const ShapePlan& plan, SceneText&
   fill_limit_ = plan_.chunk_shapes;
   chunk_text_ = plan_.chunk_shapes * kTextPerShape;
   colored_ = s.color != ColorMode::kNone;
-  may_share_ = plan_.helpers > 0 && scene.takes_blocks_from_any_thread() && !s.bounds_only &&
-               !text.never_forks();
+  may_share_ = plan_.helpers > 0 && scene.takes_blocks_from_any_thread() && !s.bounds_only;
 }
 
 ShapeWriter::~ShapeWriter() = default;

@@ -13,18 +13,13 @@
 #include "common/out_stream.h"
 #include "common/settings.h"
 #include "input/dot.h"
+#include "pass/shape_sink.h"
 #include "text/language.h"
 #include "writers/bounds.h"
 #include "writers/collapse.h"
 #include "writers/ordered_pieces.h"
 
 namespace zerb {
-
-// How the generation pass may share out the formatting of its shapes.
-struct ShapePlan {
-  int helpers = -1;            // threads beside the pass's own; -1: as the cores allow
-  size_t chunk_shapes = 2048;  // shapes formatted as one piece
-};
 
 class ShapeWriter : private OrderedPieces::Work {
  public:
