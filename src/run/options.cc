@@ -313,7 +313,7 @@ RunSettings parse_options(const std::vector<std::string_view>& args, OutStream& 
       }
       switch (opt) {
         case LONG_HELP: print_help(console); throw RunExit{0};
-        case LONG_VERSION: console.write("zerb 2.2\n"); throw RunExit{0};
+        case LONG_VERSION: print_version(console); throw RunExit{0};
         case LONG_STANDALONE: s.standalone = true; break;
         case LONG_EXPONENTS: s.exponents = true; break;
         case LONG_COLOR:
