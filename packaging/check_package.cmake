@@ -68,6 +68,19 @@ if(NOT rc EQUAL 0 OR NOT usage MATCHES "Syntax: ZERB \\[options\\]")
   message(FATAL_ERROR "the packaged zerb did not print its usage (exit ${rc}):\n${usage}")
 endif()
 
+# The packaged program and its manual page name the version the package has.
+execute_process(COMMAND ${WORK_DIR}/root/usr/bin/zerb --version
+                RESULT_VARIABLE rc OUTPUT_VARIABLE version_line)
+if(NOT rc EQUAL 0 OR NOT version_line STREQUAL "zerb ${VERSION}\n")
+  message(FATAL_ERROR "the packaged zerb --version says (exit ${rc}): ${version_line}")
+endif()
+execute_process(COMMAND gzip -dc ${WORK_DIR}/root/usr/share/man/man1/zerb.1.gz
+                RESULT_VARIABLE rc OUTPUT_VARIABLE man_page)
+string(REGEX MATCH "\n\\.TH ZERB 1 \"[^\"]*\" \"zerb ([^\"]*)\"" th "${man_page}")
+if(NOT rc EQUAL 0 OR NOT CMAKE_MATCH_1 STREQUAL "${VERSION}")
+  message(FATAL_ERROR "the manual page's title line does not name version ${VERSION}: ${th}")
+endif()
+
 # Everything the installed README links to is installed beside it.
 set(doc ${WORK_DIR}/root/usr/share/doc/zerb)
 file(READ ${doc}/README.md readme)

@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "format_rows_util.h"
 #include "process_util.h"
 #include "stdio_util.h"
 
@@ -116,23 +117,25 @@ TEST(Fault, AFullTemporaryFolderIsNamedForAMeshToAPipe) {
   };
   const Case cases[] = {
       // Their triangles' own temporary file fills first.
-      {"--ply", ": File too large\n"},
-      {"--glb", ": File too large\n"},
-      {"--obj", " for scene file '-': File too large\n"},
-      {"--stl", " for scene file '-': File too large\n"},
+      {.format = "ply", .err = ": File too large\n"},
+      {.format = "glb", .err = ": File too large\n"},
+      {.format = "obj", .err = " for scene file '-': File too large\n"},
+      {.format = "stl", .err = " for scene file '-': File too large\n"},
   };
   TempDir dir;
   write_file(dir.file("dots.zrb"), chain_of(3000));
   ASSERT_EQ(mkdir(dir.file("tmp").c_str(), 0755), 0);
-  for (const Case& c : cases) {
+  for (const FormatRow* row : testing::rows_of(FormatFamily::kMesh)) {
+    const Case* c = testing::expected_for(cases, *row);
+    if (c == nullptr) continue;
     const auto r = run_shell(std::string("trap '' XFSZ; ulimit -f 64; TMPDIR=\"$PWD/tmp\" "
-                                         "\"$ZERB\" /qt ") +
-                                 c.format + " -i dots.zrb -o - | wc -c",
+                                         "\"$ZERB\" /qt --") +
+                                 c->format + " -i dots.zrb -o - | wc -c",
                              dir.path());
-    EXPECT_EQ(r.out, "0\n") << c.format;
+    EXPECT_EQ(r.out, "0\n") << c->format;
     EXPECT_EQ(r.err, kWriteError + "zerb: cannot write a temporary file in folder '" +
-                         dir.file("tmp") + "'" + c.err)
-        << c.format;
+                         dir.file("tmp") + "'" + c->err)
+        << c->format;
   }
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "format_rows_util.h"
 #include "process_util.h"
 #include "stdio_util.h"
 
@@ -83,13 +84,43 @@ TEST(HostileInput, HugeFilesMeanWhatTheirPlainFormsMean) {
 // with no infinity in it in every language; what lies beyond that, or beyond the
 // 32-bit numbers of a binary mesh, is refused with a message and writes no scene.
 TEST(HostileInput, TheLargestValuesDrawFiniteScenesAndLargerAreRefused) {
+  // The formats whose numbers are 32-bit floats refuse 1e80 as they refuse 1e39.
+  struct Numbers {
+    const char* format;
+    bool floats;
+  };
+  const Numbers numbers[] = {
+      {.format = "povray", .floats = false}, {.format = "vivid", .floats = false},
+      {.format = "polyray", .floats = false}, {.format = "pov37", .floats = false},
+      {.format = "ply", .floats = true},      {.format = "glb", .floats = true},
+      {.format = "obj", .floats = false},     {.format = "stl", .floats = true},
+  };
   TempDir dir;
   const std::string largest = "0 0 0 1\n1e80 0 0 1\n1e80 -1e80 1e80 1e80\n-1e80 0 1 0.5\n";
   write_file(dir.file("largest.zrb"), largest);
-  for (const std::vector<std::string>& options : std::vector<std::vector<std::string>>{
-           {}, {"--pov37"}, {"/v"}, {"/pr1"}, {"/pr2"}, {"/b"}, {"--pov37", "/b"}, {"/c1"},
-           {"/sc"}, {"/c"}, {"--standalone"}, {"--pov37", "--standalone"}, {"--obj"},
-           {"--simplify", "1%"}}) {
+  std::vector<std::vector<std::string>> drawn = {
+      {"/pr2"}, {"/b"}, {"--pov37", "/b"}, {"/c1"}, {"/sc"}, {"/c"}, {"--standalone"},
+      {"--pov37", "--standalone"}, {"--simplify", "1%"}};
+  for (const FormatRow& row : format_rows()) {
+    const Numbers* n = testing::expected_for(numbers, row);
+    if (n == nullptr) continue;
+    if (!n->floats) {
+      drawn.push_back(testing::format_args(row));
+      continue;
+    }
+    StdioRun run;
+    run.args = {"/qt", "--exponents", "-i", "largest.zrb", "-o", "s.out"};
+    for (const std::string& a : testing::format_args(row)) run.args.push_back(a);
+    run.dir = dir.path();
+    const auto r = run_zerb_stdio(run);
+    EXPECT_EQ(r.exit_code, 1) << n->format;
+    EXPECT_EQ(r.err,
+              "zerb: a point of the mesh is beyond what the format's 32-bit numbers hold (about "
+              "3.4e38)\n")
+        << n->format;
+    EXPECT_FALSE(testing::file_exists(dir.file("s.out"))) << n->format;
+  }
+  for (const std::vector<std::string>& options : drawn) {
     std::vector<std::string> args = {"/qt", "--exponents", "-i", "largest.zrb", "-o", "s.out"};
     args.insert(args.end(), options.begin(), options.end());
     const auto r = run_zerb_binary(args, dir.path());

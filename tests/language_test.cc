@@ -9,6 +9,7 @@
 #include <string>
 
 #include "connector_util.h"
+#include "format_rows_util.h"
 #include "text/polyray_text.h"
 #include "text_util.h"
 
@@ -177,7 +178,8 @@ TEST(SceneOpening, FirstDotOfRadiusZeroLeavesAnEmptyGroupFrame) {
 }
 
 TEST(SceneOpening, BoundsOnlyWritesNothingInAnyLanguage) {
-  for (OutputFormat f : {FORMAT_POVRAY, FORMAT_VIVID, FORMAT_POLYRAY}) {
+  for (const FormatRow* row : testing::rows_of(FormatFamily::kText)) {
+    const OutputFormat f = row->format;
     RunSettings s = polyray2(false);
     s.format = f;
     s.bounds_only = true;

@@ -1,18 +1,18 @@
 // Tests of the mesh formats as files: each one read back by a small reader of the
 // test's own, its counts and lengths as its header says, every piece closed and
-// wound one way, and the four formats holding one and the same mesh.
+// wound one way, and every format holding one and the same mesh.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
-#include <string_view>
 #include <tuple>
 #include <vector>
 
-#include "formats/format_table.h"
+#include "format_rows_util.h"
 #include "process_util.h"
 
 namespace zerb {
@@ -150,26 +150,6 @@ Mesh read_obj(const std::string& text) {
   return m;
 }
 
-// The mesh of a file of the format that the long option `format` chooses.
-Mesh read_mesh(std::string_view format, const std::string& bytes) {
-  struct Reader {
-    std::string_view format;
-    Mesh (*read)(const std::string&);
-  };
-  static const Reader kReaders[] = {
-      {.format = "ply", .read = read_ply},
-      {.format = "glb", .read = read_glb},
-      {.format = "obj", .read = read_obj},
-      {.format = "stl", .read = read_stl},
-  };
-  for (const Reader& r : kReaders) {
-    if (r.format == format) return r.read(bytes);
-  }
-  Mesh m;
-  m.error = "no reader of the format here: add one";
-  return m;
-}
-
 // Every edge of the triangles once each way: each piece is closed and its triangles
 // are wound alike. Returns the number of edges that are not.
 size_t open_edges(const Mesh& m) {
@@ -217,6 +197,20 @@ const char kTree[] =
     "8 2 -2 0 0 0.5 1\n"
     "10 3 10 1 0 0.4 9\n9 1 10 0 0 0.8 -1\n";
 
+// How the test reads each mesh format back, and whether the file keeps the mesh's
+// vertices as they are: STL has only places, and OBJ rounds them to the precision.
+struct MeshReading {
+  const char* format;
+  Mesh (*read)(const std::string& bytes);
+  bool keeps_vertices;
+};
+const MeshReading kReadings[] = {
+    {.format = "ply", .read = read_ply, .keeps_vertices = true},
+    {.format = "glb", .read = read_glb, .keeps_vertices = true},
+    {.format = "obj", .read = read_obj, .keeps_vertices = false},
+    {.format = "stl", .read = read_stl, .keeps_vertices = false},
+};
+
 TEST(MeshFormats, EachFileReadsBackClosedAndTheSameInEveryFormat) {
   TempDir dir;
   write_file(dir.file("dots.zrb"), kDots);
@@ -239,39 +233,38 @@ TEST(MeshFormats, EachFileReadsBackClosedAndTheSameInEveryFormat) {
     const bool tree = !options.empty() && options[0] == "--swc";
     std::string name;
     for (const std::string& o : options) name += o + " ";
-    size_t vertices = 0, triangles = 0;
-    double solid = 0;
-    bool first = true;  // the first mesh format is the one the others are held to
-    for (const FormatRow& row : format_rows()) {
-      if (row.family != FormatFamily::kMesh) continue;
-      const std::string f(row.long_option);
+    // The first format that keeps its vertices is the one the others are held to.
+    std::optional<Mesh> first;
+    for (const FormatRow* row : testing::rows_of(FormatFamily::kMesh)) {
+      const std::string format = testing::format_name(*row);
+      const MeshReading* reading = testing::expected_for(kReadings, *row);
+      ASSERT_NE(reading, nullptr);
       std::vector<std::string> args = options;
-      args.insert(args.end(), {"--" + f, "/qt", "-i", tree ? "tree.swc" : "dots.zrb", "-o", "mesh"});
+      args.insert(args.end(), {"--" + format, "/qt", "-i",
+                               tree ? "tree.swc" : "dots.zrb", "-o", "mesh"});
       const auto r = run_zerb_binary(args, dir.path());
-      ASSERT_EQ(r.exit_code, 0) << name << f << r.output;
-      const Mesh m = read_mesh(f, read_file(dir.file("mesh")));
-      ASSERT_EQ(m.error, "") << name << f;
-      for (uint32_t i : m.triangles) ASSERT_LT(i, m.xyz.size() / 3) << name << f;
-      EXPECT_EQ(open_edges(m), 0u) << name << f;
+      ASSERT_EQ(r.exit_code, 0) << name << format << r.output;
+      const Mesh m = reading->read(read_file(dir.file("mesh")));
+      ASSERT_EQ(m.error, "") << name << format;
+      for (uint32_t i : m.triangles) ASSERT_LT(i, m.xyz.size() / 3) << name << format;
+      EXPECT_EQ(open_edges(m), 0u) << name << format;
       if (options == std::vector<std::string>{"/bo"}) {
-        EXPECT_TRUE(m.triangles.empty()) << f;
+        EXPECT_TRUE(m.triangles.empty()) << format;
         continue;
       }
-      EXPECT_GT(volume(m), 0) << name << f;
-      if (first) {
-        first = false;
-        vertices = m.xyz.size();
-        triangles = m.triangles.size();
-        solid = volume(m);
+      EXPECT_GT(volume(m), 0) << name << format;
+      if (!first) {
+        ASSERT_TRUE(reading->keeps_vertices) << "the first mesh format, " << format;
+        first = m;
         continue;
       }
-      EXPECT_EQ(m.triangles.size(), triangles) << name << f;
-      EXPECT_NEAR(volume(m), solid, solid * 1e-3) << name << f;
-      // STL has no vertices of its own, only places; OBJ's are rounded to the precision.
-      if (f == "glb") {
-        EXPECT_EQ(m.xyz.size(), vertices) << name;
+      EXPECT_EQ(m.triangles.size(), first->triangles.size()) << name << format;
+      EXPECT_NEAR(volume(m), volume(*first), volume(*first) * 1e-3) << name << format;
+      if (reading->keeps_vertices) {
+        EXPECT_EQ(m.xyz.size(), first->xyz.size()) << name << format;
       }
     }
+    EXPECT_TRUE(first || options == std::vector<std::string>{"/bo"}) << "no mesh format";
   }
 }
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/format_table.h"
+#include "format_rows_util.h"
 #include "process_util.h"
 
 namespace zerb {
@@ -22,6 +22,41 @@ using testing::run_process;
 using testing::run_zerb_binary;
 using testing::TempDir;
 using testing::write_file;
+
+// Which programs read each mesh format here (blender_import.py imports it by its
+// name's ending).
+struct Readers {
+  const char* format;
+  bool blender = false;
+  bool gltf_validator = false;
+  bool admesh = false;
+};
+const Readers kReaders[] = {
+    {.format = "ply", .blender = true},
+    {.format = "glb", .blender = true, .gltf_validator = true},
+    {.format = "obj", .blender = true},
+    {.format = "stl", .blender = true, .admesh = true},
+};
+
+// The long options of the mesh formats that `reads` says are read.
+std::vector<std::string> formats_read(bool Readers::*reads) {
+  std::vector<std::string> formats;
+  for (const FormatRow* row : testing::rows_of(FormatFamily::kMesh)) {
+    const Readers* r = testing::expected_for(kReaders, *row);
+    if (r != nullptr && r->*reads) formats.push_back(testing::format_name(*row));
+  }
+  return formats;
+}
+
+// Every mesh format is read by a program of its own people use, not by this
+// program's tests alone.
+TEST(MeshReaders, EveryMeshFormatHasAReader) {
+  for (const FormatRow* row : testing::rows_of(FormatFamily::kMesh)) {
+    const Readers* r = testing::expected_for(kReaders, *row);
+    if (r == nullptr) continue;
+    EXPECT_TRUE(r->blender || r->gltf_validator || r->admesh) << testing::format_name(*row);
+  }
+}
 
 // The path of the program `name` on PATH, or empty.
 std::string program(const TempDir& dir, const std::string& name) {
@@ -101,10 +136,8 @@ TEST(MeshReaders, BlenderImportsEachFormatOfEveryExample) {
   }
   std::vector<std::string> files;
   for (const std::string& example : example_names()) {
-    for (const FormatRow& row : format_rows()) {
-      if (row.family == FormatFamily::kMesh) {
-        files.push_back(convert(dir, example, std::string(row.long_option)));
-      }
+    for (const std::string& format : formats_read(&Readers::blender)) {
+      files.push_back(convert(dir, example, format));
     }
   }
   // The GLB of the coloured example is rendered last.
@@ -183,11 +216,13 @@ TEST(MeshReaders, TheGltfValidatorFindsNothingInAnyGlb) {
              "  }\n"
              "})();\n");
   std::vector<std::string> args = {dir.file("validate.js")};
-  for (const std::string& example : example_names()) {
-    args.push_back(convert(dir, example, "glb"));
-    std::filesystem::rename(args.back(), dir.file(example + ".plain.glb"));
-    args.back() = dir.file(example + ".plain.glb");
-    args.push_back(convert(dir, example, "glb", {"--color", "chain", "/b"}));
+  for (const std::string& format : formats_read(&Readers::gltf_validator)) {
+    for (const std::string& example : example_names()) {
+      const std::string plain = dir.file(example + ".plain." + format);
+      std::filesystem::rename(convert(dir, example, format), plain);
+      args.push_back(plain);
+      args.push_back(convert(dir, example, format, {"--color", "chain", "/b"}));
+    }
   }
   const auto r = run_process(node, args, dir.path());
   ASSERT_EQ(r.exit_code, 0) << r.output;
@@ -211,20 +246,23 @@ TEST(MeshReaders, AdmeshFindsEveryStlClosed) {
   if (admesh.empty()) {
     GTEST_SKIP() << "admesh is not installed (apt-get install admesh)";
   }
-  for (const std::string& example : example_names()) {
-    const auto r = run_process(admesh, {convert(dir, example, "stl")}, dir.path());
-    ASSERT_EQ(r.exit_code, 0) << example << r.output;
-    // What admesh found before it changed anything: the first number of each line.
-    const auto first_count = [&](const std::string& key) {
-      const size_t at = r.output.find(key);
-      return at == std::string::npos ? -1 : std::atol(r.output.c_str() + r.output.find(':', at) + 1);
-    };
-    EXPECT_EQ(first_count("Total disconnected facets"), 0) << example << r.output;
-    EXPECT_EQ(first_count("Degenerate facets"), 0) << example << r.output;
-    EXPECT_EQ(first_count("Edges fixed"), 0) << example << r.output;
-    EXPECT_EQ(first_count("Facets reversed"), 0) << example << r.output;
-    EXPECT_GT(std::atof(r.output.c_str() + r.output.find(':', r.output.find("Volume")) + 1), 0)
-        << example;
+  for (const std::string& format : formats_read(&Readers::admesh)) {
+    for (const std::string& example : example_names()) {
+      const auto r = run_process(admesh, {convert(dir, example, format)}, dir.path());
+      ASSERT_EQ(r.exit_code, 0) << example << r.output;
+      // What admesh found before it changed anything: the first number of each line.
+      const auto first_count = [&](const std::string& key) {
+        const size_t at = r.output.find(key);
+        return at == std::string::npos ? -1
+                                       : std::atol(r.output.c_str() + r.output.find(':', at) + 1);
+      };
+      EXPECT_EQ(first_count("Total disconnected facets"), 0) << example << r.output;
+      EXPECT_EQ(first_count("Degenerate facets"), 0) << example << r.output;
+      EXPECT_EQ(first_count("Edges fixed"), 0) << example << r.output;
+      EXPECT_EQ(first_count("Facets reversed"), 0) << example << r.output;
+      const size_t volume = r.output.find(':', r.output.find("Volume"));
+      EXPECT_GT(std::atof(r.output.c_str() + volume + 1), 0) << example;
+    }
   }
 }
 

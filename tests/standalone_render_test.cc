@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cases_util.h"
+#include "format_rows_util.h"
 #include "process_util.h"
 #include "render_util.h"
 
@@ -276,10 +277,20 @@ void Jobs::render_and_check() const {
   }
 }
 
-const std::vector<std::vector<std::string>> kLanguages = {{}, {"--pov37"}};
+// The arguments of each format that writes a scene to render as it is; not held in
+// a variable, which another file's static table might not have filled yet.
+std::vector<std::vector<std::string>> standalone_languages() {
+  std::vector<std::vector<std::string>> languages;
+  for (const FormatRow& row : format_rows()) {
+    if (row.takes_standalone) languages.push_back(testing::format_args(row));
+  }
+  return languages;
+}
 
 std::string suffix_of(const std::vector<std::string>& language) {
-  return language.empty() ? "" : "_pov37";
+  std::string suffix;
+  if (!language.empty()) suffix.append("_").append(language[0], 2);
+  return suffix;
 }
 
 std::vector<std::string> with(std::vector<std::string> options,
@@ -288,7 +299,7 @@ std::vector<std::string> with(std::vector<std::string> options,
   return options;
 }
 
-// Each language on its own, so that the two render side by side.
+// Each language on its own, so that they render side by side.
 void frame_every_object_at_every_shape(const std::vector<std::string>& language) {
   TempDir root;
   if (testing::povray_missing(root)) GTEST_SKIP() << "povray is not installed";
@@ -304,19 +315,24 @@ void frame_every_object_at_every_shape(const std::vector<std::string>& language)
   jobs.render_and_check();
 }
 
-TEST(StandaloneRender, FramesEveryObjectAtEveryShapeInTheClassicLanguage) {
-  frame_every_object_at_every_shape({});
+class StandaloneRenderEach : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(StandaloneRenderEach, FramesEveryObjectAtEveryShape) {
+  frame_every_object_at_every_shape(GetParam());
 }
 
-TEST(StandaloneRender, FramesEveryObjectAtEveryShapeInPovRay37) {
-  frame_every_object_at_every_shape({"--pov37"});
-}
+INSTANTIATE_TEST_SUITE_P(Language, StandaloneRenderEach,
+                         ::testing::ValuesIn(standalone_languages()),
+                         [](const ::testing::TestParamInfo<std::vector<std::string>>& info) {
+                           return info.param.empty() ? std::string("classic")
+                                                     : info.param[0].substr(2);
+                         });
 
 TEST(StandaloneRender, LightsEveryExampleSoItsShadowSideReadsWithAHighlight) {
   TempDir root;
   if (testing::povray_missing(root)) GTEST_SKIP() << "povray is not installed";
   Jobs jobs(root);
-  for (const std::vector<std::string>& language : kLanguages) {
+  for (const std::vector<std::string>& language : standalone_languages()) {
     for (const RenderCase& c : render_cases()) {
       if (!c.examples) continue;
       jobs.convert(c.name + suffix_of(language), c.dots, with(c.options, language), kLitShape,
@@ -337,7 +353,7 @@ TEST(StandaloneRender, FramesEveryViewAndShowsTheStoredScenesWhole) {
   }
   // Written as 1234.56 and 1234.57, radius 0.01: no wider than the dots as read
   // and the rounding, which the camera must allow for, so not framed tightly.
-  for (const std::vector<std::string>& language : kLanguages) {
+  for (const std::vector<std::string>& language : standalone_languages()) {
     jobs.convert("tiny_far_at_2" + suffix_of(language),
                  "1234.56 -2345.67 3456.78 0.005\n1234.57 -2345.67 3456.78 0.005\n",
                  with({"/2"}, language), kShapes[0], Check::kWhole);

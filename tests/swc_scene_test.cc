@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "format_rows_util.h"
 #include "process_util.h"
 #include "render_util.h"
 #include "stdio_util.h"
@@ -47,8 +48,8 @@ const char kChainSwc[] =
     "5 2 3 3 2 0.8 4\n6 4 1.5 -1 2.5 0.3 5\n7 4 4 1 0 0.2 6\n";
 
 TEST(SwcScene, ChainInFileOrderGivesTheDotFilesSceneInEveryLanguage) {
-  const std::vector<std::vector<std::string>> languages = {
-      {}, {"/v"}, {"/pr1"}, {"/pr2"}, {"--pov37"}, {"--ply"}, {"--glb"}, {"--obj"}, {"--stl"}};
+  std::vector<std::vector<std::string>> languages = {{"/pr2"}};
+  for (const FormatRow& row : format_rows()) languages.push_back(testing::format_args(row));
   const std::vector<std::vector<std::string>> option_sets = {
       {}, {"/m"}, {"/c1"}, {"/so"}, {"/co"}, {"/bo"}, {"/b", "/bs", "/s", "/3"}, {"/d", "/sc"}};
   // The comment line of the SWC file is one more line for the checks to count.

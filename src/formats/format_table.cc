@@ -21,7 +21,7 @@ constexpr std::string_view kClassicGroup = "Vivid or PolyRay parameters";
 constexpr std::string_view kPovRayColorOnly =
     "\nZERB ERR: --color works only with the POV-Ray scene languages\n";
 
-const FormatRow kRows[] = {
+constexpr FormatRow kRows[] = {
     {.format = FORMAT_POVRAY,
      .family = FormatFamily::kText,
      .takes_standalone = true,

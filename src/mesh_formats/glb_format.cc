@@ -12,6 +12,7 @@
 #include <string>
 
 #include "mesh_formats/glb_format.h"
+#include "common/version.h"
 #include "writers/triangle_spool.h"
 
 namespace zerb {
@@ -180,7 +181,10 @@ class GlbWriter final : public MeshFormat, public PartWriter {
   }
 
   std::string json(const SceneExtents& e, uint64_t vertex_bytes, uint64_t index_bytes) const {
-    std::string j = R"({"asset":{"version":"2.0","generator":"zerb 2.2"},"scene":0,)";
+    // The version is digits and dots: nothing in it to escape.
+    std::string j = R"({"asset":{"version":"2.0","generator":"zerb )";
+    j += kVersion;
+    j += R"("},"scene":0,)";
     j += R"("scenes":[{"nodes":[0]}],"nodes":[{"name":)";
     append_json_string(j, s_.object_name);
     if (vertices_ > 0) j += R"(,"mesh":0)";

@@ -399,7 +399,7 @@ constexpr LongRow kLongRows[] = {
      .name = "version",
      .read =
          [](RunSettings&, std::string_view, OutStream& console) {
-           console.write("zerb 2.2\n");
+           print_version(console);
            throw RunExit{0};
          }},
     {.option = LONG_VIEW, .name = "view", .takes_value = true, .read = read_view},

@@ -2,6 +2,7 @@
 #include "run/usage.h"
 
 #include "common/report.h"
+#include "common/version.h"
 #include "formats/format_table.h"
 
 namespace zerb {
@@ -50,7 +51,17 @@ constexpr std::string_view kLongOptions =
 
 }  // namespace
 
-void print_banner(OutStream& console) { console.write("\nZerbalator [ZERB] 2.2\n"); }
+void print_banner(OutStream& console) {
+  console.write("\nZerbalator [ZERB] ");
+  console.write(kVersion);
+  console.put('\n');
+}
+
+void print_version(OutStream& console) {
+  console.write("zerb ");
+  console.write(kVersion);
+  console.put('\n');
+}
 
 void print_usage(OutStream& console) {
   print_banner(console);

@@ -1,4 +1,4 @@
-// The console banner and the usage text.
+// The console banner, the version line and the usage text.
 #ifndef ZERB_RUN_USAGE_H_
 #define ZERB_RUN_USAGE_H_
 
@@ -9,6 +9,8 @@
 namespace zerb {
 
 void print_banner(OutStream& console);
+// What --version prints: "zerb" and the version.
+void print_version(OutStream& console);
 // The banner, then the option summary.
 void print_usage(OutStream& console);
 // The usage, then the long options.
