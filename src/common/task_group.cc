@@ -9,7 +9,10 @@
 namespace zerb {
 
 TaskGroup::TaskGroup(const Plan& plan, Tasks tasks)
-    : tasks_(std::move(tasks)), caller_runs_(plan.caller_runs), slots_(plan.slots) {}
+    : tasks_(std::move(tasks)),
+      caller_runs_(plan.caller_runs),
+      lanes_(plan.lanes),
+      slots_(plan.slots) {}
 
 TaskGroup::~TaskGroup() { stop(); }
 
@@ -42,15 +45,26 @@ void TaskGroup::stop() {
   threads_.clear();
 }
 
-void TaskGroup::submit(size_t lane) {
+size_t TaskGroup::submit(size_t lane) {
   std::unique_lock<std::mutex> lock(mu_);
   Slot& s = slots_[filling()];
   s.state = State::kQueued;
-  s.lane = lane;
+  s.lane = lane == kIdlestLane ? idlest_lane() : lane;
   s.seq = submitted_++;
-  work_.notify_one();
+  // Else the thread that runs the lane's task before it goes on to it.
+  const bool wake = lane_clear(s);
   // The next slot is free once the task before it in its place is retired.
-  wait_until(lock, [this] { return submitted_ - retired_ < slots_.size(); });
+  const auto next_free = [this] { return submitted_ - retired_ < slots_.size(); };
+  if (next_free() && !failure_) {
+    // Told outside the lock, the thread woken does not wait for it at once.
+    lock.unlock();
+    if (wake) work_.notify_one();
+    return s.lane;
+  }
+  if (wake) work_.notify_one();
+  const size_t chosen = s.lane;
+  wait_until(lock, next_free);
+  return chosen;
 }
 
 void TaskGroup::finish() {
@@ -61,10 +75,9 @@ void TaskGroup::finish() {
   stop();
 }
 
-size_t TaskGroup::idlest_lane(size_t lanes) {
-  std::lock_guard<std::mutex> lock(mu_);
+size_t TaskGroup::idlest_lane() const {
   size_t best = 0, best_load = SIZE_MAX;
-  for (size_t lane = 0; lane < lanes; ++lane) {
+  for (size_t lane = 0; lane < lanes_; ++lane) {
     size_t load = 0;
     for (const Slot& s : slots_) {
       const bool undone =
@@ -93,6 +106,18 @@ bool TaskGroup::wait_at_gate() {
   return gate_open_;
 }
 
+bool TaskGroup::lane_clear(const Slot& s) const {
+  if (s.lane == kNoLane) return true;
+  // A lane's tasks run one after another: an earlier one still running, left short
+  // or failed holds back the rest.
+  for (const Slot& t : slots_) {
+    if (t.lane == s.lane && t.seq < s.seq && t.state != State::kFree && t.state != State::kRan) {
+      return false;
+    }
+  }
+  return true;
+}
+
 ptrdiff_t TaskGroup::runnable() const {
   if (failure_) return -1;
   ptrdiff_t found = -1;
@@ -100,19 +125,7 @@ ptrdiff_t TaskGroup::runnable() const {
     const Slot& s = slots_[i];
     if (s.state != State::kQueued) continue;
     if (found >= 0 && slots_[static_cast<size_t>(found)].seq < s.seq) continue;
-    bool free_to_run = true;
-    if (s.lane != kNoLane) {
-      // A lane's tasks run one after another: an earlier one still running, left
-      // short or failed holds back the rest.
-      for (const Slot& t : slots_) {
-        if (t.lane == s.lane && t.seq < s.seq && t.state != State::kFree &&
-            t.state != State::kRan) {
-          free_to_run = false;
-          break;
-        }
-      }
-    }
-    if (free_to_run) found = static_cast<ptrdiff_t>(i);
+    if (lane_clear(s)) found = static_cast<ptrdiff_t>(i);
   }
   return found;
 }
@@ -131,22 +144,29 @@ void TaskGroup::run_one(std::unique_lock<std::mutex>& lock, size_t slot, int thr
   lock.lock();
   s.fault = fault;
   s.state = fault ? State::kFaulted : done ? State::kRan : State::kShort;
-  // The lane's next task may run now, while this thread retires.
-  if (done && s.lane != kNoLane) work_.notify_one();
+  // This thread goes on to the next task unless it retires: then another does.
+  if (!retiring_ && turn_has_come() && runnable() >= 0) work_.notify_one();
   retire_in_turn(lock, thread);
+}
+
+bool TaskGroup::turn_has_come() const {
+  if (retired_ == submitted_) return false;
+  const State state = slots_[static_cast<size_t>(retired_ % slots_.size())].state;
+  return state == State::kRan || state == State::kShort || state == State::kFaulted;
 }
 
 void TaskGroup::retire_in_turn(std::unique_lock<std::mutex>& lock, int thread) {
   if (retiring_) return;  // the thread retiring takes this one too when its turn comes
   retiring_ = true;
-  while (!failure_ && retired_ < submitted_) {
+  // Once stopped, nothing more is taken back.
+  while (!failure_ && !stopping_.load(std::memory_order_relaxed)) {
     const size_t next = static_cast<size_t>(retired_ % slots_.size());
     Slot& s = slots_[next];
+    if (!turn_has_come()) break;
     if (s.state == State::kFaulted) {
       failure_ = s.fault;
       break;
     }
-    if (s.state != State::kRan && s.state != State::kShort) break;
     const bool was_short = s.state == State::kShort;
     lock.unlock();
     std::exception_ptr fault;
@@ -162,8 +182,12 @@ void TaskGroup::retire_in_turn(std::unique_lock<std::mutex>& lock, int thread) {
     }
     s.state = State::kFree;
     ++retired_;
-    if (was_short && s.lane != kNoLane) work_.notify_one();
+    // A lane it held back may go on.
+    const bool wake = was_short && s.lane != kNoLane && runnable() >= 0;
+    lock.unlock();
+    if (wake) work_.notify_one();
     done_.notify_all();
+    lock.lock();
   }
   retiring_ = false;
   if (failure_) done_.notify_all();

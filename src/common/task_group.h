@@ -35,9 +35,12 @@ class TaskGroup {
   struct Plan {
     size_t slots = 2;          // tasks in flight at most, the one being filled included
     bool caller_runs = false;  // the caller runs queued tasks while it waits
+    size_t lanes = 0;          // of tasks that run one after another, numbered from 0
   };
   // A task of no lane runs whenever a thread is free.
   static constexpr size_t kNoLane = SIZE_MAX;
+  // Of submit(): the lane with the fewest tasks not yet done.
+  static constexpr size_t kIdlestLane = SIZE_MAX - 1;
 
   // Throws std::bad_alloc when its memory cannot be had.
   TaskGroup(const Plan& plan, Tasks tasks);
@@ -55,11 +58,12 @@ class TaskGroup {
   // The slot the caller fills now.
   size_t filling() const { return static_cast<size_t>(submitted_ % slots_.size()); }
   // Queues the filled slot, its task to run after every task given before in
-  // `lane` is done, and returns once the next slot is free. Rethrows the fault of
-  // a task whose turn has come.
-  void submit(size_t lane = kNoLane);
-  // The lane, of `lanes` from 0, with the fewest tasks not yet done.
-  size_t idlest_lane(size_t lanes);
+  // `lane` is done (a task is done once its run is, or once it is retired where
+  // its run stopped short), and returns the lane once the next slot is free.
+  // Rethrows the fault of a task whose turn has come.
+  size_t submit(size_t lane = kNoLane);
+  // The lane of the task in `slot`, from its run until it is retired.
+  size_t lane_of(size_t slot) const { return slots_[slot].lane; }
   // Returns once every task is retired, then stops; rethrows as submit() does.
   void finish();
 
@@ -84,8 +88,13 @@ class TaskGroup {
     std::exception_ptr fault;  // of its run, carried to its turn
   };
 
-  // The oldest queued slot whose lane has nothing unfinished before it, or -1.
+  size_t idlest_lane() const;
+  // True when the slot's lane has nothing unfinished before it.
+  bool lane_clear(const Slot& s) const;
+  // The oldest queued slot whose lane is clear, or -1.
   ptrdiff_t runnable() const;
+  // The oldest task not yet retired has run, or failed.
+  bool turn_has_come() const;
   // Runs the task in `slot`, then retires what has come to its turn.
   void run_one(std::unique_lock<std::mutex>& lock, size_t slot, int thread);
   void retire_in_turn(std::unique_lock<std::mutex>& lock, int thread);
@@ -97,6 +106,7 @@ class TaskGroup {
 
   const Tasks tasks_;
   const bool caller_runs_;
+  const size_t lanes_;
   std::vector<Slot> slots_;
   uint64_t submitted_ = 0;  // written by the caller alone, under the lock
   uint64_t retired_ = 0;

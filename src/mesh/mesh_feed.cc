@@ -59,15 +59,17 @@ MeshFeed::MeshFeed(const TubeSettings& settings, MeshSink& sink, PartWriter* par
       lane.mesher = std::make_unique<TubeMesher>(settings, lane.sink ? *lane.sink : sink);
     }
     group_ = std::make_unique<TaskGroup>(
-        TaskGroup::Plan{.slots = blocks_.size()},
+        TaskGroup::Plan{.slots = blocks_.size(), .lanes = lanes},
         TaskGroup::Tasks{.run = [this](size_t slot, int) {
                            Block& b = blocks_[slot];
+                           b.lane = group_->lane_of(slot);
                            return b.done = mesh_block(b);
                          },
                          .retire = [this](size_t slot, int) { take(blocks_[slot]); }});
     // One thread more than the lanes: it takes the parts while the others mesh.
     const int wanted = static_cast<int>(parts_ == nullptr ? 1 : lanes + 1);
     if (group_->start_threads(wanted) == 0) group_.reset();
+    filling_ = &blocks_[0];
   } catch (const std::bad_alloc&) {
     group_.reset();
   }
@@ -119,15 +121,13 @@ void MeshFeed::mesh_call(TubeMesher& mesher, const Call& c) {
 }
 
 void MeshFeed::hand_over(bool ends_job) {
-  Block& b = blocks_[group_->filling()];
+  Block& b = *filling_;
   b.ends_job = ends_job;
   b.meshed = 0;
-  // A job goes to the lane with the fewest blocks still to mesh.
-  if (b.starts_job) job_lane_ = group_->idlest_lane(lanes_.size());
-  b.lane = job_lane_;
   b.seq = handed_over_++;
-  group_->submit(job_lane_);
-  Block& next = blocks_[group_->filling()];
+  // A job goes to the lane with the fewest blocks still to mesh.
+  job_lane_ = group_->submit(b.starts_job ? TaskGroup::kIdlestLane : job_lane_);
+  Block& next = *(filling_ = &blocks_[group_->filling()]);
   // A meshing thread read these calls last: their cache lines are claimed back in
   // one sweep, not one stalled store at a time.
   std::memset(static_cast<void*>(next.calls.get()), 0, calls_per_block_ * sizeof(Call));

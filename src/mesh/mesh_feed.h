@@ -92,7 +92,7 @@ class MeshFeed {
     add(c);
   }
   void add(const Call& c) {
-    Block& b = blocks_[group_->filling()];
+    Block& b = *filling_;
     b.calls[b.count++] = c;
     if (b.count == calls_per_block_) hand_over(false);
   }
@@ -117,6 +117,7 @@ class MeshFeed {
   std::vector<Lane> lanes_;
 
   // The caller's.
+  Block* filling_ = nullptr;  // the block it fills
   size_t job_lane_ = 0;
   uint64_t job_calls_ = 0;    // counted alike however the calls are meshed
   uint64_t handed_over_ = 0;  // blocks
