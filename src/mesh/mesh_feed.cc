@@ -66,8 +66,9 @@ MeshFeed::MeshFeed(const TubeSettings& settings, MeshSink& sink, PartWriter* par
                            return b.done = mesh_block(b);
                          },
                          .retire = [this](size_t slot, int) { take(blocks_[slot]); }});
-    // One thread more than the lanes: it takes the parts while the others mesh.
-    const int wanted = static_cast<int>(parts_ == nullptr ? 1 : lanes + 1);
+    // A thread for each lane; the one that finishes the block whose turn has come
+    // takes its part. One more would only take the pass's core from it.
+    const int wanted = static_cast<int>(lanes);
     if (group_->start_threads(wanted) == 0) group_.reset();
     filling_ = &blocks_[0];
   } catch (const std::bad_alloc&) {

@@ -21,14 +21,13 @@ class MeshFeed {
  public:
   // Meshes into `sink`. Given `parts`, and no loop to close, the calls are cut where
   // a piece apart begins and meshed on several threads into parts, which `parts`
-  // takes in order on whichever thread finds a part's turn has come (there is one
-  // thread more than meshes at once), so that the caller waits for the writer never,
-  // only for a free block; `parts` is the caller's again after finish(). Else they
-  // are meshed on a thread of their own into `sink`, which no other thread uses from
-  // the first call to finish(). With fewer than two `cores`, or no
-  // thread to be had, every call is meshed at once on the caller's thread into
-  // `sink`. The mesh is the same every way. Throws what TubeMesher's constructor
-  // throws.
+  // takes in order on whichever meshing thread finds a part's turn has come, so that
+  // the caller waits for the writer never, only for a free block; `parts` is the
+  // caller's again after finish(). Else they are meshed on a thread of their own
+  // into `sink`, which no other thread uses from the first call to finish(). With
+  // fewer than two `cores`, or no thread to be had, every call is meshed at once on
+  // the caller's thread into `sink`. The mesh is the same every way. Throws what
+  // TubeMesher's constructor throws.
   MeshFeed(const TubeSettings& settings, MeshSink& sink, PartWriter* parts, int cores);
   MeshFeed(const MeshFeed&) = delete;
   MeshFeed& operator=(const MeshFeed&) = delete;
