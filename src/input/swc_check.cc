@@ -3,20 +3,17 @@
 #include "input/swc_check.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <numeric>
 #include <string_view>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "common/char_class.h"
 #include "input/check_report.h"
 #include "input/swc_line.h"
 #include "common/diagnostics.h"
-#include "common/worker_thread.h"
+#include "common/task_group.h"
 #include "writers/small_writers.h"
 
 namespace zerb {
@@ -304,51 +301,56 @@ bool read_samples(const RunSettings& settings, const RunReport& report, LineRead
   return faulty;
 }
 
-// The samples of a file read on up to four threads (of `cores`), each its runs on a
-// reader of its own, for a run that shows no progress. False, with nothing to be
-// trusted, when a line is faulty or anything else goes wrong: the samples are read
-// again in turn, which reports it as it should.
+// The samples of a file read on up to four threads (of `cores`), each run of them a
+// task on the reader of the thread that takes it, for a run that shows no progress.
+// False, with nothing to be trusted, when a line is faulty or anything else goes
+// wrong: the samples are read again in turn, which reports it as it should.
 bool read_samples_side_by_side(const LineReader& reader, const std::vector<SampleRun>& runs,
                                int cores, Samples& s, bool& links_faulty) {
+  struct Faulty {};
   const size_t n = s.ids.size();
-  std::atomic<size_t> next{0};
-  std::atomic<bool> failed{false}, no_parent{false};
-  const auto work = [&] {
-    try {
-      LineReader own(reader.fd(), size_t{1} << 17);
-      own.allow_exponent_form(true);
-      own.keep_values(kSwcValues);
-      for (size_t r; (r = next.fetch_add(1)) < runs.size() && !failed.load();) {
-        const size_t end = r + 1 < runs.size() ? runs[r + 1].first : n;
-        SampleLines lines(own, runs[r].offset, runs[r].first, end);
-        while (lines.next()) {
-          const size_t p = lines.position();
-          SwcLine v;
-          if (scan_swc_line(lines.text(), lines.first(), v).kind != SwcFault::kNone) {
-            failed.store(true);
-            return;
-          }
-          if (keep_sample(s, p, v)) no_parent.store(true);
-        }
-      }
-    } catch (...) {
-      failed.store(true);
-    }
-  };
-  std::vector<WorkerThread> helpers;
-  const size_t wanted = std::min<size_t>({runs.size(), 4, static_cast<size_t>(cores)});
+  const size_t threads = std::min<size_t>({runs.size(), 4, static_cast<size_t>(cores)});
   try {
-    helpers.reserve(wanted);  // a thread once started is never dropped
-    for (size_t i = 1; i < wanted; ++i) helpers.push_back(start_worker_thread(work));
-  } catch (const std::bad_alloc&) {
-  } catch (const std::system_error&) {
-    // Fewer helpers, or none.
+    std::vector<std::unique_ptr<LineReader>> readers(threads);
+    // Per slot: the run it reads, and whether a parent there names no sample.
+    std::vector<size_t> run_of(2 * threads);
+    std::vector<char> no_parent(2 * threads);
+    bool any_no_parent = false;
+    const auto read_run = [&](size_t slot, int thread) {
+      std::unique_ptr<LineReader>& own = readers[static_cast<size_t>(thread)];
+      if (own == nullptr) {
+        own = std::make_unique<LineReader>(reader.fd(), size_t{1} << 17);
+        own->allow_exponent_form(true);
+        own->keep_values(kSwcValues);
+      }
+      const size_t r = run_of[slot];
+      const size_t end = r + 1 < runs.size() ? runs[r + 1].first : n;
+      SampleLines lines(*own, runs[r].offset, runs[r].first, end);
+      bool lost = false;
+      while (lines.next()) {
+        SwcLine v;
+        if (scan_swc_line(lines.text(), lines.first(), v).kind != SwcFault::kNone) throw Faulty{};
+        lost = keep_sample(s, lines.position(), v) || lost;
+      }
+      no_parent[slot] = lost;
+      return true;
+    };
+    TaskGroup group({.slots = 2 * threads, .caller_runs = true},
+                    {.run = read_run,
+                     .retire = [&](size_t slot, int) {
+                       any_no_parent = any_no_parent || no_parent[slot];
+                     }});
+    group.start_threads(static_cast<int>(threads) - 1);
+    for (size_t r = 0; r < runs.size(); ++r) {
+      run_of[group.filling()] = r;
+      group.submit();
+    }
+    group.finish();
+    links_faulty = links_faulty || any_no_parent;
+    return true;
+  } catch (...) {
+    return false;
   }
-  work();
-  for (WorkerThread& t : helpers) t.join();
-  if (failed.load()) return false;
-  links_faulty = links_faulty || no_parent.load();
-  return true;
 }
 
 // Finds each sample's parent by id, marking the repeated ids and the parents that

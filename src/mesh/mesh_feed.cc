@@ -1,14 +1,11 @@
-// Blocks of the mesher's calls between the generation pass and the meshers' threads.
+// Blocks of the mesher's calls between the generation pass and the meshing threads, as
+// tasks of one group: a lane for each mesher, the parts taken in the blocks' order.
 #include "mesh/mesh_feed.h"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstring>
 #include <new>
-#include <system_error>
-
-#include "common/worker_thread.h"
 
 namespace zerb {
 
@@ -17,11 +14,12 @@ namespace {
 // Calls a piece apart needs at least before it is cut off into a job of its own:
 // fewer would cost more in handing over than they save.
 constexpr uint64_t kJobCalls = 256;
-// Meshing is what the pass waits for: each thread more, with its block, costs
-// about 0.6 MB of the 16 MB a run may take.
-constexpr size_t kMostWorkers = 8;
-// The bytes a part holds at most, but for the last call's, before it waits to be
-// taken: with the blocks in flight and the writer's, memory stays under 15 MB.
+// Meshing is what the pass waits for: each lane more, with its block, costs about
+// 0.6 MB of the 16 MB a run may take.
+constexpr size_t kMostLanes = 8;
+// The bytes a part holds at most, but for the last call's, before the rest of its
+// block waits for its turn: with the blocks in flight and the writer's, memory
+// stays under 15 MB.
 constexpr size_t kPartBudget = size_t{512} << 10;
 // Above these sides a call's mesh alone nears the budget (a sharp turn is a
 // hundred rings): one thread meshes into the file as it goes.
@@ -49,59 +47,43 @@ MeshFeed::MeshFeed(const TubeSettings& settings, MeshSink& sink, PartWriter* par
   if (parts != nullptr && !settings.may_close && settings.sides <= kMostSidesInParts) {
     parts_ = parts;
   }
-  const size_t workers =
-      parts_ == nullptr ? 1 : std::clamp<size_t>(static_cast<size_t>(cores) - 1, 1, kMostWorkers);
+  const size_t lanes =
+      parts_ == nullptr ? 1 : std::clamp<size_t>(static_cast<size_t>(cores) - 1, 1, kMostLanes);
   try {
-    blocks_.resize(parts_ == nullptr ? 4 : workers + 2);
+    blocks_.resize(parts_ == nullptr ? 4 : lanes + 2);
     for (Block& b : blocks_) b.calls.reset(new Call[calls_per_block_]);
     blocks_[0].starts_job = true;
-    for (size_t i = 0; i < workers; ++i) {
-      auto w = std::make_unique<Worker>();
-      if (parts_ != nullptr) w->sink = std::make_unique<PartSink>(*parts_);
-      w->mesher = std::make_unique<TubeMesher>(settings, w->sink ? *w->sink : sink);
-      workers_.push_back(std::move(w));
+    lanes_.resize(lanes);
+    for (Lane& lane : lanes_) {
+      if (parts_ != nullptr) lane.sink = std::make_unique<PartSink>(*parts_);
+      lane.mesher = std::make_unique<TubeMesher>(settings, lane.sink ? *lane.sink : sink);
     }
+    group_ = std::make_unique<TaskGroup>(
+        TaskGroup::Plan{.slots = blocks_.size(), .lanes = lanes},
+        TaskGroup::Tasks{.run = [this](size_t slot, int) {
+                           Block& b = blocks_[slot];
+                           b.lane = group_->lane_of(slot);
+                           return b.done = mesh_block(b);
+                         },
+                         .retire = [this](size_t slot, int) { take(blocks_[slot]); }});
+    // A thread for each lane; the one that finishes the block whose turn has come
+    // takes its part. One more would only take the pass's core from it.
+    const int wanted = static_cast<int>(lanes);
+    if (group_->start_threads(wanted) == 0) group_.reset();
+    filling_ = &blocks_[0];
   } catch (const std::bad_alloc&) {
-    blocks_.clear();
-    workers_.clear();
+    group_.reset();
   }
-  for (size_t i = 0; i < workers_.size(); ++i) {
-    Worker& w = *workers_[i];
-    try {
-      w.thread = start_worker_thread([this, &w, i] { run(w, i); });
-    } catch (const std::system_error&) {
-      workers_.resize(i);  // fewer threads, or none
-      break;
-    }
-  }
-  if (!workers_.empty()) {
-    try {
-      taker_ = start_worker_thread([this] { take_in_order(); });
-    } catch (const std::system_error&) {
-      stop();
-      workers_.clear();
-    }
-  }
-  if (workers_.empty()) {
+  if (group_ == nullptr) {
     parts_ = nullptr;
     blocks_.clear();
+    lanes_.clear();
     direct_ = std::make_unique<TubeMesher>(settings, sink);
   }
 }
 
-MeshFeed::~MeshFeed() { stop(); }
-
-void MeshFeed::stop() {
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    stopping_ = true;
-  }
-  for (auto& w : workers_) w->work_cv.notify_one();
-  done_cv_.notify_one();
-  for (auto& w : workers_) {
-    if (w->thread.joinable()) w->thread.join();
-  }
-  if (taker_.joinable()) taker_.join();
+MeshFeed::~MeshFeed() {
+  if (group_ != nullptr) group_->stop();
 }
 
 void MeshFeed::sphere_call(const PaintedDot& d, bool resume) {
@@ -140,171 +122,57 @@ void MeshFeed::mesh_call(TubeMesher& mesher, const Call& c) {
 }
 
 void MeshFeed::hand_over(bool ends_job) {
-  const size_t n = blocks_.size();
-  Block& b = blocks_[filled_ % n];
+  Block& b = *filling_;
   b.ends_job = ends_job;
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    if (b.starts_job) {
-      // A job goes to the worker with the fewest blocks still to mesh.
-      std::array<size_t, kMostWorkers> load{};
-      for (const Block& c : blocks_) {
-        if (c.state == State::kQueued || c.state == State::kMeshing || c.state == State::kPartial) {
-          ++load[c.worker];
-        }
-      }
-      const auto end = load.begin() + static_cast<std::ptrdiff_t>(workers_.size());
-      job_worker_ = static_cast<size_t>(std::min_element(load.begin(), end) - load.begin());
-    }
-    b.worker = job_worker_;
-    b.seq = filled_;
-    b.state = State::kQueued;
-    ++filled_;
-  }
-  workers_[b.worker]->work_cv.notify_one();
-  // A block is free once taken.
-  wait_for_taker([&] { return filled_ - taken_ < n; });
-  Block& next = blocks_[filled_ % n];
+  b.meshed = 0;
+  b.seq = handed_over_++;
+  // A job goes to the lane with the fewest blocks still to mesh.
+  job_lane_ = group_->submit(b.starts_job ? TaskGroup::kIdlestLane : job_lane_);
+  Block& next = *(filling_ = &blocks_[group_->filling()]);
   // A meshing thread read these calls last: their cache lines are claimed back in
   // one sweep, not one stalled store at a time.
   std::memset(static_cast<void*>(next.calls.get()), 0, calls_per_block_ * sizeof(Call));
   next.count = 0;
   next.starts_job = ends_job;
   next.ends_job = false;
-  std::lock_guard<std::mutex> lock(mu_);
-  next.state = State::kFilling;
-}
-
-template <class Ready>
-void MeshFeed::wait_for_taker(Ready ready) {
-  std::unique_lock<std::mutex> lock(mu_);
-  taken_cv_.wait(lock, [&] { return take_failure_ != nullptr || ready(); });
-  if (take_failure_) std::rethrow_exception(take_failure_);
-}
-
-void MeshFeed::take_in_order() {
-  const size_t n = blocks_.size();
-  for (;;) {
-    Block* b = nullptr;
-    bool partial = false;
-    {
-      std::unique_lock<std::mutex> lock(mu_);
-      done_cv_.wait(lock, [&] {
-        if (stopping_ || taken_ == filled_) return stopping_;
-        b = &blocks_[taken_ % n];
-        return b->state == State::kDone || b->state == State::kPartial;
-      });
-      if (stopping_) return;
-      partial = b->state == State::kPartial;
-    }
-    try {
-      take(*b);
-    } catch (...) {
-      // The caller rethrows it; the blocks after this one are never taken.
-      {
-        std::lock_guard<std::mutex> lock(mu_);
-        take_failure_ = std::current_exception();
-      }
-      taken_cv_.notify_one();
-      return;
-    }
-    if (partial) {
-      b->part.clear();
-      {
-        std::lock_guard<std::mutex> lock(mu_);
-        b->state = State::kMeshing;
-      }
-      workers_[b->worker]->work_cv.notify_one();
-      continue;
-    }
-    {
-      std::lock_guard<std::mutex> lock(mu_);
-      ++taken_;
-    }
-    taken_cv_.notify_one();
-  }
-}
-
-void MeshFeed::take(Block& b) {
-  if (b.failure) std::rethrow_exception(b.failure);
-  if (parts_ == nullptr) return;
-  if (b.starts_job) {
-    job_base_ = vertices_;
-    b.starts_job = false;  // its later parts number on from there
-  }
-  parts_->take(b.part, job_base_);
-  vertices_ += b.part.vertices;
-}
-
-bool MeshFeed::hand_back(Worker& w, Block& b) {
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    b.state = State::kPartial;
-  }
-  done_cv_.notify_one();
-  std::unique_lock<std::mutex> lock(mu_);
-  w.work_cv.wait(lock, [&] { return stopping_ || b.state == State::kMeshing; });
-  return !stopping_;
 }
 
 void MeshFeed::finish() {
   if (direct_) return direct_->finish();
   hand_over(true);
-  wait_for_taker([&] { return taken_ == filled_; });
-  stop();
+  group_->finish();
 }
 
-void MeshFeed::run(Worker& w, size_t index) {
+bool MeshFeed::mesh_block(Block& b) {
+  Lane& lane = lanes_[b.lane];
+  if (b.meshed == 0) {
+    if (lane.sink) lane.sink->fill(b.part);
+    // The first block's mesher is as made: the run's first piece is not apart.
+    if (b.starts_job && b.seq > 0) lane.mesher->restart();
+  }
+  for (; b.meshed < b.count;) {
+    mesh_call(*lane.mesher, b.calls[b.meshed++]);
+    if (lane.sink &&
+        b.part.vertex_records.view().size() + b.part.packed.view().size() >= kPartBudget) {
+      return false;
+    }
+  }
+  if (b.ends_job) lane.mesher->finish();
+  return true;
+}
+
+void MeshFeed::take(Block& b) {
+  if (parts_ == nullptr) return;
   for (;;) {
-    Block* b = nullptr;
-    {
-      std::unique_lock<std::mutex> lock(mu_);
-      // This worker's blocks are queued in order: the oldest queued is the next.
-      const auto next = [&] {
-        Block* oldest = nullptr;
-        for (Block& c : blocks_) {
-          if (c.worker == index && c.state == State::kQueued &&
-              (oldest == nullptr || c.seq < oldest->seq)) {
-            oldest = &c;
-          }
-        }
-        return oldest;
-      };
-      w.work_cv.wait(lock, [&] { return stopping_ || (b = next()) != nullptr; });
-      if (stopping_) return;
-      b->state = State::kMeshing;
+    if (b.starts_job) {
+      job_base_ = vertices_;
+      b.starts_job = false;  // its later parts number on from there
     }
-    mesh_block(w, *b);
-    {
-      std::lock_guard<std::mutex> lock(mu_);
-      b->state = State::kDone;
-    }
-    done_cv_.notify_one();
-  }
-}
-
-void MeshFeed::mesh_block(Worker& w, Block& b) {
-  b.failure = nullptr;
-  if (w.sink) w.sink->fill(b.part);
-  // The first block's mesher is as made: the run's first piece is not apart.
-  if (b.starts_job && b.seq > 0) {
-    w.mesher->restart();
-    w.failed = false;
-  }
-  // After a fault the job's later blocks are never taken.
-  if (w.failed) return;
-  try {
-    for (size_t i = 0; i < b.count; ++i) {
-      mesh_call(*w.mesher, b.calls[i]);
-      if (w.sink && b.part.vertex_records.view().size() + b.part.packed.view().size() >=
-                        kPartBudget) {
-        if (!hand_back(w, b)) return;
-      }
-    }
-    if (b.ends_job) w.mesher->finish();
-  } catch (...) {
-    b.failure = std::current_exception();
-    w.failed = true;
+    parts_->take(b.part, job_base_);
+    vertices_ += b.part.vertices;
+    if (b.done) return;
+    b.part.clear();
+    b.done = mesh_block(b);
   }
 }
 

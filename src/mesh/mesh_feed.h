@@ -5,15 +5,12 @@
 #ifndef ZERB_MESH_MESH_FEED_H_
 #define ZERB_MESH_MESH_FEED_H_
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <exception>
 #include <memory>
-#include <mutex>
 #include <vector>
 
-#include "common/worker_thread.h"
+#include "common/task_group.h"
 #include "mesh/mesh_part.h"
 #include "mesh/mesh_sink.h"
 #include "mesh/tube_mesher.h"
@@ -24,13 +21,13 @@ class MeshFeed {
  public:
   // Meshes into `sink`. Given `parts`, and no loop to close, the calls are cut where
   // a piece apart begins and meshed on several threads into parts, which `parts`
-  // takes in order on one more thread, so that the caller waits for the writer
-  // never, only for a free block; `parts` is the caller's again after finish().
-  // Else they are meshed on one thread of their own into `sink`, which that thread
-  // alone uses from the first call to finish(). With fewer than two `cores`, or no
-  // thread to be had, every call is meshed at once on the caller's thread into
-  // `sink`. The mesh is the same every way. Throws what TubeMesher's constructor
-  // throws.
+  // takes in order on whichever meshing thread finds a part's turn has come, so that
+  // the caller waits for the writer never, only for a free block; `parts` is the
+  // caller's again after finish(). Else they are meshed on a thread of their own
+  // into `sink`, which no other thread uses from the first call to finish(). With
+  // fewer than two `cores`, or no thread to be had, every call is meshed at once on
+  // the caller's thread into `sink`. The mesh is the same every way. Throws what
+  // TubeMesher's constructor throws.
   MeshFeed(const TubeSettings& settings, MeshSink& sink, PartWriter* parts, int cores);
   MeshFeed(const MeshFeed&) = delete;
   MeshFeed& operator=(const MeshFeed&) = delete;
@@ -69,27 +66,22 @@ class MeshFeed {
     double a[4] = {}, b[4] = {};  // x, y, z, radius
   };
   void sphere_call(const PaintedDot& d, bool resume);
-  // kPartial: its part has grown to the budget, and its thread waits for the part
-  // to be taken before it goes on.
-  enum class State { kFilling, kQueued, kMeshing, kPartial, kDone };
-  // A block of calls, and the part made of them.
+  // A block of calls, and the part made of them: a task of the lane its job is in.
   struct Block {
     std::unique_ptr<Call[]> calls;
     size_t count = 0;
+    size_t meshed = 0;        // of the calls
+    bool done = false;        // meshed, its job finished where it ends one
     bool starts_job = false;  // the mesher restarts before its calls
     bool ends_job = false;    // and finishes after them
     uint64_t seq = 0;  // its place among the blocks handed over
-    size_t worker = 0;
-    State state = State::kFilling;
-    std::exception_ptr failure;
+    size_t lane = 0;
     MeshPart part;
   };
-  struct Worker {
+  // Where a job's blocks are meshed, one after another.
+  struct Lane {
     std::unique_ptr<PartSink> sink;
     std::unique_ptr<TubeMesher> mesher;
-    bool failed = false;  // since its job began
-    std::condition_variable work_cv;  // it waits here for a block of its own
-    WorkerThread thread;
   };
 
   // Counts the call in its job, whichever way it is meshed.
@@ -99,7 +91,7 @@ class MeshFeed {
     add(c);
   }
   void add(const Call& c) {
-    Block& b = blocks_[filled_ % blocks_.size()];
+    Block& b = *filling_;
     b.calls[b.count++] = c;
     if (b.count == calls_per_block_) hand_over(false);
   }
@@ -109,45 +101,33 @@ class MeshFeed {
   void end_job(const PaintedDot* resumed);
   // Queues the block being filled and waits for a free block.
   void hand_over(bool ends_job);
-  // Waits until `ready` holds under the lock, or a take has failed: rethrows that.
-  template <class Ready>
-  void wait_for_taker(Ready ready);
-  // The taking thread: takes the part of the oldest block handed over once it is
-  // done, or what it holds once it is partial; only a done block is freed.
-  void take_in_order();
+  // Meshes the block's calls from where it stopped; false when its part grows to
+  // the budget first (the calls left are meshed in its turn).
+  bool mesh_block(Block& b);
+  // In the blocks' order: the block's part goes to `parts`, and the calls its budget
+  // left out are meshed and taken in turn.
   void take(Block& b);
-  void run(Worker& w, size_t index);
-  void mesh_block(Worker& w, Block& b);
-  // From a meshing thread whose part has grown to the budget: waits until what it
-  // holds is taken. False when the feed stops instead.
-  bool hand_back(Worker& w, Block& b);
-  void stop();
 
   std::unique_ptr<TubeMesher> direct_;  // without threads
-  PartWriter* parts_ = nullptr;         // where parts go; else a worker writes to the sink
+  PartWriter* parts_ = nullptr;         // where parts go; else a lane meshes into the sink
   size_t calls_per_block_ = 0;
   uint64_t cut_calls_ = 0;  // a job's calls before a chain is cut; 0: never
   std::vector<Block> blocks_;
-  std::vector<std::unique_ptr<Worker>> workers_;
-  WorkerThread taker_;
+  std::vector<Lane> lanes_;
 
   // The caller's.
-  size_t job_worker_ = 0;
+  Block* filling_ = nullptr;  // the block it fills
+  size_t job_lane_ = 0;
   uint64_t job_calls_ = 0;    // counted alike however the calls are meshed
+  uint64_t handed_over_ = 0;  // blocks
   bool after_sphere_ = false;  // the last call was sphere(), of `last_sphere_`
   PaintedDot last_sphere_;
 
-  // The taker's.
+  // Of the thread taking the parts.
   uint64_t job_base_ = 0;  // the first vertex number of the job being taken
   uint64_t vertices_ = 0;  // taken
 
-  std::mutex mu_;
-  std::condition_variable done_cv_;   // the taker waits here for a block done
-  std::condition_variable taken_cv_;  // the caller waits here for a block taken
-  uint64_t filled_ = 0;  // blocks handed over; the caller's to change
-  uint64_t taken_ = 0;   // blocks taken back; the taker's to change
-  std::exception_ptr take_failure_;  // what ended the taker
-  bool stopping_ = false;
+  std::unique_ptr<TaskGroup> group_;  // last: its threads use the rest
 };
 
 }  // namespace zerb

@@ -4,14 +4,12 @@
 #include <algorithm>
 #include <new>
 #include <string_view>
-#include <system_error>
 
 #include "input/check_input.h"
 #include "input/dot_line.h"
 #include "input/scanner.h"
 #include "formats/format_sink.h"
 #include "pass/generate.h"
-#include "common/worker_thread.h"
 
 namespace zerb {
 
@@ -25,6 +23,14 @@ EarlyGeneration::EarlyGeneration(const RunSettings& s, const RunReport& report,
       measure_range_(measure_range),
       scene_(scene) {
   try {
+    // Two slots: the pass is handed over at once, and nothing follows it.
+    group_ = std::make_unique<TaskGroup>(
+        TaskGroup::Plan{.slots = 2},
+        TaskGroup::Tasks{.run = [this](size_t, int) {
+                                    run();
+                                    return true;
+                                  },
+                         .retire = [](size_t, int) {}});
     // Blocks small enough to stay in the core's cache while their lines are read.
     reader_ = std::make_unique<LineReader>(fd, size_t{1} << 17);
     apply_line_rules(*reader_, s_);
@@ -32,29 +38,21 @@ EarlyGeneration::EarlyGeneration(const RunSettings& s, const RunReport& report,
         std::make_unique<OutStream>(gated_target(*report.console, [this] { wait_for_console(); }),
                                     held_block);
     report_.console = held_console_.get();
-    report_.stop_generation = &stopping_;
-    thread_ = start_worker_thread([this] { run(); });
-    return;
+    report_.stop_generation = &group_->stopping();
+    if (group_->start_threads(1) == 1) {
+      group_->submit();
+      return;
+    }
   } catch (const std::bad_alloc&) {
-  } catch (const std::system_error&) {
   }
   // The pass runs later, in turn.
   held_console_.reset();
   reader_.reset();
+  group_.reset();
 }
 
-EarlyGeneration::~EarlyGeneration() { stop(); }
-
-void EarlyGeneration::stop() {
-  if (!thread_.joinable()) return;
-  stopping_.store(true, std::memory_order_relaxed);
-  {
-    // Between its test of the flag and its sleep, the pass holds the lock: once we
-    // have had it, the pass either saw the flag or sleeps and gets the notice.
-    std::lock_guard<std::mutex> lock(mu_);
-  }
-  opened_.notify_all();
-  thread_.join();
+EarlyGeneration::~EarlyGeneration() {
+  if (group_ != nullptr) group_->stop();
 }
 
 void EarlyGeneration::measure_range() {
@@ -62,7 +60,7 @@ void EarlyGeneration::measure_range() {
   // that passes them.
   std::string_view line;
   while (reader_->read_line(line_size_, line)) {
-    if (stopping_.load(std::memory_order_relaxed)) throw GenerationStopped{};
+    if (group_->stopping().load(std::memory_order_relaxed)) throw GenerationStopped{};
     const auto [kind, first] = classify_line(line);
     if (kind != LINE_DOT) continue;
     // The fifth value: only it is converted.
@@ -89,31 +87,27 @@ void EarlyGeneration::run() {
   } catch (const std::bad_alloc&) {
     // What it held goes with the thread: the pass is done again in turn.
     fell_short_ = true;
-  } catch (...) {
-    failure_ = std::current_exception();
   }
 }
 
 void EarlyGeneration::wait_for_console() {
-  std::unique_lock<std::mutex> lock(mu_);
-  opened_.wait(lock, [this] { return open_ || stopping_.load(std::memory_order_relaxed); });
-  if (!open_) throw GenerationStopped{};
+  if (!group_->wait_at_gate()) throw GenerationStopped{};
 }
 
 PassResult EarlyGeneration::finish() {
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    open_ = true;
+  group_->open_gate();
+  try {
+    group_->finish();
+  } catch (...) {
+    // What the pass wrote before it failed is on the console before the failure's report.
+    held_console_->flush();
+    throw;
   }
-  opened_.notify_all();
-  thread_.join();
   if (fell_short_) {
     held_console_->clear();
     return result_;
   }
-  // What the pass wrote before it failed is on the console before the failure's report.
   held_console_->flush();
-  if (failure_) std::rethrow_exception(failure_);
   return result_;
 }
 

@@ -3,19 +3,15 @@
 #ifndef ZERB_RUN_GENERATION_H_
 #define ZERB_RUN_GENERATION_H_
 
-#include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <exception>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 #include "common/out_stream.h"
 #include "common/report.h"
 #include "common/settings.h"
-#include "common/worker_thread.h"
+#include "common/task_group.h"
 #include "input/check_input.h"
 #include "input/line_reader.h"
 #include "pass/generate.h"
@@ -41,7 +37,7 @@ class EarlyGeneration {
   ~EarlyGeneration();
 
   // True while the pass runs or waits to be finished.
-  bool started() const { return thread_.joinable(); }
+  bool started() const { return group_ != nullptr; }
   // Once finished: the pass ran short of memory beside the checks and left its
   // work to be done again in turn; finish() then returned nothing of use, and let
   // none of its console text through but what had passed before.
@@ -60,7 +56,6 @@ class EarlyGeneration {
   void measure_range();
   // The pass's console waits here before each block.
   void wait_for_console();
-  void stop();
 
   const RunSettings& s_;
   RunReport report_;  // the pass's own, with its held console
@@ -70,16 +65,12 @@ class EarlyGeneration {
   CheckedFile measured_;
   OutStream& scene_;
   PassResult result_;
-  std::atomic<bool> stopping_{false};
-  std::mutex mu_;
-  std::condition_variable opened_;
-  bool open_ = false;  // the pass's console text may pass
-  std::exception_ptr failure_;
   bool fell_short_ = false;
-  // After what they use: the held console's last block waits on mu_ and opened_.
+  // The pass's one task on a thread of its own; its gate opens the held console.
+  // Before what the pass uses: the held console's last block waits at the gate.
+  std::unique_ptr<TaskGroup> group_;
   std::unique_ptr<LineReader> reader_;
   std::unique_ptr<OutStream> held_console_;
-  WorkerThread thread_;
 };
 
 // Runs `pass` with `s`: a pass that writes `scene` and the console of `report`.

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <system_error>
 
 #include "common/worker_thread.h"
 
@@ -93,8 +92,9 @@ void ShapeWriter::add(Kind kind, const DotPoint* a, const DotPoint* b, StepPlace
 void ShapeWriter::next_chunk() {
   fill_->count = fill_count_;
   pieces_->queue_filled();
-  fit_chunks_to(text_per_shape_.load(std::memory_order_relaxed));
   Chunk& next = chunks_[pieces_->filling()];
+  // Written out before the pass has it again, so its thread's findings are seen here.
+  fit_chunks_to(next.text_per_shape);
   fill_ = &next;
   // Read last on the core that formatted them: claimed back at once (see sweep()).
   std::memset(static_cast<void*>(next.shapes.get()), 0, next.count * sizeof(Shape));
@@ -135,14 +135,14 @@ bool ShapeWriter::start_sharing() {
       if (colored_) chunks[i].paints = std::make_unique<Paint[]>(2 * plan_.chunk_shapes);
     }
     chunks_ = std::move(chunks);
-    pieces->start_helpers(plan_.helpers);
-    pieces_ = std::move(pieces);
-    fill_ = &chunks_[pieces_->filling()];
-    // The text written so far, the head included, tells how much a shape takes.
-    fit_chunks_to((scene_.size() + serial_shapes_ - 1) / serial_shapes_);
-    return true;
+    if (pieces->start_helpers(plan_.helpers) > 0) {
+      pieces_ = std::move(pieces);
+      fill_ = &chunks_[pieces_->filling()];
+      // The text written so far, the head included, tells how much a shape takes.
+      fit_chunks_to((scene_.size() + serial_shapes_ - 1) / serial_shapes_);
+      return true;
+    }
   } catch (const std::bad_alloc&) {
-  } catch (const std::system_error&) {
   }
   // No memory or no threads to be had: on as before, on this thread alone.
   pieces_.reset();
@@ -185,7 +185,7 @@ bool ShapeWriter::format(size_t slot, OutStream& out, size_t budget) {
   c.done = done;
   c.groups_done = groups_done;
   if (first == 0 && done > 0) {
-    text_per_shape_.store((out.text().size() + done - 1) / done, std::memory_order_relaxed);
+    c.text_per_shape = (out.text().size() + done - 1) / done;
   }
   return done == count;
 }

@@ -3,7 +3,6 @@
 #ifndef ZERB_TEXT_SHAPE_WRITER_H_
 #define ZERB_TEXT_SHAPE_WRITER_H_
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -66,6 +65,7 @@ class ShapeWriter : private OrderedPieces::Work {
     std::vector<SceneExtents> groups;  // of its group breaks, in order
     size_t groups_done = 0;            // of them formatted
     std::unique_ptr<SceneText> writer;
+    size_t text_per_shape = 0;         // as its last formatting found, rounded up
   };
 
   // The dot of `p` and of paints[i], where the chunk has colours.
@@ -98,7 +98,6 @@ class ShapeWriter : private OrderedPieces::Work {
   Chunk* fill_ = nullptr;   // the chunk the pass fills
   size_t fill_count_ = 0;   // shapes in it: its count once it is queued
   size_t fill_limit_ = 0;   // shapes the pass puts into a chunk now
-  std::atomic<size_t> text_per_shape_{0};  // in the chunk formatted last, rounded up
 };
 
 }  // namespace zerb
