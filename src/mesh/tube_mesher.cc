@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <stdexcept>
 
@@ -35,11 +36,37 @@ Vector3 place(const DotPoint& d) { return {d.x, d.y, d.z}; }
 
 // Whether the flat triangle through the unit directions x, y, z, scaled by `scale`,
 // keeps at least `deepest` from the centre of their sphere.
-// A number as a 32-bit float holds it. Through memory: GCC 12's vectorizer drops
-// the rounding of a pair of doubles turned into floats and back.
+// A number as a 32-bit float holds it. GCC 12's vectorizer drops the rounding of a
+// pair of doubles turned into floats and back: an empty asm that may change the
+// float keeps it, in a register (a trip through memory instead, as a volatile,
+// stalls where the pair is loaded back whole).
 double as_float(double v) {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+  float f = static_cast<float>(v);
+  asm("" : "+x"(f));
+#elif defined(__GNUC__) && defined(__aarch64__)
+  float f = static_cast<float>(v);
+  asm("" : "+w"(f));
+#else
   volatile float f = static_cast<float>(v);
+#endif
   return f;
+}
+
+// A lower bound of atan2(s, c), or minus infinity where none is cheap.
+double atan2_floor(double s, double c) {
+  if (!(c > 0.0)) return -std::numeric_limits<double>::infinity();
+  return s >= 0.0 ? 0.0 : s / c;  // atan t >= t for t <= 0
+}
+
+// Whether the zone from the cap of pi/2 + atan2(in_s, in_c) about -in_axis to the
+// cap of pi/2 - atan2(out_s, out_c) about out_axis surely does not fold (see
+// folds()): the angle between the axes is at least its chord, and the sum of
+// bounds beats the test's margin by far more than its roundings.
+bool surely_unfolded(const Vector3& in_axis, double in_s, double in_c, const Vector3& out_axis,
+                     double out_s, double out_c) {
+  const double x = std::clamp(-dot(in_axis, out_axis), -1.0, 1.0);
+  return std::sqrt(2.0 * (1.0 - x)) + atan2_floor(in_s, in_c) + atan2_floor(out_s, out_c) > 1e-6;
 }
 
 bool face_fits(const Vector3& x, const Vector3& y, const Vector3& z, double scale,
@@ -114,6 +141,23 @@ Vector3 TubeMesher::stored(const Vector3& p) const {
           std::nearbyint(p.z * decimal_scale_)};
 }
 
+inline const Vector3* TubeMesher::recent_stored_at(Index i) const {
+  return next_ - i <= stored_count_ ? &stored_[i & (stored_count_ - 1)] : nullptr;
+}
+
+inline const Vector3* TubeMesher::stored_at(Index i) const {
+  if (const Vector3* at = recent_stored_at(i)) [[likely]] return at;
+  return first_stored_at(i);
+}
+
+const Vector3* TubeMesher::first_stored_at(Index i) const {
+  // Older vertices a triangle names are a loop's first ring.
+  for (int k = 0; k < m_.sides; ++k) {
+    if (first_index_[k] == i) return &first_stored_[k];
+  }
+  return nullptr;
+}
+
 PaintedDot TubeMesher::fitted(const PaintedDot& d) const {
   if (d.dot.radius == 0.0 ||
       !unresolved_ring(m_.vertex_scale * std::fabs(d.dot.radius), place(d.dot))) {
@@ -148,7 +192,8 @@ TubeMesher::Step TubeMesher::measure(const PaintedDot& prev, const PaintedDot& c
     // centres where the cone narrows, behind them where it widens.
     s.sin_lat = (c.narrowing ? 1.0 : -1.0) * (c.big_offset / c.big_radius);
     s.cos_lat = c.big_ring_radius / c.big_radius;
-    s.tangent_lat = std::atan2(s.sin_lat, s.cos_lat);
+    s.tangent_sin = s.sin_lat;
+    s.tangent_cos = s.cos_lat;
     // The vertices' scale carries each ring along the axis by T times its offset
     // there: on a cone nearly as steep as the spheres allow, the larger sphere's
     // ring would come near the other's or pass it, and the band run backwards.
@@ -295,20 +340,16 @@ void TubeMesher::connector(const PaintedDot& given_prev, const PaintedDot& given
   // its zone there would fold (or the cone comes back over the first one, its cap
   // holding the first one's), the loop stays open: the first ring and this one
   // each end with their cap on that sphere, and the piece is closed as a chain is.
-  const double end_lat = std::atan2(s.sin_lat, s.cos_lat);
   const bool closes_loop =
       closing && s.end == End::kSphere && first_kept_ && same_place(cur.dot, first_dot_) &&
-      !folds(s.axis, kQuarterTurn + s.tangent_lat, first_ring_.axis, first_cap_) &&
-      !folds(-first_ring_.axis, first_cap_, -s.axis, kQuarterTurn + s.tangent_lat) &&
-      !folds(s.axis, kQuarterTurn + end_lat, first_ring_.axis,
+      !folds(s.axis, kQuarterTurn + s.tangent_lat(), first_ring_.axis, first_cap_) &&
+      !folds(-first_ring_.axis, first_cap_, -s.axis, kQuarterTurn + s.tangent_lat()) &&
+      !folds(s.axis, kQuarterTurn + std::atan2(s.sin_lat, s.cos_lat), first_ring_.axis,
              kQuarterTurn - first_ring_.latitude());
   Latitude start{p, s.start_radius, s.axis, frame_, s.sin_lat, s.cos_lat, prev.paint};
   End start_end = s.start;
   // On the closing connector too: the loop then opens at this sphere, one piece.
-  if (start_end == End::kSphere && held_.incoming &&
-      (folds(held_.in.axis, held_.in_cap, s.axis, kQuarterTurn - s.tangent_lat) ||
-       folds(held_.in.axis, kQuarterTurn + held_.in.latitude(), s.axis,
-             kQuarterTurn - start.latitude()))) {
+  if (start_end == End::kSphere && held_.incoming && return_folds(s, start)) {
     // The zone between the rings would fold the return tube through the incoming
     // one: the piece ends with this sphere, and the next starts flat inside it, its
     // ring turned half a step off the other's, which it may all but meet.
@@ -330,7 +371,7 @@ void TubeMesher::connector(const PaintedDot& given_prev, const PaintedDot& given
           first_ring_ = start;
           first_dot_ = prev.dot;
           first_next_ = cur.dot;
-          first_cap_ = kQuarterTurn - s.tangent_lat;
+          first_cap_ = kQuarterTurn - s.tangent_lat();
           first_index_ = tip_;
           for (int k = 0; k < m_.sides; ++k) first_stored_[k] = *stored_at(tip_[k]);
         } else {
@@ -364,7 +405,8 @@ void TubeMesher::connector(const PaintedDot& given_prev, const PaintedDot& given
       held_.incoming = true;
       held_.awaiting_sphere = !closing;
       held_.in = end;
-      held_.in_cap = kQuarterTurn + s.tangent_lat;
+      held_.in_tangent_sin = s.tangent_sin;
+      held_.in_tangent_cos = s.tangent_cos;
       break;
     case End::kPoint:
       point(c, s.axis, cur.paint, ring_a_.data());
@@ -381,6 +423,18 @@ void TubeMesher::connector(const PaintedDot& given_prev, const PaintedDot& given
       end_axis_ = s.axis;
       break;
   }
+}
+
+bool TubeMesher::return_folds(const Step& s, const Latitude& start) const {
+  const Latitude& in = held_.in;
+  if (surely_unfolded(in.axis, held_.in_tangent_sin, held_.in_tangent_cos, s.axis, s.tangent_sin,
+                      s.tangent_cos) &&
+      surely_unfolded(in.axis, in.sin_lat, in.cos_lat, s.axis, start.sin_lat, start.cos_lat)) {
+    return false;
+  }
+  const double in_cap = kQuarterTurn + std::atan2(held_.in_tangent_sin, held_.in_tangent_cos);
+  return folds(in.axis, in_cap, s.axis, kQuarterTurn - s.tangent_lat()) ||
+         folds(in.axis, kQuarterTurn + in.latitude(), s.axis, kQuarterTurn - start.latitude());
 }
 
 bool TubeMesher::folds(const Vector3& in_axis, double in_cap, const Vector3& out_axis,
@@ -505,12 +559,13 @@ void TubeMesher::spread_zone(const Latitude& in, const Latitude& out, const Turn
                              const Index* out_given) {
   const int n = m_.sides;
   const double from = in.latitude(), to = out.latitude();
-  const double span = std::fabs(turn.angle()) + std::fabs(to - from);
+  const double turn_angle = turn.angle();
+  const double span = std::fabs(turn_angle) + std::fabs(to - from);
   const int steps = std::max(2, static_cast<int>(std::ceil(span / m_.step_angle)));
   const auto step_ring = [&](int j) {
     const double t = static_cast<double>(j) / steps;
     const double lat = from + t * (to - from);
-    return turned(in.ring_at(std::sin(lat), std::cos(lat)), turn.part(t));
+    return turned(in.ring_at(std::sin(lat), std::cos(lat)), turn.part(t, turn_angle));
   };
   // A vertex that does not move along the whole zone (on the axis of the turn) is
   // one vertex for all its rings: its faces would have no area.
@@ -685,14 +740,6 @@ TubeMesher::Index TubeMesher::vertex(const Vector3& position, const Vector3& nor
   return next_++;
 }
 
-const Vector3* TubeMesher::stored_at(Index i) const {
-  if (next_ - i <= stored_count_) return &stored_[i & (stored_count_ - 1)];
-  // Older vertices a triangle names are a loop's first ring.
-  for (int k = 0; k < m_.sides; ++k) {
-    if (first_index_[k] == i) return &first_stored_[k];
-  }
-  return nullptr;
-}
 
 bool TubeMesher::stored_near(Index i, const Vector3& q) const {
   const Vector3* at = stored_at(i);
@@ -713,10 +760,54 @@ bool TubeMesher::stored_near(Index i, const Vector3& q) const {
   return next_to(o.x, q.x) && next_to(o.y, q.y) && next_to(o.z, q.z);
 }
 
+inline bool TubeMesher::stands_apart(const Vector3& q, const Index* before, int k, const Index* after,
+                              Index fresh) const {
+  // Every test of joined() needs a coordinate of q next to a fellow's, or two
+  // stored differences on one line, whose cross product's last component is then
+  // exactly 0: the same first looks as there, on the latest vertices only, clear
+  // most vertices at once.
+  const int n = m_.sides;
+  const Index i = before[k], left = before[k == 0 ? n - 1 : k - 1],
+              right = before[k + 1 == n ? 0 : k + 1];
+  const Vector3 *p = recent_stored_at(i), *pl = recent_stored_at(left),
+                *pr = recent_stored_at(right);
+  if (p == nullptr || pl == nullptr || pr == nullptr) return false;
+  const auto near_x = [&q](const Vector3& o) {
+    return std::fabs(o.x - q.x) <= std::fabs(q.x) * 0x1p-22 + 0x1p-148;
+  };
+  const auto across = [](const Vector3& u, const Vector3& v) {
+    return u.x * v.y - u.y * v.x != 0.0;
+  };
+  if (near_x(*p)) return false;
+  if (after != nullptr) {
+    const Vector3* pa = recent_stored_at(after[k]);
+    if (pa == nullptr || near_x(*pa)) return false;
+  }
+  const Vector3 v = q - *p;
+  if (!across(*pr - *p, v) || !across(*pl - *p, v)) return false;
+  if (std::min({left, i, right}) >= fresh) {
+    if (near_x(*pl) || near_x(*pr)) return false;
+    if (!across(*p - *pl, q - *pl) || !across(*p - *pr, q - *pr)) return false;
+  }
+  return true;
+}
+
 TubeMesher::Index TubeMesher::vertex(const Vector3& position, const Vector3& normal,
                                      uint32_t paint, const Index* before, int k,
                                      const Index* after, Index fresh) {
   const Vector3 q = stored(position);
+  if (!stands_apart(q, before, k, after, fresh)) {
+    const Index same = joined(stored(position), before, k, after, fresh);
+    if (same != kNoVertex) return same;
+  }
+  // Before the call, which would have q saved and loaded back in a way that stalls.
+  stored_[next_ & (stored_count_ - 1)] = q;
+  sink_.vertex(position, normal, paint);
+  return next_++;
+}
+
+TubeMesher::Index TubeMesher::joined(Vector3 q, const Index* before, int k,
+                                     const Index* after, Index fresh) const {
   // Only its fellow: the edge between them is a side of their quad, which goes.
   if (stored_near(before[k], q)) return before[k];
   if (after != nullptr && stored_near(after[k], q)) return after[k];
@@ -742,9 +833,7 @@ TubeMesher::Index TubeMesher::vertex(const Vector3& position, const Vector3& nor
       }
     }
   }
-  sink_.vertex(position, normal, paint);
-  stored_[next_ & (stored_count_ - 1)] = q;
-  return next_++;
+  return kNoVertex;
 }
 
 bool TubeMesher::between(Index i, Index j, const Vector3& q) const {
@@ -793,6 +882,19 @@ bool TubeMesher::flat(Index a, Index b, Index c) const {
   return parallel(*q - *p, *r - *p);
 }
 
+bool TubeMesher::surely_unflat(Index a, Index a1, Index b, Index b1, bool across) const {
+  // The first look of parallel() on each triangle of the quad's diagonal, its
+  // corners among the latest vertices.
+  const Vector3 *pa = recent_stored_at(a), *pa1 = recent_stored_at(a1), *pb = recent_stored_at(b),
+                *pb1 = recent_stored_at(b1);
+  if (pa == nullptr || pa1 == nullptr || pb == nullptr || pb1 == nullptr) return false;
+  const auto across_z = [](const Vector3& u, const Vector3& v) {
+    return u.x * v.y - u.y * v.x != 0.0;
+  };
+  if (!across) return across_z(*pa1 - *pa, *pb1 - *pa) && across_z(*pb1 - *pa, *pb - *pa);
+  return across_z(*pa1 - *pa, *pb - *pa) && across_z(*pb1 - *pa1, *pb - *pa1);
+}
+
 bool TubeMesher::parallel(const Vector3& u, const Vector3& v) {
   // Exact: the stored numbers have 24 bits (or are whole), their products 50.
   // Most pairs are told by one component.
@@ -806,7 +908,8 @@ void TubeMesher::quad(Index a, Index a1, Index b, Index b1, bool across, bool ne
   // numbers) is a diagonal's end: by that diagonal, the quad has no triangles.
   if (b == a1 || b1 == a) {
     across = b == a1;
-  } else if (near && (!across ? flat(a, a1, b1) || flat(a, b1, b)
+  } else if (near && !surely_unflat(a, a1, b, b1, across) &&
+             (!across ? flat(a, a1, b1) || flat(a, b1, b)
                               : flat(a, a1, b) || flat(a1, b1, b))) {
     // Where the format's numbers flatten a triangle of one diagonal, the other.
     if (!(!across ? flat(a, a1, b) || flat(a1, b1, b) : flat(a, a1, b1) || flat(a, b1, b))) {

@@ -3,6 +3,7 @@
 #ifndef ZERB_MESH_TUBE_MESHER_H_
 #define ZERB_MESH_TUBE_MESHER_H_
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -113,7 +114,9 @@ class TubeMesher {
     Vector3 axis;
     double start_radius = 0, end_radius = 0;
     double sin_lat = 0, cos_lat = 1;
-    double tangent_lat = 0;  // the latitude where the cone touches, rings not moved
+    // The latitude where the cone touches, rings not moved, as its sine and cosine.
+    double tangent_sin = 0, tangent_cos = 1;
+    double tangent_lat() const { return std::atan2(tangent_sin, tangent_cos); }
     End start = End::kFlat, end = End::kFlat;
   };
 
@@ -126,7 +129,9 @@ class TubeMesher {
     bool incoming = false;         // a connector's ring `in` ends on it
     bool awaiting_sphere = false;  // that connector's own sphere call is still to come
     Latitude in;
-    double in_cap = 0;  // the angle of the cap the incoming cone holds, about -in.axis
+    // The cap the incoming cone holds about -in.axis is pi/2 + the latitude where
+    // it touches, of this sine and cosine.
+    double in_tangent_sin = 0, in_tangent_cos = 1;
   };
 
   Step measure(const PaintedDot& prev, const PaintedDot& cur) const;
@@ -147,6 +152,10 @@ class TubeMesher {
   // sharp turn back): where the outgoing cap holds the incoming one.
   static bool folds(const Vector3& in_axis, double in_cap, const Vector3& out_axis,
                     double out_cap);
+  // Whether the zone on the held sphere from its incoming ring to the connector's
+  // ring `start` would fold so, by the caps where the cones touch or those the
+  // rings bound.
+  bool return_folds(const Step& s, const Latitude& start) const;
   // Ends the held sphere's part of its piece: a cap, or the whole sphere.
   void settle();
   // The last connector of a loop, from the open ring to the first dot's ring.
@@ -196,8 +205,19 @@ class TubeMesher {
   Index vertex(const Vector3& position, const Vector3& normal, uint32_t paint,
                const Index* before, int k, const Index* after = nullptr,
                Index fresh = std::numeric_limits<Index>::max());
-  // The stored place of a vertex a triangle may still name, or null.
+  // What joined() finds where a new vertex is made.
+  static constexpr Index kNoVertex = std::numeric_limits<Index>::max();
+  // Whether a vertex stored at q is surely joined to none of those vertex() looks at.
+  bool stands_apart(const Vector3& q, const Index* before, int k, const Index* after,
+                    Index fresh) const;
+  // The vertex of those that one stored at q is, or kNoVertex.
+  Index joined(Vector3 q, const Index* before, int k, const Index* after,
+               Index fresh) const;
+  // The stored place of a vertex a triangle may still name, or null; of one of the
+  // latest vertices, or null; of one of a loop's first ring, or null.
   const Vector3* stored_at(Index i) const;
+  const Vector3* recent_stored_at(Index i) const;
+  const Vector3* first_stored_at(Index i) const;
   // Whether vertex i is stored at q (or, in floats, at numbers next to q's).
   bool stored_near(Index i, const Vector3& q) const;
   // Whether q is stored on the line through vertices i and j, nearer i than the
@@ -219,6 +239,8 @@ class TubeMesher {
   void quad(Index a, Index a1, Index b, Index b1, bool across, bool near);
   // Whether the triangle has three corners and no area in the format's numbers.
   bool flat(Index a, Index b, Index c) const;
+  // Whether neither triangle of the quad by that diagonal is flat, told cheaply.
+  bool surely_unflat(Index a, Index a1, Index b, Index b1, bool across) const;
   // Whether stored differences `u` and `v` lie on one line (their cross product is
   // exactly 0).
   static bool parallel(const Vector3& u, const Vector3& v);
