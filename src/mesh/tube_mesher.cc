@@ -103,6 +103,11 @@ TubeMesher::TubeMesher(const TubeSettings& settings, MeshSink& sink)
   in_dir_.resize(n);
   out_dir_.resize(n);
   mid_dir_.resize(n);
+  ring_dir_.resize(n);
+  ring_position_.resize(n);
+  ring_stored_.resize(n);
+  near_stored_.resize(n);
+  far_stored_.resize(n);
   moved_cos_.resize(n);
   merged_.resize(n);
   ring_a_.resize(n);
@@ -543,14 +548,10 @@ void TubeMesher::zone(const Latitude& in, const Latitude& out, const Turn& turn,
     }
   }
 
-  const double r = m_.vertex_scale * in.radius;
-  for (int k = 0; k < n; ++k) {
-    if (merged_[k] && out_given != nullptr) {
-      ring_a_[k] = out_given[k];
-    } else {
-      ring_a_[k] = vertex(in.centre + r * in_at(k), in_at(k), in.paint, tip_.data(), k, out_given);
-    }
-  }
+  for (int k = 0; k < n; ++k) ring_dir_[k] = in_at(k);
+  joined_ring(in.centre, m_.vertex_scale * in.radius, ring_dir_.data(), in.paint, tip_.data(),
+              out_given, kNoVertex, out_given != nullptr ? merged_.data() : nullptr, out_given,
+              ring_a_.data());
   connector_band(ring_a_.data());
   last_zone_ring(in, ring_a_.data(), out_given);
 }
@@ -592,31 +593,20 @@ void TubeMesher::spread_zone(const Latitude& in, const Latitude& out, const Turn
       }
     }
   }
-  for (int k = 0; k < n; ++k) {
-    if (!merged_[k]) {
-      ring_a_[k] = vertex(in.centre + r * in_dir_[k], in_dir_[k], in.paint, tip_.data(), k);
-    } else if (out_given != nullptr) {
-      ring_a_[k] = out_given[k];
-    } else {
-      ring_a_[k] = vertex(in.centre + r * mid_dir_[k], mid_dir_[k], in.paint, tip_.data(), k);
-    }
-    shared_[k] = ring_a_[k];
-  }
+  for (int k = 0; k < n; ++k) ring_dir_[k] = merged_[k] ? mid_dir_[k] : in_dir_[k];
+  joined_ring(in.centre, r, ring_dir_.data(), in.paint, tip_.data(), nullptr, kNoVertex,
+              out_given != nullptr ? merged_.data() : nullptr, out_given, ring_a_.data());
+  std::copy(ring_a_.begin(), ring_a_.end(), shared_.begin());
   connector_band(ring_a_.data());
   for (int j = 1; j < steps; ++j) {
     const Ring step = step_ring(j);
-    const Index made = next_;
-    for (int k = 0; k < n; ++k) {
-      if (merged_[k]) {
-        ring_b_[k] = shared_[k];
-      } else {
-        const Vector3 d = step.direction(m_, k);
-        ring_b_[k] = vertex(in.centre + r * d, d, in.paint, ring_a_.data(), k, out_given, fresh);
-      }
-    }
+    const Index first_made = next_;
+    for (int k = 0; k < n; ++k) ring_dir_[k] = step.direction(m_, k);
+    joined_ring(in.centre, r, ring_dir_.data(), in.paint, ring_a_.data(), out_given, fresh,
+                merged_.data(), shared_.data(), ring_b_.data());
     band(ring_a_.data(), ring_b_.data(), true);
     ring_a_.swap(ring_b_);
-    fresh = made;
+    fresh = first_made;
   }
   last_zone_ring(in, shared_.data(), out_given);
 }
@@ -626,12 +616,8 @@ void TubeMesher::last_zone_ring(const Latitude& in, const Index* shared, const I
     band(ring_a_.data(), out_given, true);
     return;
   }
-  const double r = m_.vertex_scale * in.radius;
-  for (int k = 0; k < m_.sides; ++k) {
-    ring_b_[k] = merged_[k] ? shared[k]
-                            : vertex(in.centre + r * out_dir_[k], out_dir_[k], in.paint,
-                                     ring_a_.data(), k);
-  }
+  joined_ring(in.centre, m_.vertex_scale * in.radius, out_dir_.data(), in.paint, ring_a_.data(),
+              nullptr, kNoVertex, merged_.data(), shared, ring_b_.data());
   band(ring_a_.data(), ring_b_.data(), true);
   tip_.swap(ring_b_);
   take_weights();
@@ -760,36 +746,48 @@ bool TubeMesher::stored_near(Index i, const Vector3& q) const {
   return next_to(o.x, q.x) && next_to(o.y, q.y) && next_to(o.z, q.z);
 }
 
-inline bool TubeMesher::stands_apart(const Vector3& q, const Index* before, int k, const Index* after,
-                              Index fresh) const {
+inline bool TubeMesher::stands_apart(const Vector3& q, const Vector3& p, const Vector3& left,
+                                     const Vector3& right, const Vector3* after,
+                                     bool fresh_too) {
   // Every test of joined() needs a coordinate of q next to a fellow's, or two
   // stored differences on one line, whose cross product's last component is then
-  // exactly 0: the same first looks as there, on the latest vertices only, clear
-  // most vertices at once.
-  const int n = m_.sides;
-  const Index i = before[k], left = before[k == 0 ? n - 1 : k - 1],
-              right = before[k + 1 == n ? 0 : k + 1];
-  const Vector3 *p = recent_stored_at(i), *pl = recent_stored_at(left),
-                *pr = recent_stored_at(right);
-  if (p == nullptr || pl == nullptr || pr == nullptr) return false;
+  // exactly 0: the same first looks as there clear most vertices at once.
   const auto near_x = [&q](const Vector3& o) {
     return std::fabs(o.x - q.x) <= std::fabs(q.x) * 0x1p-22 + 0x1p-148;
   };
   const auto across = [](const Vector3& u, const Vector3& v) {
     return u.x * v.y - u.y * v.x != 0.0;
   };
-  if (near_x(*p)) return false;
-  if (after != nullptr) {
-    const Vector3* pa = recent_stored_at(after[k]);
-    if (pa == nullptr || near_x(*pa)) return false;
-  }
-  const Vector3 v = q - *p;
-  if (!across(*pr - *p, v) || !across(*pl - *p, v)) return false;
-  if (std::min({left, i, right}) >= fresh) {
-    if (near_x(*pl) || near_x(*pr)) return false;
-    if (!across(*p - *pl, q - *pl) || !across(*p - *pr, q - *pr)) return false;
+  if (near_x(p) || (after != nullptr && near_x(*after))) return false;
+  const Vector3 v = q - p;
+  if (!across(right - p, v) || !across(left - p, v)) return false;
+  if (fresh_too) {
+    if (near_x(left) || near_x(right)) return false;
+    if (!across(p - left, q - left) || !across(p - right, q - right)) return false;
   }
   return true;
+}
+
+inline bool TubeMesher::stands_apart(const Vector3& q, const Index* before, int k,
+                                     const Index* after, Index fresh) const {
+  const int n = m_.sides;
+  const Index i = before[k], left = before[k == 0 ? n - 1 : k - 1],
+              right = before[k + 1 == n ? 0 : k + 1];
+  const Vector3 *p = recent_stored_at(i), *pl = recent_stored_at(left),
+                *pr = recent_stored_at(right);
+  if (p == nullptr || pl == nullptr || pr == nullptr) return false;
+  const Vector3* pa = nullptr;
+  if (after != nullptr && (pa = recent_stored_at(after[k])) == nullptr) return false;
+  return stands_apart(q, *p, *pl, *pr, pa, std::min({left, i, right}) >= fresh);
+}
+
+inline TubeMesher::Index TubeMesher::made(const Vector3& position, const Vector3& normal,
+                                          uint32_t paint, const Vector3& q) {
+  // Stored before the call, which would have q saved and loaded back in a way
+  // that stalls.
+  stored_[next_ & (stored_count_ - 1)] = q;
+  sink_.vertex(position, normal, paint);
+  return next_++;
 }
 
 TubeMesher::Index TubeMesher::vertex(const Vector3& position, const Vector3& normal,
@@ -800,10 +798,47 @@ TubeMesher::Index TubeMesher::vertex(const Vector3& position, const Vector3& nor
     const Index same = joined(stored(position), before, k, after, fresh);
     if (same != kNoVertex) return same;
   }
-  // Before the call, which would have q saved and loaded back in a way that stalls.
-  stored_[next_ & (stored_count_ - 1)] = q;
-  sink_.vertex(position, normal, paint);
-  return next_++;
+  return made(position, normal, paint, q);
+}
+
+void TubeMesher::joined_ring(const Vector3& centre, double r, const Vector3* dir, uint32_t paint,
+                             const Index* before, const Index* after, Index fresh,
+                             const char* kept, const Index* kept_as, Index* out) {
+  const int n = m_.sides;
+  // Where the stored places looked at stay where they are while the ring is made,
+  // they are gathered once, and vertex()'s first looks run on them.
+  Index oldest = *std::min_element(before, before + n);
+  if (after != nullptr) oldest = std::min(oldest, *std::min_element(after, after + n));
+  const bool steady = next_ + n - oldest <= stored_count_;
+  if (!steady) {
+    for (int k = 0; k < n; ++k) {
+      out[k] = kept != nullptr && kept[k]
+                   ? kept_as[k]
+                   : vertex(centre + r * dir[k], dir[k], paint, before, k, after, fresh);
+    }
+    return;
+  }
+  // The places first, all of them: a stored place read back right after its
+  // coordinates were written one by one would stall.
+  for (int k = 0; k < n; ++k) {
+    near_stored_[k] = stored_[before[k] & (stored_count_ - 1)];
+    if (after != nullptr) far_stored_[k] = stored_[after[k] & (stored_count_ - 1)];
+    ring_position_[k] = centre + r * dir[k];
+    ring_stored_[k] = stored(ring_position_[k]);
+  }
+  for (int k = 0; k < n; ++k) {
+    if (kept != nullptr && kept[k]) {
+      out[k] = kept_as[k];
+      continue;
+    }
+    const int l = k == 0 ? n - 1 : k - 1, k1 = k + 1 == n ? 0 : k + 1;
+    const Vector3& q = ring_stored_[k];
+    out[k] = stands_apart(q, near_stored_[k], near_stored_[l], near_stored_[k1],
+                          after != nullptr ? &far_stored_[k] : nullptr,
+                          std::min({before[l], before[k], before[k1]}) >= fresh)
+                 ? made(ring_position_[k], dir[k], paint, q)
+                 : vertex(ring_position_[k], dir[k], paint, before, k, after, fresh);
+  }
 }
 
 TubeMesher::Index TubeMesher::joined(Vector3 q, const Index* before, int k,
@@ -855,10 +890,15 @@ bool TubeMesher::on_edge(Index i, Index j, const Vector3& q) const {
 
 void TubeMesher::ring(const Ring& r, Index* out, const Index* partner, const Index* next) {
   const double scale = m_.vertex_scale * r.radius;
+  if (partner != nullptr) {
+    for (int k = 0; k < m_.sides; ++k) ring_dir_[k] = r.direction(m_, k);
+    joined_ring(r.centre, scale, ring_dir_.data(), r.paint, partner, next, kNoVertex, nullptr,
+                nullptr, out);
+    return;
+  }
   for (int k = 0; k < m_.sides; ++k) {
     const Vector3 d = r.direction(m_, k);
-    out[k] = partner != nullptr ? vertex(r.centre + scale * d, d, r.paint, partner, k, next)
-                                : vertex(r.centre + scale * d, d, r.paint);
+    out[k] = vertex(r.centre + scale * d, d, r.paint);
   }
 }
 
@@ -869,8 +909,32 @@ void TubeMesher::point(const Vector3& position, const Vector3& normal, uint32_t 
 
 void TubeMesher::band(const Index* a, const Index* b, bool near) {
   const int n = m_.sides;
+  // Rings side by side on one sphere, their stored places all at hand: the first
+  // look of parallel() on both triangles of each quad clears most quads of flat().
+  bool at_hand = near;
+  for (int k = 0; k < n && at_hand; ++k) {
+    const Vector3 *pa = recent_stored_at(a[k]), *pb = recent_stored_at(b[k]);
+    if (pa == nullptr || pb == nullptr) {
+      at_hand = false;
+    } else {
+      near_stored_[k] = *pa;
+      far_stored_[k] = *pb;
+    }
+  }
+  const auto across_z = [](const Vector3& u, const Vector3& v) {
+    return u.x * v.y - u.y * v.x != 0.0;
+  };
   for (int k = 0; k < n; ++k) {
     const int k1 = k + 1 == n ? 0 : k + 1;
+    if (at_hand && b[k] != a[k1] && b[k1] != a[k]) {
+      const Vector3 &pa = near_stored_[k], &pa1 = near_stored_[k1], &pb = far_stored_[k],
+                    &pb1 = far_stored_[k1];
+      if (across_z(pa1 - pa, pb1 - pa) && across_z(pb1 - pa, pb - pa)) {
+        triangle(a[k], a[k1], b[k1]);
+        triangle(a[k], b[k1], b[k]);
+        continue;
+      }
+    }
     quad(a[k], a[k1], b[k], b[k1], false, near);
   }
 }
@@ -880,19 +944,6 @@ bool TubeMesher::flat(Index a, Index b, Index c) const {
   const Vector3 *p = stored_at(a), *q = stored_at(b), *r = stored_at(c);
   if (p == nullptr || q == nullptr || r == nullptr) return false;
   return parallel(*q - *p, *r - *p);
-}
-
-bool TubeMesher::surely_unflat(Index a, Index a1, Index b, Index b1, bool across) const {
-  // The first look of parallel() on each triangle of the quad's diagonal, its
-  // corners among the latest vertices.
-  const Vector3 *pa = recent_stored_at(a), *pa1 = recent_stored_at(a1), *pb = recent_stored_at(b),
-                *pb1 = recent_stored_at(b1);
-  if (pa == nullptr || pa1 == nullptr || pb == nullptr || pb1 == nullptr) return false;
-  const auto across_z = [](const Vector3& u, const Vector3& v) {
-    return u.x * v.y - u.y * v.x != 0.0;
-  };
-  if (!across) return across_z(*pa1 - *pa, *pb1 - *pa) && across_z(*pb1 - *pa, *pb - *pa);
-  return across_z(*pa1 - *pa, *pb - *pa) && across_z(*pb1 - *pa1, *pb - *pa1);
 }
 
 bool TubeMesher::parallel(const Vector3& u, const Vector3& v) {
@@ -908,8 +959,7 @@ void TubeMesher::quad(Index a, Index a1, Index b, Index b1, bool across, bool ne
   // numbers) is a diagonal's end: by that diagonal, the quad has no triangles.
   if (b == a1 || b1 == a) {
     across = b == a1;
-  } else if (near && !surely_unflat(a, a1, b, b1, across) &&
-             (!across ? flat(a, a1, b1) || flat(a, b1, b)
+  } else if (near && (!across ? flat(a, a1, b1) || flat(a, b1, b)
                               : flat(a, a1, b) || flat(a1, b1, b))) {
     // Where the format's numbers flatten a triangle of one diagonal, the other.
     if (!(!across ? flat(a, a1, b) || flat(a1, b1, b) : flat(a, a1, b1) || flat(a, b1, b))) {

@@ -207,9 +207,20 @@ class TubeMesher {
                Index fresh = std::numeric_limits<Index>::max());
   // What joined() finds where a new vertex is made.
   static constexpr Index kNoVertex = std::numeric_limits<Index>::max();
-  // Whether a vertex stored at q is surely joined to none of those vertex() looks at.
+  // Whether a vertex stored at q is surely joined to none of those vertex() looks at:
+  // its fellow stored at p, their neighbours at left and right, the fellow on the
+  // ring after it (or null), and whether those neighbours are looked at too.
+  static bool stands_apart(const Vector3& q, const Vector3& p, const Vector3& left,
+                           const Vector3& right, const Vector3* after, bool fresh_too);
   bool stands_apart(const Vector3& q, const Index* before, int k, const Index* after,
                     Index fresh) const;
+  // A new vertex stored at q.
+  Index made(const Vector3& position, const Vector3& normal, uint32_t paint, const Vector3& q);
+  // Vertex k of a ring at centre + r dir[k], its normal dir[k], as vertex() makes
+  // it against `before`, `after` and `fresh`; or kept_as[k] where kept[k] is set.
+  void joined_ring(const Vector3& centre, double r, const Vector3* dir, uint32_t paint,
+                   const Index* before, const Index* after, Index fresh, const char* kept,
+                   const Index* kept_as, Index* out);
   // The vertex of those that one stored at q is, or kNoVertex.
   Index joined(Vector3 q, const Index* before, int k, const Index* after,
                Index fresh) const;
@@ -239,8 +250,6 @@ class TubeMesher {
   void quad(Index a, Index a1, Index b, Index b1, bool across, bool near);
   // Whether the triangle has three corners and no area in the format's numbers.
   bool flat(Index a, Index b, Index c) const;
-  // Whether neither triangle of the quad by that diagonal is flat, told cheaply.
-  bool surely_unflat(Index a, Index a1, Index b, Index b1, bool across) const;
   // Whether stored differences `u` and `v` lie on one line (their cross product is
   // exactly 0).
   static bool parallel(const Vector3& u, const Vector3& v);
@@ -285,7 +294,9 @@ class TubeMesher {
   Frame frame_;
 
   // Room for a zone's rings.
-  std::vector<Vector3> in_dir_, out_dir_, mid_dir_;
+  std::vector<Vector3> in_dir_, out_dir_, mid_dir_, ring_dir_;
+  std::vector<Vector3> near_stored_, far_stored_;  // stored places of the rings beside
+  std::vector<Vector3> ring_position_, ring_stored_;  // of the ring being made
   std::vector<double> moved_cos_;
   std::vector<char> merged_;
   std::vector<Index> ring_a_, ring_b_, given_, shared_;
