@@ -104,10 +104,6 @@ TubeMesher::TubeMesher(const TubeSettings& settings, MeshSink& sink)
   out_dir_.resize(n);
   mid_dir_.resize(n);
   ring_dir_.resize(n);
-  ring_position_.resize(n);
-  ring_stored_.resize(n);
-  near_stored_.resize(n);
-  far_stored_.resize(n);
   moved_cos_.resize(n);
   merged_.resize(n);
   ring_a_.resize(n);
@@ -314,19 +310,38 @@ void TubeMesher::connector(const PaintedDot& given_prev, const PaintedDot& given
       std::fabs(prev.dot.radius) == std::fabs(first_next_.radius)) {
     return;
   }
+  const Turn turn = carry_frame(s, prev.dot, after_end_ring);
+  const bool closes_loop = closing && closes_loop_at(s, cur.dot);
+  Latitude start{place(prev.dot), s.start_radius, s.axis, frame_, s.sin_lat, s.cos_lat,
+                 prev.paint};
+  End start_end = s.start;
+  // On the closing connector too: the loop then opens at this sphere, one piece.
+  if (start_end == End::kSphere && held_.incoming && return_folds(s, start)) {
+    // The zone between the rings would fold the return tube through the incoming
+    // one: the piece ends with this sphere, and the next starts flat inside it, its
+    // ring turned half a step off the other's, which it may all but meet.
+    settle();
+    start_end = End::kFlat;
+    frame_ = spun(frame_, s.axis, m_.half_step);
+    start.frame = frame_;
+  }
+  start_tube(s, start, start_end, turn, closes_loop, prev.dot, cur.dot);
+  end_tube(s, cur, closing, closes_loop);
+}
+
+Turn TubeMesher::carry_frame(const Step& s, const DotPoint& from, bool after_end_ring) {
   Turn turn;
   if (has_axis_) {
     turn = turn_between(axis_, s.axis, frame_.f1);
     frame_ = carry(frame_, turn, s.axis);
   } else {
     frame_ = start_frame(s.axis);
-    if (spin_start_) frame_ = spun(frame_, s.axis, start_spin(prev.dot, s.axis));
+    if (spin_start_) frame_ = spun(frame_, s.axis, start_spin(from, s.axis));
   }
   axis_ = s.axis;
   has_axis_ = true;
   spin_start_ = false;
-
-  const Vector3 p = place(prev.dot), c = place(cur.dot);
+  const Vector3 p = place(from);
   const double scale = m_.vertex_scale;
   if (after_end_ring && s.start == End::kFlat) {
     // Connectors apart that meet at a dot would start where the last one ended,
@@ -340,29 +355,25 @@ void TubeMesher::connector(const PaintedDot& given_prev, const PaintedDot& given
       frame_ = spun(frame_, s.axis, m_.half_step);
     }
   }
+  return turn;
+}
+
+bool TubeMesher::closes_loop_at(const Step& s, const DotPoint& to) const {
   // A loop's last connector is turned to meet the first ring, so its rings keep
   // every vertex where it should be: its faces' diagonals then suit the turn. Where
   // its zone there would fold (or the cone comes back over the first one, its cap
   // holding the first one's), the loop stays open: the first ring and this one
   // each end with their cap on that sphere, and the piece is closed as a chain is.
-  const bool closes_loop =
-      closing && s.end == End::kSphere && first_kept_ && same_place(cur.dot, first_dot_) &&
-      !folds(s.axis, kQuarterTurn + s.tangent_lat(), first_ring_.axis, first_cap_) &&
-      !folds(-first_ring_.axis, first_cap_, -s.axis, kQuarterTurn + s.tangent_lat()) &&
-      !folds(s.axis, kQuarterTurn + std::atan2(s.sin_lat, s.cos_lat), first_ring_.axis,
-             kQuarterTurn - first_ring_.latitude());
-  Latitude start{p, s.start_radius, s.axis, frame_, s.sin_lat, s.cos_lat, prev.paint};
-  End start_end = s.start;
-  // On the closing connector too: the loop then opens at this sphere, one piece.
-  if (start_end == End::kSphere && held_.incoming && return_folds(s, start)) {
-    // The zone between the rings would fold the return tube through the incoming
-    // one: the piece ends with this sphere, and the next starts flat inside it, its
-    // ring turned half a step off the other's, which it may all but meet.
-    settle();
-    start_end = End::kFlat;
-    frame_ = spun(frame_, s.axis, m_.half_step);
-    start.frame = frame_;
-  }
+  return s.end == End::kSphere && first_kept_ && same_place(to, first_dot_) &&
+         !folds(s.axis, kQuarterTurn + s.tangent_lat(), first_ring_.axis, first_cap_) &&
+         !folds(-first_ring_.axis, first_cap_, -s.axis, kQuarterTurn + s.tangent_lat()) &&
+         !folds(s.axis, kQuarterTurn + std::atan2(s.sin_lat, s.cos_lat), first_ring_.axis,
+                kQuarterTurn - first_ring_.latitude());
+}
+
+void TubeMesher::start_tube(const Step& s, const Latitude& start, End start_end, const Turn& turn,
+                            bool closes_loop, const DotPoint& from, const DotPoint& to) {
+  const Vector3 p = start.centre;
   switch (start_end) {
     case End::kSphere:
       if (held_.incoming) {
@@ -374,8 +385,8 @@ void TubeMesher::connector(const PaintedDot& given_prev, const PaintedDot& given
           // Its cap waits: a closing connector may join this ring instead.
           first_kept_ = true;
           first_ring_ = start;
-          first_dot_ = prev.dot;
-          first_next_ = cur.dot;
+          first_dot_ = from;
+          first_next_ = to;
           first_cap_ = kQuarterTurn - s.tangent_lat();
           first_index_ = tip_;
           for (int k = 0; k < m_.sides; ++k) first_stored_[k] = *stored_at(tip_[k]);
@@ -386,17 +397,22 @@ void TubeMesher::connector(const PaintedDot& given_prev, const PaintedDot& given
       held_.valid = false;
       break;
     case End::kPoint:
-      point(p, -s.axis, prev.paint, tip_.data());
+      point(p, -s.axis, start.paint, tip_.data());
       exact_tip();
       break;
     case End::kFlat:
       ring(start.ring(), tip_.data());
       exact_tip();
-      point(p + (scale * s.start_radius * s.sin_lat) * s.axis, -s.axis, prev.paint, ring_a_.data());
+      point(p + (m_.vertex_scale * s.start_radius * s.sin_lat) * s.axis, -s.axis, start.paint,
+            ring_a_.data());
       band(ring_a_.data(), tip_.data());
       break;
   }
+}
 
+void TubeMesher::end_tube(const Step& s, const PaintedDot& cur, bool closing, bool closes_loop) {
+  const Vector3 c = place(cur.dot);
+  const double scale = m_.vertex_scale;
   const Latitude end{c, s.end_radius, s.axis, frame_, s.sin_lat, s.cos_lat, cur.paint};
   switch (s.end) {
     case End::kSphere:
@@ -806,7 +822,7 @@ void TubeMesher::joined_ring(const Vector3& centre, double r, const Vector3* dir
                              const char* kept, const Index* kept_as, Index* out) {
   const int n = m_.sides;
   // Where the stored places looked at stay where they are while the ring is made,
-  // they are gathered once, and vertex()'s first looks run on them.
+  // vertex()'s first looks run on them as they lie.
   Index oldest = *std::min_element(before, before + n);
   if (after != nullptr) oldest = std::min(oldest, *std::min_element(after, after + n));
   const bool steady = next_ + n - oldest <= stored_count_;
@@ -818,26 +834,21 @@ void TubeMesher::joined_ring(const Vector3& centre, double r, const Vector3* dir
     }
     return;
   }
-  // The places first, all of them: a stored place read back right after its
-  // coordinates were written one by one would stall.
-  for (int k = 0; k < n; ++k) {
-    near_stored_[k] = stored_[before[k] & (stored_count_ - 1)];
-    if (after != nullptr) far_stored_[k] = stored_[after[k] & (stored_count_ - 1)];
-    ring_position_[k] = centre + r * dir[k];
-    ring_stored_[k] = stored(ring_position_[k]);
-  }
+  const Index mask = stored_count_ - 1;
   for (int k = 0; k < n; ++k) {
     if (kept != nullptr && kept[k]) {
       out[k] = kept_as[k];
       continue;
     }
     const int l = k == 0 ? n - 1 : k - 1, k1 = k + 1 == n ? 0 : k + 1;
-    const Vector3& q = ring_stored_[k];
-    out[k] = stands_apart(q, near_stored_[k], near_stored_[l], near_stored_[k1],
-                          after != nullptr ? &far_stored_[k] : nullptr,
+    const Vector3 position = centre + r * dir[k];
+    const Vector3 q = stored(position);
+    out[k] = stands_apart(q, stored_[before[k] & mask], stored_[before[l] & mask],
+                          stored_[before[k1] & mask],
+                          after != nullptr ? &stored_[after[k] & mask] : nullptr,
                           std::min({before[l], before[k], before[k1]}) >= fresh)
-                 ? made(ring_position_[k], dir[k], paint, q)
-                 : vertex(ring_position_[k], dir[k], paint, before, k, after, fresh);
+                 ? made(position, dir[k], paint, q)
+                 : vertex(position, dir[k], paint, before, k, after, fresh);
   }
 }
 
@@ -911,24 +922,18 @@ void TubeMesher::band(const Index* a, const Index* b, bool near) {
   const int n = m_.sides;
   // Rings side by side on one sphere, their stored places all at hand: the first
   // look of parallel() on both triangles of each quad clears most quads of flat().
-  bool at_hand = near;
-  for (int k = 0; k < n && at_hand; ++k) {
-    const Vector3 *pa = recent_stored_at(a[k]), *pb = recent_stored_at(b[k]);
-    if (pa == nullptr || pb == nullptr) {
-      at_hand = false;
-    } else {
-      near_stored_[k] = *pa;
-      far_stored_[k] = *pb;
-    }
-  }
+  const bool at_hand =
+      near && next_ - std::min(*std::min_element(a, a + n), *std::min_element(b, b + n)) <=
+                  stored_count_;
+  const Index mask = stored_count_ - 1;
   const auto across_z = [](const Vector3& u, const Vector3& v) {
     return u.x * v.y - u.y * v.x != 0.0;
   };
   for (int k = 0; k < n; ++k) {
     const int k1 = k + 1 == n ? 0 : k + 1;
     if (at_hand && b[k] != a[k1] && b[k1] != a[k]) {
-      const Vector3 &pa = near_stored_[k], &pa1 = near_stored_[k1], &pb = far_stored_[k],
-                    &pb1 = far_stored_[k1];
+      const Vector3 &pa = stored_[a[k] & mask], &pa1 = stored_[a[k1] & mask],
+                    &pb = stored_[b[k] & mask], &pb1 = stored_[b[k1] & mask];
       if (across_z(pa1 - pa, pb1 - pa) && across_z(pb1 - pa, pb - pa)) {
         triangle(a[k], a[k1], b[k1]);
         triangle(a[k], b[k1], b[k]);

@@ -156,6 +156,15 @@ class TubeMesher {
   // ring `start` would fold so, by the caps where the cones touch or those the
   // rings bound.
   bool return_folds(const Step& s, const Latitude& start) const;
+  // The frame carried onto the step's axis (the turn it took), or started anew.
+  Turn carry_frame(const Step& s, const DotPoint& from, bool after_end_ring);
+  // Whether the step, a closing one, joins the first ring: the loop closes.
+  bool closes_loop_at(const Step& s, const DotPoint& to) const;
+  // The connector's start at `start` (a zone from the held sphere, a ring and its
+  // cap, a point, a flat end) and its end on `cur`'s sphere.
+  void start_tube(const Step& s, const Latitude& start, End start_end, const Turn& turn,
+                  bool closes_loop, const DotPoint& from, const DotPoint& to);
+  void end_tube(const Step& s, const PaintedDot& cur, bool closing, bool closes_loop);
   // Ends the held sphere's part of its piece: a cap, or the whole sphere.
   void settle();
   // The last connector of a loop, from the open ring to the first dot's ring.
@@ -295,8 +304,6 @@ class TubeMesher {
 
   // Room for a zone's rings.
   std::vector<Vector3> in_dir_, out_dir_, mid_dir_, ring_dir_;
-  std::vector<Vector3> near_stored_, far_stored_;  // stored places of the rings beside
-  std::vector<Vector3> ring_position_, ring_stored_;  // of the ring being made
   std::vector<double> moved_cos_;
   std::vector<char> merged_;
   std::vector<Index> ring_a_, ring_b_, given_, shared_;
