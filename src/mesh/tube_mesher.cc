@@ -38,15 +38,16 @@ Vector3 place(const DotPoint& d) { return {d.x, d.y, d.z}; }
 // keeps at least `deepest` from the centre of their sphere.
 // A number as a 32-bit float holds it. GCC 12's vectorizer drops the rounding of a
 // pair of doubles turned into floats and back: an empty asm that may change the
-// float keeps it, in a register (a trip through memory instead, as a volatile,
-// stalls where the pair is loaded back whole).
+// float keeps it, in a register (a trip through memory instead, as a volatile
+// float, stalls where the pair is loaded back whole); volatile, so that two
+// roundings of one number are not merged into one kept across calls.
 double as_float(double v) {
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
   float f = static_cast<float>(v);
-  asm("" : "+x"(f));
+  asm volatile("" : "+x"(f));
 #elif defined(__GNUC__) && defined(__aarch64__)
   float f = static_cast<float>(v);
-  asm("" : "+w"(f));
+  asm volatile("" : "+w"(f));
 #else
   volatile float f = static_cast<float>(v);
 #endif
@@ -798,10 +799,11 @@ inline bool TubeMesher::stands_apart(const Vector3& q, const Index* before, int 
 }
 
 inline TubeMesher::Index TubeMesher::made(const Vector3& position, const Vector3& normal,
-                                          uint32_t paint, const Vector3& q) {
-  // Stored before the call, which would have q saved and loaded back in a way
-  // that stalls.
-  stored_[next_ & (stored_count_ - 1)] = q;
+                                          uint32_t paint) {
+  // Its stored place made again and stored before the call: kept from the looks
+  // before, it would be saved coordinate by coordinate and loaded back whole, which
+  // stalls.
+  stored_[next_ & (stored_count_ - 1)] = stored(position);
   sink_.vertex(position, normal, paint);
   return next_++;
 }
@@ -814,7 +816,7 @@ TubeMesher::Index TubeMesher::vertex(const Vector3& position, const Vector3& nor
     const Index same = joined(stored(position), before, k, after, fresh);
     if (same != kNoVertex) return same;
   }
-  return made(position, normal, paint, q);
+  return made(position, normal, paint);
 }
 
 void TubeMesher::joined_ring(const Vector3& centre, double r, const Vector3* dir, uint32_t paint,
@@ -847,7 +849,7 @@ void TubeMesher::joined_ring(const Vector3& centre, double r, const Vector3* dir
                           stored_[before[k1] & mask],
                           after != nullptr ? &stored_[after[k] & mask] : nullptr,
                           std::min({before[l], before[k], before[k1]}) >= fresh)
-                 ? made(position, dir[k], paint, q)
+                 ? made(position, dir[k], paint)
                  : vertex(position, dir[k], paint, before, k, after, fresh);
   }
 }

@@ -223,8 +223,8 @@ class TubeMesher {
                            const Vector3& right, const Vector3* after, bool fresh_too);
   bool stands_apart(const Vector3& q, const Index* before, int k, const Index* after,
                     Index fresh) const;
-  // A new vertex stored at q.
-  Index made(const Vector3& position, const Vector3& normal, uint32_t paint, const Vector3& q);
+  // A new vertex.
+  Index made(const Vector3& position, const Vector3& normal, uint32_t paint);
   // Vertex k of a ring at centre + r dir[k], its normal dir[k], as vertex() makes
   // it against `before`, `after` and `fresh`; or kept_as[k] where kept[k] is set.
   void joined_ring(const Vector3& centre, double r, const Vector3* dir, uint32_t paint,
