@@ -152,6 +152,27 @@ inline const Vector3* TubeMesher::stored_at(Index i) const {
   return first_stored_at(i);
 }
 
+inline void TubeMesher::triangle(Index a, Index b, Index c) {
+  if (a != b && b != c && a != c) sink_.triangle(a, b, c);
+}
+
+inline void TubeMesher::quad(Index a, Index a1, Index b, Index b1, bool across, bool near) {
+  // A vertex that is its neighbour's on the other ring (a merge, or the stored
+  // numbers) is a diagonal's end: by that diagonal, the quad has no triangles.
+  if (b == a1 || b1 == a) {
+    across = b == a1;
+  } else if (near && other_diagonal(a, a1, b, b1, across)) {
+    across = !across;
+  }
+  if (across) {
+    triangle(a, a1, b);
+    triangle(a1, b1, b);
+  } else {
+    triangle(a, a1, b1);
+    triangle(a, b1, b);
+  }
+}
+
 const Vector3* TubeMesher::first_stored_at(Index i) const {
   // Older vertices a triangle names are a loop's first ring.
   for (int k = 0; k < m_.sides; ++k) {
@@ -961,29 +982,11 @@ bool TubeMesher::parallel(const Vector3& u, const Vector3& v) {
   return n.x == 0.0 && n.y == 0.0 && n.z == 0.0;
 }
 
-void TubeMesher::quad(Index a, Index a1, Index b, Index b1, bool across, bool near) {
-  // A vertex that is its neighbour's on the other ring (a merge, or the stored
-  // numbers) is a diagonal's end: by that diagonal, the quad has no triangles.
-  if (b == a1 || b1 == a) {
-    across = b == a1;
-  } else if (near && (!across ? flat(a, a1, b1) || flat(a, b1, b)
-                              : flat(a, a1, b) || flat(a1, b1, b))) {
-    // Where the format's numbers flatten a triangle of one diagonal, the other.
-    if (!(!across ? flat(a, a1, b) || flat(a1, b1, b) : flat(a, a1, b1) || flat(a, b1, b))) {
-      across = !across;
-    }
-  }
-  if (across) {
-    triangle(a, a1, b);
-    triangle(a1, b1, b);
-  } else {
-    triangle(a, a1, b1);
-    triangle(a, b1, b);
-  }
+bool TubeMesher::other_diagonal(Index a, Index a1, Index b, Index b1, bool across) const {
+  // Where the format's numbers flatten a triangle of one diagonal, the other.
+  return (!across ? flat(a, a1, b1) || flat(a, b1, b) : flat(a, a1, b) || flat(a1, b1, b)) &&
+         !(!across ? flat(a, a1, b) || flat(a1, b1, b) : flat(a, a1, b1) || flat(a, b1, b));
 }
 
-void TubeMesher::triangle(Index a, Index b, Index c) {
-  if (a != b && b != c && a != c) sink_.triangle(a, b, c);
-}
 
 }  // namespace zerb

@@ -257,6 +257,9 @@ class TubeMesher {
   // by the diagonal a-b1, or a1-b `across`, unless, `near`, the format's numbers
   // would flatten one of them and not one of the other's.
   void quad(Index a, Index a1, Index b, Index b1, bool across, bool near);
+  // Whether the format's numbers flatten a triangle of the quad by that diagonal and
+  // none by the other.
+  bool other_diagonal(Index a, Index a1, Index b, Index b1, bool across) const;
   // Whether the triangle has three corners and no area in the format's numbers.
   bool flat(Index a, Index b, Index c) const;
   // Whether stored differences `u` and `v` lie on one line (their cross product is
