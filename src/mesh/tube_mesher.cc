@@ -796,8 +796,9 @@ inline bool TubeMesher::stands_apart(const Vector3& q, const Vector3& p, const V
   const auto across = [](const Vector3& u, const Vector3& v) {
     return u.x * v.y - u.y * v.x != 0.0;
   };
-  if (near_x(p) || (after != nullptr && near_x(*after))) return false;
   const Vector3 v = q - p;
+  if (std::fabs(v.x) <= std::fabs(q.x) * 0x1p-22 + 0x1p-148) return false;  // near_x(p)
+  if (after != nullptr && near_x(*after)) return false;
   if (!across(right - p, v) || !across(left - p, v)) return false;
   if (fresh_too) {
     if (near_x(left) || near_x(right)) return false;
@@ -869,7 +870,8 @@ void TubeMesher::joined_ring(const Vector3& centre, double r, const Vector3* dir
     out[k] = stands_apart(q, stored_[before[k] & mask], stored_[before[l] & mask],
                           stored_[before[k1] & mask],
                           after != nullptr ? &stored_[after[k] & mask] : nullptr,
-                          std::min({before[l], before[k], before[k1]}) >= fresh)
+                          fresh != kNoVertex &&
+                              std::min({before[l], before[k], before[k1]}) >= fresh)
                  ? made(position, dir[k], paint)
                  : vertex(position, dir[k], paint, before, k, after, fresh);
   }
