@@ -859,6 +859,18 @@ void TubeMesher::joined_ring(const Vector3& centre, double r, const Vector3* dir
     return;
   }
   const Index mask = stored_count_ - 1;
+  if (kept == nullptr && after == nullptr && fresh == kNoVertex) {
+    // The most common ring, in a loop of its own.
+    for (int k = 0; k < n; ++k) {
+      const int l = k == 0 ? n - 1 : k - 1, k1 = k + 1 == n ? 0 : k + 1;
+      const Vector3 position = centre + r * dir[k];
+      out[k] = stands_apart(stored(position), stored_[before[k] & mask], stored_[before[l] & mask],
+                            stored_[before[k1] & mask], nullptr, false)
+                   ? made(position, dir[k], paint)
+                   : vertex(position, dir[k], paint, before, k, nullptr, kNoVertex);
+    }
+    return;
+  }
   for (int k = 0; k < n; ++k) {
     if (kept != nullptr && kept[k]) {
       out[k] = kept_as[k];
