@@ -62,8 +62,10 @@ Turn Turn::half() const {
   return {axis, std::sqrt(0.5 * (1.0 + cos)), std::copysign(std::sqrt(0.5 * (1.0 - cos)), sin)};
 }
 
-Turn Turn::part(double t) const {
-  const double a = t * angle();
+Turn Turn::part(double t) const { return part(t, angle()); }
+
+Turn Turn::part(double t, double angle) const {
+  const double a = t * angle;
   return {axis, std::cos(a), std::sin(a)};
 }
 

@@ -50,6 +50,7 @@ struct Turn {
   Turn inverse() const { return {axis, cos, -sin}; }
   Turn half() const;
   Turn part(double t) const;  // by t times the angle
+  Turn part(double t, double angle) const;  // the same, the angle known
   double angle() const;
 };
 

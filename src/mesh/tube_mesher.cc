@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <stdexcept>
 
@@ -35,11 +36,38 @@ Vector3 place(const DotPoint& d) { return {d.x, d.y, d.z}; }
 
 // Whether the flat triangle through the unit directions x, y, z, scaled by `scale`,
 // keeps at least `deepest` from the centre of their sphere.
-// A number as a 32-bit float holds it. Through memory: GCC 12's vectorizer drops
-// the rounding of a pair of doubles turned into floats and back.
+// A number as a 32-bit float holds it. GCC 12's vectorizer drops the rounding of a
+// pair of doubles turned into floats and back: an empty asm that may change the
+// float keeps it, in a register (a trip through memory instead, as a volatile
+// float, stalls where the pair is loaded back whole); volatile, so that two
+// roundings of one number are not merged into one kept across calls.
 double as_float(double v) {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+  float f = static_cast<float>(v);
+  asm volatile("" : "+x"(f));
+#elif defined(__GNUC__) && defined(__aarch64__)
+  float f = static_cast<float>(v);
+  asm volatile("" : "+w"(f));
+#else
   volatile float f = static_cast<float>(v);
+#endif
   return f;
+}
+
+// A lower bound of atan2(s, c), or minus infinity where none is cheap.
+double atan2_floor(double s, double c) {
+  if (!(c > 0.0)) return -std::numeric_limits<double>::infinity();
+  return s >= 0.0 ? 0.0 : s / c;  // atan t >= t for t <= 0
+}
+
+// Whether the zone from the cap of pi/2 + atan2(in_s, in_c) about -in_axis to the
+// cap of pi/2 - atan2(out_s, out_c) about out_axis surely does not fold (see
+// folds()): the angle between the axes is at least its chord, and the sum of
+// bounds beats the test's margin by far more than its roundings.
+bool surely_unfolded(const Vector3& in_axis, double in_s, double in_c, const Vector3& out_axis,
+                     double out_s, double out_c) {
+  const double x = std::clamp(-dot(in_axis, out_axis), -1.0, 1.0);
+  return std::sqrt(2.0 * (1.0 - x)) + atan2_floor(in_s, in_c) + atan2_floor(out_s, out_c) > 1e-6;
 }
 
 bool face_fits(const Vector3& x, const Vector3& y, const Vector3& z, double scale,
@@ -76,6 +104,7 @@ TubeMesher::TubeMesher(const TubeSettings& settings, MeshSink& sink)
   in_dir_.resize(n);
   out_dir_.resize(n);
   mid_dir_.resize(n);
+  ring_dir_.resize(n);
   moved_cos_.resize(n);
   merged_.resize(n);
   ring_a_.resize(n);
@@ -114,6 +143,44 @@ Vector3 TubeMesher::stored(const Vector3& p) const {
           std::nearbyint(p.z * decimal_scale_)};
 }
 
+inline const Vector3* TubeMesher::recent_stored_at(Index i) const {
+  return next_ - i <= stored_count_ ? &stored_[i & (stored_count_ - 1)] : nullptr;
+}
+
+inline const Vector3* TubeMesher::stored_at(Index i) const {
+  if (const Vector3* at = recent_stored_at(i)) [[likely]] return at;
+  return first_stored_at(i);
+}
+
+inline void TubeMesher::triangle(Index a, Index b, Index c) {
+  if (a != b && b != c && a != c) sink_.triangle(a, b, c);
+}
+
+inline void TubeMesher::quad(Index a, Index a1, Index b, Index b1, bool across, bool near) {
+  // A vertex that is its neighbour's on the other ring (a merge, or the stored
+  // numbers) is a diagonal's end: by that diagonal, the quad has no triangles.
+  if (b == a1 || b1 == a) {
+    across = b == a1;
+  } else if (near && other_diagonal(a, a1, b, b1, across)) {
+    across = !across;
+  }
+  if (across) {
+    triangle(a, a1, b);
+    triangle(a1, b1, b);
+  } else {
+    triangle(a, a1, b1);
+    triangle(a, b1, b);
+  }
+}
+
+const Vector3* TubeMesher::first_stored_at(Index i) const {
+  // Older vertices a triangle names are a loop's first ring.
+  for (int k = 0; k < m_.sides; ++k) {
+    if (first_index_[k] == i) return &first_stored_[k];
+  }
+  return nullptr;
+}
+
 PaintedDot TubeMesher::fitted(const PaintedDot& d) const {
   if (d.dot.radius == 0.0 ||
       !unresolved_ring(m_.vertex_scale * std::fabs(d.dot.radius), place(d.dot))) {
@@ -148,7 +215,8 @@ TubeMesher::Step TubeMesher::measure(const PaintedDot& prev, const PaintedDot& c
     // centres where the cone narrows, behind them where it widens.
     s.sin_lat = (c.narrowing ? 1.0 : -1.0) * (c.big_offset / c.big_radius);
     s.cos_lat = c.big_ring_radius / c.big_radius;
-    s.tangent_lat = std::atan2(s.sin_lat, s.cos_lat);
+    s.tangent_sin = s.sin_lat;
+    s.tangent_cos = s.cos_lat;
     // The vertices' scale carries each ring along the axis by T times its offset
     // there: on a cone nearly as steep as the spheres allow, the larger sphere's
     // ring would come near the other's or pass it, and the band run backwards.
@@ -264,19 +332,38 @@ void TubeMesher::connector(const PaintedDot& given_prev, const PaintedDot& given
       std::fabs(prev.dot.radius) == std::fabs(first_next_.radius)) {
     return;
   }
+  const Turn turn = carry_frame(s, prev.dot, after_end_ring);
+  const bool closes_loop = closing && closes_loop_at(s, cur.dot);
+  Latitude start{place(prev.dot), s.start_radius, s.axis, frame_, s.sin_lat, s.cos_lat,
+                 prev.paint};
+  End start_end = s.start;
+  // On the closing connector too: the loop then opens at this sphere, one piece.
+  if (start_end == End::kSphere && held_.incoming && return_folds(s, start)) {
+    // The zone between the rings would fold the return tube through the incoming
+    // one: the piece ends with this sphere, and the next starts flat inside it, its
+    // ring turned half a step off the other's, which it may all but meet.
+    settle();
+    start_end = End::kFlat;
+    frame_ = spun(frame_, s.axis, m_.half_step);
+    start.frame = frame_;
+  }
+  start_tube(s, start, start_end, turn, closes_loop, prev.dot, cur.dot);
+  end_tube(s, cur, closing, closes_loop);
+}
+
+Turn TubeMesher::carry_frame(const Step& s, const DotPoint& from, bool after_end_ring) {
   Turn turn;
   if (has_axis_) {
     turn = turn_between(axis_, s.axis, frame_.f1);
     frame_ = carry(frame_, turn, s.axis);
   } else {
     frame_ = start_frame(s.axis);
-    if (spin_start_) frame_ = spun(frame_, s.axis, start_spin(prev.dot, s.axis));
+    if (spin_start_) frame_ = spun(frame_, s.axis, start_spin(from, s.axis));
   }
   axis_ = s.axis;
   has_axis_ = true;
   spin_start_ = false;
-
-  const Vector3 p = place(prev.dot), c = place(cur.dot);
+  const Vector3 p = place(from);
   const double scale = m_.vertex_scale;
   if (after_end_ring && s.start == End::kFlat) {
     // Connectors apart that meet at a dot would start where the last one ended,
@@ -290,33 +377,25 @@ void TubeMesher::connector(const PaintedDot& given_prev, const PaintedDot& given
       frame_ = spun(frame_, s.axis, m_.half_step);
     }
   }
+  return turn;
+}
+
+bool TubeMesher::closes_loop_at(const Step& s, const DotPoint& to) const {
   // A loop's last connector is turned to meet the first ring, so its rings keep
   // every vertex where it should be: its faces' diagonals then suit the turn. Where
   // its zone there would fold (or the cone comes back over the first one, its cap
   // holding the first one's), the loop stays open: the first ring and this one
   // each end with their cap on that sphere, and the piece is closed as a chain is.
-  const double end_lat = std::atan2(s.sin_lat, s.cos_lat);
-  const bool closes_loop =
-      closing && s.end == End::kSphere && first_kept_ && same_place(cur.dot, first_dot_) &&
-      !folds(s.axis, kQuarterTurn + s.tangent_lat, first_ring_.axis, first_cap_) &&
-      !folds(-first_ring_.axis, first_cap_, -s.axis, kQuarterTurn + s.tangent_lat) &&
-      !folds(s.axis, kQuarterTurn + end_lat, first_ring_.axis,
-             kQuarterTurn - first_ring_.latitude());
-  Latitude start{p, s.start_radius, s.axis, frame_, s.sin_lat, s.cos_lat, prev.paint};
-  End start_end = s.start;
-  // On the closing connector too: the loop then opens at this sphere, one piece.
-  if (start_end == End::kSphere && held_.incoming &&
-      (folds(held_.in.axis, held_.in_cap, s.axis, kQuarterTurn - s.tangent_lat) ||
-       folds(held_.in.axis, kQuarterTurn + held_.in.latitude(), s.axis,
-             kQuarterTurn - start.latitude()))) {
-    // The zone between the rings would fold the return tube through the incoming
-    // one: the piece ends with this sphere, and the next starts flat inside it, its
-    // ring turned half a step off the other's, which it may all but meet.
-    settle();
-    start_end = End::kFlat;
-    frame_ = spun(frame_, s.axis, m_.half_step);
-    start.frame = frame_;
-  }
+  return s.end == End::kSphere && first_kept_ && same_place(to, first_dot_) &&
+         !folds(s.axis, kQuarterTurn + s.tangent_lat(), first_ring_.axis, first_cap_) &&
+         !folds(-first_ring_.axis, first_cap_, -s.axis, kQuarterTurn + s.tangent_lat()) &&
+         !folds(s.axis, kQuarterTurn + std::atan2(s.sin_lat, s.cos_lat), first_ring_.axis,
+                kQuarterTurn - first_ring_.latitude());
+}
+
+void TubeMesher::start_tube(const Step& s, const Latitude& start, End start_end, const Turn& turn,
+                            bool closes_loop, const DotPoint& from, const DotPoint& to) {
+  const Vector3 p = start.centre;
   switch (start_end) {
     case End::kSphere:
       if (held_.incoming) {
@@ -328,9 +407,9 @@ void TubeMesher::connector(const PaintedDot& given_prev, const PaintedDot& given
           // Its cap waits: a closing connector may join this ring instead.
           first_kept_ = true;
           first_ring_ = start;
-          first_dot_ = prev.dot;
-          first_next_ = cur.dot;
-          first_cap_ = kQuarterTurn - s.tangent_lat;
+          first_dot_ = from;
+          first_next_ = to;
+          first_cap_ = kQuarterTurn - s.tangent_lat();
           first_index_ = tip_;
           for (int k = 0; k < m_.sides; ++k) first_stored_[k] = *stored_at(tip_[k]);
         } else {
@@ -340,17 +419,22 @@ void TubeMesher::connector(const PaintedDot& given_prev, const PaintedDot& given
       held_.valid = false;
       break;
     case End::kPoint:
-      point(p, -s.axis, prev.paint, tip_.data());
+      point(p, -s.axis, start.paint, tip_.data());
       exact_tip();
       break;
     case End::kFlat:
       ring(start.ring(), tip_.data());
       exact_tip();
-      point(p + (scale * s.start_radius * s.sin_lat) * s.axis, -s.axis, prev.paint, ring_a_.data());
+      point(p + (m_.vertex_scale * s.start_radius * s.sin_lat) * s.axis, -s.axis, start.paint,
+            ring_a_.data());
       band(ring_a_.data(), tip_.data());
       break;
   }
+}
 
+void TubeMesher::end_tube(const Step& s, const PaintedDot& cur, bool closing, bool closes_loop) {
+  const Vector3 c = place(cur.dot);
+  const double scale = m_.vertex_scale;
   const Latitude end{c, s.end_radius, s.axis, frame_, s.sin_lat, s.cos_lat, cur.paint};
   switch (s.end) {
     case End::kSphere:
@@ -364,7 +448,8 @@ void TubeMesher::connector(const PaintedDot& given_prev, const PaintedDot& given
       held_.incoming = true;
       held_.awaiting_sphere = !closing;
       held_.in = end;
-      held_.in_cap = kQuarterTurn + s.tangent_lat;
+      held_.in_tangent_sin = s.tangent_sin;
+      held_.in_tangent_cos = s.tangent_cos;
       break;
     case End::kPoint:
       point(c, s.axis, cur.paint, ring_a_.data());
@@ -381,6 +466,18 @@ void TubeMesher::connector(const PaintedDot& given_prev, const PaintedDot& given
       end_axis_ = s.axis;
       break;
   }
+}
+
+bool TubeMesher::return_folds(const Step& s, const Latitude& start) const {
+  const Latitude& in = held_.in;
+  if (surely_unfolded(in.axis, held_.in_tangent_sin, held_.in_tangent_cos, s.axis, s.tangent_sin,
+                      s.tangent_cos) &&
+      surely_unfolded(in.axis, in.sin_lat, in.cos_lat, s.axis, start.sin_lat, start.cos_lat)) {
+    return false;
+  }
+  const double in_cap = kQuarterTurn + std::atan2(held_.in_tangent_sin, held_.in_tangent_cos);
+  return folds(in.axis, in_cap, s.axis, kQuarterTurn - s.tangent_lat()) ||
+         folds(in.axis, kQuarterTurn + in.latitude(), s.axis, kQuarterTurn - start.latitude());
 }
 
 bool TubeMesher::folds(const Vector3& in_axis, double in_cap, const Vector3& out_axis,
@@ -489,14 +586,10 @@ void TubeMesher::zone(const Latitude& in, const Latitude& out, const Turn& turn,
     }
   }
 
-  const double r = m_.vertex_scale * in.radius;
-  for (int k = 0; k < n; ++k) {
-    if (merged_[k] && out_given != nullptr) {
-      ring_a_[k] = out_given[k];
-    } else {
-      ring_a_[k] = vertex(in.centre + r * in_at(k), in_at(k), in.paint, tip_.data(), k, out_given);
-    }
-  }
+  for (int k = 0; k < n; ++k) ring_dir_[k] = in_at(k);
+  joined_ring(in.centre, m_.vertex_scale * in.radius, ring_dir_.data(), in.paint, tip_.data(),
+              out_given, kNoVertex, out_given != nullptr ? merged_.data() : nullptr, out_given,
+              ring_a_.data());
   connector_band(ring_a_.data());
   last_zone_ring(in, ring_a_.data(), out_given);
 }
@@ -505,12 +598,13 @@ void TubeMesher::spread_zone(const Latitude& in, const Latitude& out, const Turn
                              const Index* out_given) {
   const int n = m_.sides;
   const double from = in.latitude(), to = out.latitude();
-  const double span = std::fabs(turn.angle()) + std::fabs(to - from);
+  const double turn_angle = turn.angle();
+  const double span = std::fabs(turn_angle) + std::fabs(to - from);
   const int steps = std::max(2, static_cast<int>(std::ceil(span / m_.step_angle)));
   const auto step_ring = [&](int j) {
     const double t = static_cast<double>(j) / steps;
     const double lat = from + t * (to - from);
-    return turned(in.ring_at(std::sin(lat), std::cos(lat)), turn.part(t));
+    return turned(in.ring_at(std::sin(lat), std::cos(lat)), turn.part(t, turn_angle));
   };
   // A vertex that does not move along the whole zone (on the axis of the turn) is
   // one vertex for all its rings: its faces would have no area.
@@ -537,31 +631,20 @@ void TubeMesher::spread_zone(const Latitude& in, const Latitude& out, const Turn
       }
     }
   }
-  for (int k = 0; k < n; ++k) {
-    if (!merged_[k]) {
-      ring_a_[k] = vertex(in.centre + r * in_dir_[k], in_dir_[k], in.paint, tip_.data(), k);
-    } else if (out_given != nullptr) {
-      ring_a_[k] = out_given[k];
-    } else {
-      ring_a_[k] = vertex(in.centre + r * mid_dir_[k], mid_dir_[k], in.paint, tip_.data(), k);
-    }
-    shared_[k] = ring_a_[k];
-  }
+  for (int k = 0; k < n; ++k) ring_dir_[k] = merged_[k] ? mid_dir_[k] : in_dir_[k];
+  joined_ring(in.centre, r, ring_dir_.data(), in.paint, tip_.data(), nullptr, kNoVertex,
+              out_given != nullptr ? merged_.data() : nullptr, out_given, ring_a_.data());
+  std::copy(ring_a_.begin(), ring_a_.end(), shared_.begin());
   connector_band(ring_a_.data());
   for (int j = 1; j < steps; ++j) {
     const Ring step = step_ring(j);
-    const Index made = next_;
-    for (int k = 0; k < n; ++k) {
-      if (merged_[k]) {
-        ring_b_[k] = shared_[k];
-      } else {
-        const Vector3 d = step.direction(m_, k);
-        ring_b_[k] = vertex(in.centre + r * d, d, in.paint, ring_a_.data(), k, out_given, fresh);
-      }
-    }
+    const Index first_made = next_;
+    for (int k = 0; k < n; ++k) ring_dir_[k] = step.direction(m_, k);
+    joined_ring(in.centre, r, ring_dir_.data(), in.paint, ring_a_.data(), out_given, fresh,
+                merged_.data(), shared_.data(), ring_b_.data());
     band(ring_a_.data(), ring_b_.data(), true);
     ring_a_.swap(ring_b_);
-    fresh = made;
+    fresh = first_made;
   }
   last_zone_ring(in, shared_.data(), out_given);
 }
@@ -571,12 +654,8 @@ void TubeMesher::last_zone_ring(const Latitude& in, const Index* shared, const I
     band(ring_a_.data(), out_given, true);
     return;
   }
-  const double r = m_.vertex_scale * in.radius;
-  for (int k = 0; k < m_.sides; ++k) {
-    ring_b_[k] = merged_[k] ? shared[k]
-                            : vertex(in.centre + r * out_dir_[k], out_dir_[k], in.paint,
-                                     ring_a_.data(), k);
-  }
+  joined_ring(in.centre, m_.vertex_scale * in.radius, out_dir_.data(), in.paint, ring_a_.data(),
+              nullptr, kNoVertex, merged_.data(), shared, ring_b_.data());
   band(ring_a_.data(), ring_b_.data(), true);
   tip_.swap(ring_b_);
   take_weights();
@@ -685,14 +764,6 @@ TubeMesher::Index TubeMesher::vertex(const Vector3& position, const Vector3& nor
   return next_++;
 }
 
-const Vector3* TubeMesher::stored_at(Index i) const {
-  if (next_ - i <= stored_count_) return &stored_[i & (stored_count_ - 1)];
-  // Older vertices a triangle names are a loop's first ring.
-  for (int k = 0; k < m_.sides; ++k) {
-    if (first_index_[k] == i) return &first_stored_[k];
-  }
-  return nullptr;
-}
 
 bool TubeMesher::stored_near(Index i, const Vector3& q) const {
   const Vector3* at = stored_at(i);
@@ -713,10 +784,113 @@ bool TubeMesher::stored_near(Index i, const Vector3& q) const {
   return next_to(o.x, q.x) && next_to(o.y, q.y) && next_to(o.z, q.z);
 }
 
+inline bool TubeMesher::stands_apart(const Vector3& q, const Vector3& p, const Vector3& left,
+                                     const Vector3& right, const Vector3* after,
+                                     bool fresh_too) {
+  // Every test of joined() needs a coordinate of q next to a fellow's, or two
+  // stored differences on one line, whose cross product's last component is then
+  // exactly 0: the same first looks as there clear most vertices at once.
+  const auto near_x = [&q](const Vector3& o) {
+    return std::fabs(o.x - q.x) <= std::fabs(q.x) * 0x1p-22 + 0x1p-148;
+  };
+  const auto across = [](const Vector3& u, const Vector3& v) {
+    return u.x * v.y - u.y * v.x != 0.0;
+  };
+  const Vector3 v = q - p;
+  if (std::fabs(v.x) <= std::fabs(q.x) * 0x1p-22 + 0x1p-148) return false;  // near_x(p)
+  if (after != nullptr && near_x(*after)) return false;
+  if (!across(right - p, v) || !across(left - p, v)) return false;
+  if (fresh_too) {
+    if (near_x(left) || near_x(right)) return false;
+    if (!across(p - left, q - left) || !across(p - right, q - right)) return false;
+  }
+  return true;
+}
+
+inline bool TubeMesher::stands_apart(const Vector3& q, const Index* before, int k,
+                                     const Index* after, Index fresh) const {
+  const int n = m_.sides;
+  const Index i = before[k], left = before[k == 0 ? n - 1 : k - 1],
+              right = before[k + 1 == n ? 0 : k + 1];
+  const Vector3 *p = recent_stored_at(i), *pl = recent_stored_at(left),
+                *pr = recent_stored_at(right);
+  if (p == nullptr || pl == nullptr || pr == nullptr) return false;
+  const Vector3* pa = nullptr;
+  if (after != nullptr && (pa = recent_stored_at(after[k])) == nullptr) return false;
+  return stands_apart(q, *p, *pl, *pr, pa, std::min({left, i, right}) >= fresh);
+}
+
+inline TubeMesher::Index TubeMesher::made(const Vector3& position, const Vector3& normal,
+                                          uint32_t paint) {
+  // Its stored place made again and stored before the call: kept from the looks
+  // before, it would be saved coordinate by coordinate and loaded back whole, which
+  // stalls.
+  stored_[next_ & (stored_count_ - 1)] = stored(position);
+  sink_.vertex(position, normal, paint);
+  return next_++;
+}
+
 TubeMesher::Index TubeMesher::vertex(const Vector3& position, const Vector3& normal,
                                      uint32_t paint, const Index* before, int k,
                                      const Index* after, Index fresh) {
   const Vector3 q = stored(position);
+  if (!stands_apart(q, before, k, after, fresh)) {
+    const Index same = joined(stored(position), before, k, after, fresh);
+    if (same != kNoVertex) return same;
+  }
+  return made(position, normal, paint);
+}
+
+void TubeMesher::joined_ring(const Vector3& centre, double r, const Vector3* dir, uint32_t paint,
+                             const Index* before, const Index* after, Index fresh,
+                             const char* kept, const Index* kept_as, Index* out) {
+  const int n = m_.sides;
+  // Where the stored places looked at stay where they are while the ring is made,
+  // vertex()'s first looks run on them as they lie.
+  Index oldest = *std::min_element(before, before + n);
+  if (after != nullptr) oldest = std::min(oldest, *std::min_element(after, after + n));
+  const bool steady = next_ + n - oldest <= stored_count_;
+  if (!steady) {
+    for (int k = 0; k < n; ++k) {
+      out[k] = kept != nullptr && kept[k]
+                   ? kept_as[k]
+                   : vertex(centre + r * dir[k], dir[k], paint, before, k, after, fresh);
+    }
+    return;
+  }
+  const Index mask = stored_count_ - 1;
+  if (kept == nullptr && after == nullptr && fresh == kNoVertex) {
+    // The most common ring, in a loop of its own.
+    for (int k = 0; k < n; ++k) {
+      const int l = k == 0 ? n - 1 : k - 1, k1 = k + 1 == n ? 0 : k + 1;
+      const Vector3 position = centre + r * dir[k];
+      out[k] = stands_apart(stored(position), stored_[before[k] & mask], stored_[before[l] & mask],
+                            stored_[before[k1] & mask], nullptr, false)
+                   ? made(position, dir[k], paint)
+                   : vertex(position, dir[k], paint, before, k, nullptr, kNoVertex);
+    }
+    return;
+  }
+  for (int k = 0; k < n; ++k) {
+    if (kept != nullptr && kept[k]) {
+      out[k] = kept_as[k];
+      continue;
+    }
+    const int l = k == 0 ? n - 1 : k - 1, k1 = k + 1 == n ? 0 : k + 1;
+    const Vector3 position = centre + r * dir[k];
+    const Vector3 q = stored(position);
+    out[k] = stands_apart(q, stored_[before[k] & mask], stored_[before[l] & mask],
+                          stored_[before[k1] & mask],
+                          after != nullptr ? &stored_[after[k] & mask] : nullptr,
+                          fresh != kNoVertex &&
+                              std::min({before[l], before[k], before[k1]}) >= fresh)
+                 ? made(position, dir[k], paint)
+                 : vertex(position, dir[k], paint, before, k, after, fresh);
+  }
+}
+
+TubeMesher::Index TubeMesher::joined(Vector3 q, const Index* before, int k,
+                                     const Index* after, Index fresh) const {
   // Only its fellow: the edge between them is a side of their quad, which goes.
   if (stored_near(before[k], q)) return before[k];
   if (after != nullptr && stored_near(after[k], q)) return after[k];
@@ -742,9 +916,7 @@ TubeMesher::Index TubeMesher::vertex(const Vector3& position, const Vector3& nor
       }
     }
   }
-  sink_.vertex(position, normal, paint);
-  stored_[next_ & (stored_count_ - 1)] = q;
-  return next_++;
+  return kNoVertex;
 }
 
 bool TubeMesher::between(Index i, Index j, const Vector3& q) const {
@@ -766,10 +938,15 @@ bool TubeMesher::on_edge(Index i, Index j, const Vector3& q) const {
 
 void TubeMesher::ring(const Ring& r, Index* out, const Index* partner, const Index* next) {
   const double scale = m_.vertex_scale * r.radius;
+  if (partner != nullptr) {
+    for (int k = 0; k < m_.sides; ++k) ring_dir_[k] = r.direction(m_, k);
+    joined_ring(r.centre, scale, ring_dir_.data(), r.paint, partner, next, kNoVertex, nullptr,
+                nullptr, out);
+    return;
+  }
   for (int k = 0; k < m_.sides; ++k) {
     const Vector3 d = r.direction(m_, k);
-    out[k] = partner != nullptr ? vertex(r.centre + scale * d, d, r.paint, partner, k, next)
-                                : vertex(r.centre + scale * d, d, r.paint);
+    out[k] = vertex(r.centre + scale * d, d, r.paint);
   }
 }
 
@@ -780,8 +957,26 @@ void TubeMesher::point(const Vector3& position, const Vector3& normal, uint32_t 
 
 void TubeMesher::band(const Index* a, const Index* b, bool near) {
   const int n = m_.sides;
+  // Rings side by side on one sphere, their stored places all at hand: the first
+  // look of parallel() on both triangles of each quad clears most quads of flat().
+  const bool at_hand =
+      near && next_ - std::min(*std::min_element(a, a + n), *std::min_element(b, b + n)) <=
+                  stored_count_;
+  const Index mask = stored_count_ - 1;
+  const auto across_z = [](const Vector3& u, const Vector3& v) {
+    return u.x * v.y - u.y * v.x != 0.0;
+  };
   for (int k = 0; k < n; ++k) {
     const int k1 = k + 1 == n ? 0 : k + 1;
+    if (at_hand && b[k] != a[k1] && b[k1] != a[k]) {
+      const Vector3 &pa = stored_[a[k] & mask], &pa1 = stored_[a[k1] & mask],
+                    &pb = stored_[b[k] & mask], &pb1 = stored_[b[k1] & mask];
+      if (across_z(pa1 - pa, pb1 - pa) && across_z(pb1 - pa, pb - pa)) {
+        triangle(a[k], a[k1], b[k1]);
+        triangle(a[k], b[k1], b[k]);
+        continue;
+      }
+    }
     quad(a[k], a[k1], b[k], b[k1], false, near);
   }
 }
@@ -801,29 +996,11 @@ bool TubeMesher::parallel(const Vector3& u, const Vector3& v) {
   return n.x == 0.0 && n.y == 0.0 && n.z == 0.0;
 }
 
-void TubeMesher::quad(Index a, Index a1, Index b, Index b1, bool across, bool near) {
-  // A vertex that is its neighbour's on the other ring (a merge, or the stored
-  // numbers) is a diagonal's end: by that diagonal, the quad has no triangles.
-  if (b == a1 || b1 == a) {
-    across = b == a1;
-  } else if (near && (!across ? flat(a, a1, b1) || flat(a, b1, b)
-                              : flat(a, a1, b) || flat(a1, b1, b))) {
-    // Where the format's numbers flatten a triangle of one diagonal, the other.
-    if (!(!across ? flat(a, a1, b) || flat(a1, b1, b) : flat(a, a1, b1) || flat(a, b1, b))) {
-      across = !across;
-    }
-  }
-  if (across) {
-    triangle(a, a1, b);
-    triangle(a1, b1, b);
-  } else {
-    triangle(a, a1, b1);
-    triangle(a, b1, b);
-  }
+bool TubeMesher::other_diagonal(Index a, Index a1, Index b, Index b1, bool across) const {
+  // Where the format's numbers flatten a triangle of one diagonal, the other.
+  return (!across ? flat(a, a1, b1) || flat(a, b1, b) : flat(a, a1, b) || flat(a1, b1, b)) &&
+         !(!across ? flat(a, a1, b) || flat(a1, b1, b) : flat(a, a1, b1) || flat(a, b1, b));
 }
 
-void TubeMesher::triangle(Index a, Index b, Index c) {
-  if (a != b && b != c && a != c) sink_.triangle(a, b, c);
-}
 
 }  // namespace zerb

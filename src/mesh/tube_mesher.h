@@ -3,6 +3,7 @@
 #ifndef ZERB_MESH_TUBE_MESHER_H_
 #define ZERB_MESH_TUBE_MESHER_H_
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -113,7 +114,9 @@ class TubeMesher {
     Vector3 axis;
     double start_radius = 0, end_radius = 0;
     double sin_lat = 0, cos_lat = 1;
-    double tangent_lat = 0;  // the latitude where the cone touches, rings not moved
+    // The latitude where the cone touches, rings not moved, as its sine and cosine.
+    double tangent_sin = 0, tangent_cos = 1;
+    double tangent_lat() const { return std::atan2(tangent_sin, tangent_cos); }
     End start = End::kFlat, end = End::kFlat;
   };
 
@@ -126,7 +129,9 @@ class TubeMesher {
     bool incoming = false;         // a connector's ring `in` ends on it
     bool awaiting_sphere = false;  // that connector's own sphere call is still to come
     Latitude in;
-    double in_cap = 0;  // the angle of the cap the incoming cone holds, about -in.axis
+    // The cap the incoming cone holds about -in.axis is pi/2 + the latitude where
+    // it touches, of this sine and cosine.
+    double in_tangent_sin = 0, in_tangent_cos = 1;
   };
 
   Step measure(const PaintedDot& prev, const PaintedDot& cur) const;
@@ -147,6 +152,19 @@ class TubeMesher {
   // sharp turn back): where the outgoing cap holds the incoming one.
   static bool folds(const Vector3& in_axis, double in_cap, const Vector3& out_axis,
                     double out_cap);
+  // Whether the zone on the held sphere from its incoming ring to the connector's
+  // ring `start` would fold so, by the caps where the cones touch or those the
+  // rings bound.
+  bool return_folds(const Step& s, const Latitude& start) const;
+  // The frame carried onto the step's axis (the turn it took), or started anew.
+  Turn carry_frame(const Step& s, const DotPoint& from, bool after_end_ring);
+  // Whether the step, a closing one, joins the first ring: the loop closes.
+  bool closes_loop_at(const Step& s, const DotPoint& to) const;
+  // The connector's start at `start` (a zone from the held sphere, a ring and its
+  // cap, a point, a flat end) and its end on `cur`'s sphere.
+  void start_tube(const Step& s, const Latitude& start, End start_end, const Turn& turn,
+                  bool closes_loop, const DotPoint& from, const DotPoint& to);
+  void end_tube(const Step& s, const PaintedDot& cur, bool closing, bool closes_loop);
   // Ends the held sphere's part of its piece: a cap, or the whole sphere.
   void settle();
   // The last connector of a loop, from the open ring to the first dot's ring.
@@ -196,8 +214,30 @@ class TubeMesher {
   Index vertex(const Vector3& position, const Vector3& normal, uint32_t paint,
                const Index* before, int k, const Index* after = nullptr,
                Index fresh = std::numeric_limits<Index>::max());
-  // The stored place of a vertex a triangle may still name, or null.
+  // What joined() finds where a new vertex is made.
+  static constexpr Index kNoVertex = std::numeric_limits<Index>::max();
+  // Whether a vertex stored at q is surely joined to none of those vertex() looks at:
+  // its fellow stored at p, their neighbours at left and right, the fellow on the
+  // ring after it (or null), and whether those neighbours are looked at too.
+  static bool stands_apart(const Vector3& q, const Vector3& p, const Vector3& left,
+                           const Vector3& right, const Vector3* after, bool fresh_too);
+  bool stands_apart(const Vector3& q, const Index* before, int k, const Index* after,
+                    Index fresh) const;
+  // A new vertex.
+  Index made(const Vector3& position, const Vector3& normal, uint32_t paint);
+  // Vertex k of a ring at centre + r dir[k], its normal dir[k], as vertex() makes
+  // it against `before`, `after` and `fresh`; or kept_as[k] where kept[k] is set.
+  void joined_ring(const Vector3& centre, double r, const Vector3* dir, uint32_t paint,
+                   const Index* before, const Index* after, Index fresh, const char* kept,
+                   const Index* kept_as, Index* out);
+  // The vertex of those that one stored at q is, or kNoVertex.
+  Index joined(Vector3 q, const Index* before, int k, const Index* after,
+               Index fresh) const;
+  // The stored place of a vertex a triangle may still name, or null; of one of the
+  // latest vertices, or null; of one of a loop's first ring, or null.
   const Vector3* stored_at(Index i) const;
+  const Vector3* recent_stored_at(Index i) const;
+  const Vector3* first_stored_at(Index i) const;
   // Whether vertex i is stored at q (or, in floats, at numbers next to q's).
   bool stored_near(Index i, const Vector3& q) const;
   // Whether q is stored on the line through vertices i and j, nearer i than the
@@ -217,6 +257,9 @@ class TubeMesher {
   // by the diagonal a-b1, or a1-b `across`, unless, `near`, the format's numbers
   // would flatten one of them and not one of the other's.
   void quad(Index a, Index a1, Index b, Index b1, bool across, bool near);
+  // Whether the format's numbers flatten a triangle of the quad by that diagonal and
+  // none by the other.
+  bool other_diagonal(Index a, Index a1, Index b, Index b1, bool across) const;
   // Whether the triangle has three corners and no area in the format's numbers.
   bool flat(Index a, Index b, Index c) const;
   // Whether stored differences `u` and `v` lie on one line (their cross product is
@@ -263,7 +306,7 @@ class TubeMesher {
   Frame frame_;
 
   // Room for a zone's rings.
-  std::vector<Vector3> in_dir_, out_dir_, mid_dir_;
+  std::vector<Vector3> in_dir_, out_dir_, mid_dir_, ring_dir_;
   std::vector<double> moved_cos_;
   std::vector<char> merged_;
   std::vector<Index> ring_a_, ring_b_, given_, shared_;
