@@ -72,9 +72,13 @@ LevelSet make_level_set(const std::vector<SolidPiece>& pieces, double h) {
   set.distance->setName("surface");
   auto d = set.distance->getAccessor();
   auto n = set.nearest->getAccessor();
+  // A voxel on the surface itself would put vertices of several cells at one place,
+  // their triangles of no area: it is moved just outside, by far less than a voxel.
+  const double on_surface = 1e-3 * h;
   // The band of each piece, the least distance kept...
   for (size_t p = 0; p < pieces.size(); ++p) {
     visit_near(pieces[p], h, band, [&](const openvdb::Coord& ijk, double v) {
+      if (std::abs(v) < on_surface) v = on_surface;
       if (std::abs(v) >= band || !(v < d.getValue(ijk))) return;
       d.setValue(ijk, static_cast<float>(v));
       n.setValue(ijk, static_cast<int32_t>(p));
@@ -87,6 +91,9 @@ LevelSet make_level_set(const std::vector<SolidPiece>& pieces, double h) {
       if (v <= -band && d.isValueOn(ijk)) d.setValueOff(ijk, static_cast<float>(-band));
     });
   }
+  // Nodes left with no voxel in the band go back to the background, so that the
+  // band alone gives the signs of everything off it.
+  openvdb::tools::pruneInactive(set.distance->tree());
   openvdb::tools::signedFloodFill(set.distance->tree());
   openvdb::tools::pruneLevelSet(set.distance->tree());
   return set;
