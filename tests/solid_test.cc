@@ -247,20 +247,35 @@ TEST(Solid, EachShapeIsClosedShellsOfItsGenusWithTheUnionsVolumeAndSurface) {
   }
 }
 
-// A tree of the examples, at its default voxel: one shell, of genus 0; standard error
-// says the voxel and the triangles.
-TEST(Solid, TheExampleNeuronIsOneClosedShellAtTheDefaultVoxel) {
+// Trees at the default voxel: one closed shell each, and standard error says the
+// voxel and the triangles. A small fork is of genus 0; the example neuron's branches
+// 77-79 and 82-84 touch though apart in the tree, so its shell has handles.
+TEST(Solid, TreesAreOneClosedShellAtTheDefaultVoxel) {
   SKIP_WITHOUT_OPENVDB();
   TempDir dir;
-  const auto r = run_with_errors(
-      {"/qt", "-i", ZERB_SOURCE_DIR "/examples/neuron.swc", "-o", "n.ply", "--ply", "--solid"}, dir);
-  const std::string errors = read_file(dir.file("err.txt"));
-  ASSERT_EQ(r.exit_code, 0) << errors;
-  const MeshRecord mesh = read_ply(read_file(dir.file("n.ply")));
-  expect_shells(mesh, 1, 2, "neuron");
-  EXPECT_NE(errors.find("zerb: solid: voxel size "), std::string::npos) << errors;
-  EXPECT_NE(errors.find(" " + std::to_string(mesh.triangles.size()) + " triangles\n"),
-            std::string::npos) << errors;
+  write_file(dir.file("fork.swc"),
+             "1 1 0 0 0 2 -1\n2 3 4 0 0 1 1\n3 3 8 3 0 0.6 2\n4 3 8 -3 1 0.5 2\n"
+             "5 3 11 4 0 0.4 3\n");
+  const struct {
+    std::string file;
+    bool genus_zero;
+  } trees[] = {{dir.file("fork.swc"), true}, {ZERB_SOURCE_DIR "/examples/neuron.swc", false}};
+  for (const auto& tree : trees) {
+    const auto r = run_with_errors({"/qt", "-i", tree.file, "-o", "t.ply", "--ply", "--solid"}, dir);
+    const std::string errors = read_file(dir.file("err.txt"));
+    ASSERT_EQ(r.exit_code, 0) << errors;
+    const MeshRecord mesh = read_ply(read_file(dir.file("t.ply")));
+    EXPECT_EQ(closedness_fault(mesh), "") << tree.file;
+    const std::vector<int64_t> chi = euler_characteristics(mesh);
+    ASSERT_EQ(chi.size(), 1u) << tree.file;
+    if (tree.genus_zero) {
+      EXPECT_EQ(chi[0], 2) << tree.file;
+    }
+    EXPECT_NE(errors.find("zerb: solid: voxel size "), std::string::npos) << errors;
+    EXPECT_NE(errors.find(" " + std::to_string(mesh.triangles.size()) + " triangles\n"),
+              std::string::npos)
+        << errors;
+  }
 }
 
 // The readers people check meshes with: admesh finds the STL closed, the glTF

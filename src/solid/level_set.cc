@@ -144,6 +144,52 @@ void put_triangles(const std::vector<openvdb::Vec3s>& points,
   }
 }
 
+// Six times the signed volume of each connected set of triangles, by the set's
+// root vertex, and each vertex's root.
+std::vector<uint32_t> shell_roots(size_t points, const std::vector<uint32_t>& triangles) {
+  std::vector<uint32_t> root(points);
+  for (uint32_t v = 0; v < points; ++v) root[v] = v;
+  const auto find = [&](uint32_t v) {
+    while (root[v] != v) v = root[v] = root[root[v]];
+    return v;
+  };
+  for (size_t t = 0; t < triangles.size(); t += 3) {
+    root[find(triangles[t + 1])] = find(triangles[t]);
+    root[find(triangles[t + 2])] = find(triangles[t]);
+  }
+  for (uint32_t v = 0; v < points; ++v) root[v] = find(v);
+  return root;
+}
+
+// The shells wound inward are the walls of voids enclosed in the solid, pockets
+// where pieces meet: they go, the voids filled, and the points of none are left out.
+void fill_voids(SolidMesh& mesh) {
+  const size_t points = mesh.nearest.size();
+  const std::vector<uint32_t> root = shell_roots(points, mesh.triangles);
+  std::vector<double> volume(points, 0.0);
+  const auto at = [&](uint32_t v) {
+    return Vector3{mesh.points[3 * v], mesh.points[3 * v + 1], mesh.points[3 * v + 2]};
+  };
+  for (size_t t = 0; t < mesh.triangles.size(); t += 3) {
+    const uint32_t* c = &mesh.triangles[t];
+    volume[root[c[0]]] += dot(at(c[0]), cross(at(c[1]), at(c[2])));
+  }
+  std::vector<uint32_t> renumbered(points, UINT32_MAX);
+  SolidMesh kept;
+  for (uint32_t v = 0; v < points; ++v) {
+    if (!(volume[root[v]] > 0)) continue;
+    renumbered[v] = static_cast<uint32_t>(kept.nearest.size());
+    kept.points.insert(kept.points.end(), {mesh.points[3 * v], mesh.points[3 * v + 1],
+                                           mesh.points[3 * v + 2]});
+    kept.nearest.push_back(mesh.nearest[v]);
+  }
+  for (size_t t = 0; t < mesh.triangles.size(); t += 3) {
+    if (renumbered[mesh.triangles[t]] == UINT32_MAX) continue;
+    for (int i = 0; i < 3; ++i) kept.triangles.push_back(renumbered[mesh.triangles[t + i]]);
+  }
+  mesh = std::move(kept);
+}
+
 void mesh(const std::vector<SolidPiece>& pieces, double voxel, double adaptivity, SolidMesh& out) {
   // OpenVDB's tools on the calling thread alone: no thread of theirs beside the
   // program's own, whose signals are blocked.
@@ -159,6 +205,7 @@ void mesh(const std::vector<SolidPiece>& pieces, double voxel, double adaptivity
     out.nearest.push_back(nearest_piece(pieces, nearest, voxel, Vector3{v.x(), v.y(), v.z()}));
   }
   put_triangles(points, triangles, quads, out.triangles);
+  fill_voids(out);
 }
 
 // The standard stream OpenVDB writes to, passing its bytes on.
