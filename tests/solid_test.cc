@@ -278,14 +278,20 @@ TEST(Solid, TreesAreOneClosedShellAtTheDefaultVoxel) {
   }
 }
 
-// The readers people check meshes with: admesh finds the STL closed, the glTF
-// Validator finds nothing in the GLB (coloured, as it holds colours).
+// The readers people check meshes with: admesh finds the neuron's STL one closed
+// part, the glTF Validator finds nothing in the GLB (coloured, as it holds colours).
 TEST(Solid, AdmeshAndTheGltfValidatorFindTheSolidSound) {
   SKIP_WITHOUT_OPENVDB();
   TempDir dir;
   const Shape& shape = kShapes[1];
   write_file(dir.file("dots.zrb"), dot_text(shape));
-  ASSERT_EQ(run_with_errors({"/qt", "-i", "dots.zrb", "-o", "m.stl", "--stl", "--solid"}, dir).exit_code, 0);
+  // The neuron's vertices come in the level set's order, far apart for the window
+  // of recent corners the STL writer keeps.
+  ASSERT_EQ(run_with_errors({"/qt", "-i", ZERB_SOURCE_DIR "/examples/neuron.swc", "-o", "m.stl",
+                             "--stl", "--solid", "--voxel", "0.2"},
+                            dir).exit_code,
+            0)
+      << read_file(dir.file("err.txt"));
   ASSERT_EQ(run_with_errors({"/qt", "-i", "dots.zrb", "-o", "m.glb", "--glb", "--solid", "--color",
                              "chain", "--adaptivity", "0.3"},
                             dir).exit_code,

@@ -109,15 +109,10 @@ class SolidSink final : public PieceSink {
     const double h = pieces_.empty() ? 0 : choose_voxel();
     if (!pieces_.empty()) level_set_calls().mesh(pieces_, h, s_.adaptivity, mesh);
     format_->begin();
-    // Each vertex with the normal and paint of the piece nearest it.
-    for (size_t v = 0; v < mesh.nearest.size(); ++v) {
-      const Vector3 p{mesh.points[3 * v], mesh.points[3 * v + 1], mesh.points[3 * v + 2]};
-      const SolidPiece& piece = pieces_[size_t(mesh.nearest[v])];
-      const PieceDistance d = piece_distance(piece, p);
-      format_->vertex(p, d.gradient, d.nearer_b ? piece.paint_b : piece.paint_a);
-    }
-    for (size_t t = 0; t + 2 < mesh.triangles.size(); t += 3) {
-      format_->triangle(mesh.triangles[t], mesh.triangles[t + 1], mesh.triangles[t + 2]);
+    if (format_->recent_vertices_only()) {
+      write_corners_each(mesh);
+    } else {
+      write_shared(mesh);
     }
     format_->end(scene);
     if (h > 0) {
@@ -129,6 +124,31 @@ class SolidSink final : public PieceSink {
   }
 
  private:
+  // A vertex with the normal and paint of the piece nearest it.
+  void write_vertex(const SolidMesh& mesh, size_t v) {
+    const Vector3 p{mesh.points[3 * v], mesh.points[3 * v + 1], mesh.points[3 * v + 2]};
+    const SolidPiece& piece = pieces_[size_t(mesh.nearest[v])];
+    const PieceDistance d = piece_distance(piece, p);
+    format_->vertex(p, d.gradient, d.nearer_b ? piece.paint_b : piece.paint_a);
+  }
+
+  // The vertices, then the triangles that share them.
+  void write_shared(const SolidMesh& mesh) {
+    for (size_t v = 0; v < mesh.nearest.size(); ++v) write_vertex(mesh, v);
+    for (size_t t = 0; t + 2 < mesh.triangles.size(); t += 3) {
+      format_->triangle(mesh.triangles[t], mesh.triangles[t + 1], mesh.triangles[t + 2]);
+    }
+  }
+
+  // Each triangle after its own three corners, for a format that holds only the
+  // vertices given lately (STL, whose facets store their corners anyway).
+  void write_corners_each(const SolidMesh& mesh) {
+    for (size_t t = 0; t + 2 < mesh.triangles.size(); t += 3) {
+      for (int i = 0; i < 3; ++i) write_vertex(mesh, mesh.triangles[t + i]);
+      format_->triangle(t, t + 1, t + 2);
+    }
+  }
+
   const std::unique_ptr<MeshFormat> format_;
 };
 
