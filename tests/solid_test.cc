@@ -158,6 +158,9 @@ struct Shape {
   std::vector<std::string> options;
   int shells;
   int64_t euler;  // of each shell
+  // The volume within 1.5 % of the union's: at adaptivity 0, not where large flat
+  // triangles cut across curved parts (10 % less in the adaptive chain below).
+  bool volume_kept = true;
 };
 
 std::string dot_text(const Shape& shape) {
@@ -202,6 +205,12 @@ const Shape kShapes[] = {
      .options = {},
      .shells = 1,
      .euler = 2},
+    {.name = "bent chain of cones, adaptive",
+     .rows = {{0, 0, 0, 1}, {3, 0, 0, 1.4}, {5, 2, 0, 0.6}, {5, 4, 1.5, 0.9}, {3, 5, 1, 0.5}},
+     .options = {"--adaptivity", "0.5"},
+     .shells = 1,
+     .euler = 2,
+     .volume_kept = false},
     {.name = "loop under /c",
      .rows = {{0, 0, 0, 0.6}, {3, 0, 0, 0.8}, {4, 3, 0, 0.6}, {1, 4, 0.5, 0.7}},
      .options = {"/c"},
@@ -240,7 +249,11 @@ TEST(Solid, EachShapeIsClosedShellsOfItsGenusWithTheUnionsVolumeAndSurface) {
     const std::vector<double> volumes = piece_volumes(mesh);
     const double volume = std::accumulate(volumes.begin(), volumes.end(), 0.0);
     const double sampled = exact.sampled_volume(400000);
-    EXPECT_NEAR(volume, sampled, sampled * 0.015) << shape.name;
+    if (shape.volume_kept) {
+      EXPECT_NEAR(volume, sampled, sampled * 0.015) << shape.name;
+    } else {
+      EXPECT_LT(volume, sampled) << shape.name;
+    }
     double worst = 0;
     for (const auto& v : mesh.vertices) worst = std::max(worst, std::abs(exact.distance(v.position, 2 * kVoxel)));
     EXPECT_LE(worst, kVoxel) << shape.name;
@@ -272,9 +285,8 @@ TEST(Solid, TreesAreOneClosedShellAtTheDefaultVoxel) {
       EXPECT_EQ(chi[0], 2) << tree.file;
     }
     EXPECT_NE(errors.find("zerb: solid: voxel size "), std::string::npos) << errors;
-    EXPECT_NE(errors.find(" " + std::to_string(mesh.triangles.size()) + " triangles\n"),
-              std::string::npos)
-        << errors;
+    const std::string count = std::to_string(mesh.triangles.size()) + " triangles\n";
+    EXPECT_NE(errors.find(", " + count), std::string::npos) << errors;
   }
 }
 
