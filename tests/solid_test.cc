@@ -403,19 +403,30 @@ TEST(Solid, ADotThinnerThanAVoxelIsWarnedOf) {
             "or come apart; --min-radius 0.1 or a smaller --voxel keeps them\n");
 }
 
-// A level set beyond the memory allowed is refused before anything is written.
-TEST(Solid, AVoxelTooFineForTheMemoryIsRefusedAndNothingWritten) {
+// A level set beyond the memory allowed, or past the reach of the voxels' numbers,
+// is refused before anything is written.
+TEST(Solid, AVoxelTooFineIsRefusedAndNothingWritten) {
   SKIP_WITHOUT_OPENVDB();
-  TempDir dir;
-  write_file(dir.file("dots.zrb"), "0 0 0 100\n1000 0 0 100\n");
-  const auto r = run_with_errors(
-      {"/qt", "-i", "dots.zrb", "-o", "m.ply", "--ply", "--solid", "--voxel", "0.01"}, dir);
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_NE(r.output.find("ZERB ERR: the level set at --voxel 0.01 would take more than the 1024 "
-                          "MB allowed: give a --voxel of at least "),
-            std::string::npos)
-      << r.output;
-  EXPECT_FALSE(testing::file_exists(dir.file("m.ply")));
+  const struct {
+    const char* dots;
+    const char* message;
+  } cases[] = {
+      {"0 0 0 100\n1000 0 0 100\n",
+       "ZERB ERR: the level set at --voxel 0.01 would take more than the 1024 MB allowed: give a "
+       "--voxel of at least 0.343467\n"},
+      {"1000000000000 0 0 1\n1000000000000 3 0 1\n",
+       "ZERB ERR: the dots reach 1e+12 from the origin, more voxels of 0.01 than the level set "
+       "counts: give a --voxel of at least 931.323\n"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    write_file(dir.file("dots.zrb"), c.dots);
+    const auto r = run_with_errors(
+        {"/qt", "-i", "dots.zrb", "-o", "m.ply", "--ply", "--solid", "--voxel", "0.01"}, dir);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+    EXPECT_FALSE(testing::file_exists(dir.file("m.ply")));
+  }
 }
 
 }  // namespace

@@ -24,8 +24,10 @@ namespace {
 constexpr double kHalfWidth = 3.0;
 
 openvdb::Coord voxel_at(double x, double y, double z, double h, bool up) {
-  const auto round = [&](double v) { return static_cast<int>(up ? std::ceil(v / h) : std::floor(v / h)); };
-  return openvdb::Coord(round(x), round(y), round(z));
+  const auto index = [&](double v) {
+    return static_cast<int>(up ? std::ceil(v / h) : std::floor(v / h));
+  };
+  return openvdb::Coord(index(x), index(y), index(z));
 }
 
 // The voxels of the band about a piece, visited in boxes along its axis so that a

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 #include <vector>
 
 #include "common/diagnostics.h"
@@ -27,6 +28,9 @@ namespace {
 constexpr double kBudgetBytes = 1024.0 * 1024 * 1024;
 constexpr double kBytesPerVoxel = 24.0;
 constexpr double kBandVoxels = 6.0;
+// The farthest a voxel's number along an axis may go: OpenVDB's are 32-bit, and
+// the band and the mesher look a few voxels beyond the pieces.
+constexpr double kMaxVoxelIndex = 1 << 30;
 // The thinnest drawn part spans this many voxels across its radius.
 constexpr double kVoxelsPerRadius = 4.0;
 
@@ -57,22 +61,35 @@ class PieceSink : public ShapeSink {
 
  protected:
   // The voxel size: --voxel's, or one that spans the thinnest radius by several
-  // voxels, made coarser where the band would take more than the memory allowed.
-  // A --voxel finer than that is refused before anything is written.
+  // voxels, made coarser where the band would take more than the memory allowed or
+  // the voxels' numbers would not reach every piece. A --voxel finer than either
+  // allows is refused before anything is written.
   double choose_voxel() const {
     double area = 0;  // of every piece, an upper bound of the union's
+    double reach = 0;
     for (const SolidPiece& p : pieces_) {
-      area += p.length == 0 ? 4 * M_PI * p.ra * p.ra
-                            : M_PI * (p.ra + p.rb) * (p.length + std::abs(p.ra - p.rb));
+      area += p.length == 0 ? 4 * std::numbers::pi * p.ra * p.ra
+                            : std::numbers::pi * (p.ra + p.rb) * (p.length + std::abs(p.ra - p.rb));
+      Vector3 low, high;
+      piece_bounds(p, low, high);
+      reach = std::max({reach, std::abs(low.x), std::abs(low.y), std::abs(low.z),
+                        std::abs(high.x), std::abs(high.y), std::abs(high.z)});
     }
-    const double finest = std::sqrt(area * kBandVoxels * kBytesPerVoxel / kBudgetBytes);
-    if (s_.voxel > 0 && s_.voxel < finest) {
+    const double by_memory = std::sqrt(area * kBandVoxels * kBytesPerVoxel / kBudgetBytes);
+    const double by_reach = reach / kMaxVoxelIndex;
+    if (s_.voxel > 0 && s_.voxel < by_memory) {
       throw MeshTooLarge("the level set at --voxel " + number_words(s_.voxel) +
                          " would take more than the " + number_words(kBudgetBytes / 1048576) +
-                         " MB allowed: give a --voxel of at least " + number_words(finest));
+                         " MB allowed: give a --voxel of at least " + number_words(by_memory));
+    }
+    if (s_.voxel > 0 && s_.voxel < by_reach) {
+      throw MeshTooLarge("the dots reach " + number_words(reach) + " from the origin, " +
+                         "more voxels of " + number_words(s_.voxel) +
+                         " than the level set counts: give a --voxel of at least " +
+                         number_words(by_reach));
     }
     if (s_.voxel > 0) return s_.voxel;
-    return std::max(thinnest_ / kVoxelsPerRadius, finest);
+    return std::max({thinnest_ / kVoxelsPerRadius, by_memory, by_reach});
   }
 
   // Dots thinner than a voxel may vanish or come apart: said once, with the way out.
