@@ -1,5 +1,6 @@
 // The level-set module loaded on first use, beside the program (its build folder)
-// or where it is installed beside it (../lib/zerb).
+// or where it is installed beside it (../lib/zerb/modules: not a folder of
+// libraries, whose packages must run ldconfig).
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -28,7 +29,8 @@ std::string program_folder() {
 const LevelSetCalls* load() {
   const std::string folder = program_folder();
   std::string why = "no program folder";
-  for (const std::string& path : {folder + kModuleName, folder + "../lib/zerb/" + kModuleName}) {
+  for (const std::string& path :
+       {folder + kModuleName, folder + "../lib/zerb/modules/" + kModuleName}) {
     void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) {
       why = dlerror();
