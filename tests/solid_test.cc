@@ -260,10 +260,12 @@ TEST(Solid, EachShapeIsClosedShellsOfItsGenusWithTheUnionsVolumeAndSurface) {
   }
 }
 
-// Trees at the default voxel: one closed shell each, and standard error says the
-// voxel and the triangles. A small fork is of genus 0; the example neuron's branches
-// 77-79 and 82-84 touch though apart in the tree, so its shell has handles.
-TEST(Solid, TreesAreOneClosedShellAtTheDefaultVoxel) {
+// Trees: one closed shell each, and standard error says the voxel and the
+// triangles. A small fork, at the default voxel, is of genus 0; the example neuron's
+// branches 77-79 and 82-84 touch though apart in the tree, so its shell has handles
+// (at twice the default voxel, a quarter of the memory: 210 MB, where copies of the
+// tests run side by side).
+TEST(Solid, TreesAreOneClosedShell) {
   SKIP_WITHOUT_OPENVDB();
   TempDir dir;
   write_file(dir.file("fork.swc"),
@@ -271,10 +273,14 @@ TEST(Solid, TreesAreOneClosedShellAtTheDefaultVoxel) {
              "5 3 11 4 0 0.4 3\n");
   const struct {
     std::string file;
+    std::vector<std::string> voxel;
     bool genus_zero;
-  } trees[] = {{dir.file("fork.swc"), true}, {ZERB_SOURCE_DIR "/examples/neuron.swc", false}};
+  } trees[] = {{dir.file("fork.swc"), {}, true},
+               {ZERB_SOURCE_DIR "/examples/neuron.swc", {"--voxel", "0.125"}, false}};
   for (const auto& tree : trees) {
-    const auto r = run_with_errors({"/qt", "-i", tree.file, "-o", "t.ply", "--ply", "--solid"}, dir);
+    std::vector<std::string> args = {"/qt", "-i", tree.file, "-o", "t.ply", "--ply", "--solid"};
+    args.insert(args.end(), tree.voxel.begin(), tree.voxel.end());
+    const auto r = run_with_errors(args, dir);
     const std::string errors = read_file(dir.file("err.txt"));
     ASSERT_EQ(r.exit_code, 0) << errors;
     const MeshRecord mesh = read_ply(read_file(dir.file("t.ply")));
