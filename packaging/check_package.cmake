@@ -33,6 +33,13 @@ foreach(wanted
     message(FATAL_ERROR "${wanted} missing from the package:\n${listing}")
   endif()
 endforeach()
+# Built with OpenVDB: the level-set module, where the program looks for it.
+if(SOLID_MODULE)
+  string(FIND "${listing}" " ./usr/lib/zerb/modules/zerb-level-set.so\n" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the level-set module is missing from the package:\n${listing}")
+  endif()
+endif()
 # The binary must be executable; nothing may land outside /usr.
 string(REGEX MATCH "-rwxr-xr-x[^\n]* \\./usr/bin/zerb\n" executable "${listing}")
 if(NOT executable)
@@ -73,6 +80,19 @@ execute_process(COMMAND ${WORK_DIR}/root/usr/bin/zerb --version
                 RESULT_VARIABLE rc OUTPUT_VARIABLE version_line)
 if(NOT rc EQUAL 0 OR NOT version_line STREQUAL "zerb ${VERSION}\n")
   message(FATAL_ERROR "the packaged zerb --version says (exit ${rc}): ${version_line}")
+endif()
+# The packaged program finds its level-set module and writes a level set.
+if(SOLID_MODULE)
+  file(WRITE ${WORK_DIR}/dots.zrb "0 0 0 1\n2 0 0 0.5\n")
+  execute_process(COMMAND ${WORK_DIR}/root/usr/bin/zerb /qt -i dots.zrb -o s.vdb --vdb
+                  WORKING_DIRECTORY ${WORK_DIR} RESULT_VARIABLE rc OUTPUT_VARIABLE out
+                  ERROR_VARIABLE out)
+  if(NOT rc EQUAL 0 OR NOT EXISTS ${WORK_DIR}/s.vdb)
+    message(FATAL_ERROR "the packaged zerb --vdb failed (exit ${rc}):\n${out}")
+  endif()
+  if(NOT control_Depends MATCHES "libopenvdb")
+    message(FATAL_ERROR "Depends lacks OpenVDB's library: ${control_Depends}")
+  endif()
 endif()
 execute_process(COMMAND gzip -dc ${WORK_DIR}/root/usr/share/man/man1/zerb.1.gz
                 RESULT_VARIABLE rc OUTPUT_VARIABLE man_page)

@@ -10,6 +10,7 @@
 #include "common/report.h"
 #include "formats/format_table.h"
 #include "run/usage.h"
+#include "solid/solid_sink.h"
 
 namespace zerb {
 namespace {
@@ -783,6 +784,74 @@ TEST(LongOptions, TreesAndRadii) {
        "ZERB ERR: Invalid --radius-scale: 'half'; use a number above 0, as in 0.5\n"},
       {{"--radius-scale="},
        "ZERB ERR: Invalid --radius-scale: ''; use a number above 0, as in 0.5\n"},
+  };
+  for (const Bad& b : bad) {
+    Parsed p = parse(b.args);
+    EXPECT_EQ(p.code, 1) << b.args[0] << " " << b.args.back();
+    EXPECT_EQ(p.console, b.console) << b.args[0] << " " << b.args.back();
+  }
+}
+
+TEST(LongOptions, SolidAndTheLevelSet) {
+  struct Good {
+    std::vector<std::string> args;
+    bool solid, vdb;
+    double voxel, adaptivity;
+  };
+  const Good good[] = {
+      {{"--ply", "--solid"}, true, false, 0, 0},
+      {{"--solid", "--stl", "--voxel", "0.05", "--adaptivity=1"}, true, false, 0.05, 1},
+      {{"--swc", "--glb", "--solid", "--color", "type", "/m", "--adaptivity", "0"}, true, false, 0, 0},
+      {{"--vdb", "--voxel=2e-3", "/so"}, false, true, 0.002, 0},
+  };
+  const std::string missing = solid_built_in() ? "" : "\n" + solid_missing_message("--solid") + "\n";
+  for (const Good& g : good) {
+    Parsed p = parse(g.args);
+    if (!solid_built_in()) {
+      EXPECT_EQ(p.code, 1) << g.args.back();
+      EXPECT_EQ(p.console, g.vdb ? "\n" + solid_missing_message("--vdb") + "\n" : missing);
+      continue;
+    }
+    ASSERT_EQ(p.code, -1) << g.args.back() << p.console;
+    EXPECT_EQ(p.settings.solid, g.solid) << g.args.back();
+    EXPECT_EQ(p.settings.vdb, g.vdb) << g.args.back();
+    EXPECT_EQ(p.settings.voxel, g.voxel) << g.args.back();
+    EXPECT_EQ(p.settings.adaptivity, g.adaptivity) << g.args.back();
+  }
+  struct Bad {
+    std::vector<std::string> args;
+    std::string console;
+  };
+  const Bad bad[] = {
+      {{"--solid"},
+       "\nZERB ERR: --solid works only with the mesh formats (--ply, --glb, --obj, --stl)\n"},
+      {{"--solid", "--pov37"},
+       "\nZERB ERR: --solid works only with the mesh formats (--ply, --glb, --obj, --stl)\n"},
+      {{"--vdb", "--solid", "--ply"},
+       "\nZERB ERR: --vdb cannot be combined with --solid: --vdb writes the level set, --solid "
+       "its mesh\n"},
+      {{"--vdb", "--stl"}, "\nZERB ERR: --vdb cannot be combined with --stl\n"},
+      {{"/v", "--vdb"}, "\nZERB ERR: --vdb cannot be combined with Vivid or PolyRay parameters\n"},
+      {{"--ply", "--solid", "/co"}, "\nZERB ERR: --solid cannot be combined with /co\n"},
+      {{"--vdb", "/c1"}, "\nZERB ERR: --vdb cannot be combined with /c1\n"},
+      {{"--glb", "--solid", "/bo"}, "\nZERB ERR: --solid cannot be combined with /bo\n"},
+      {{"--vdb", "--standalone"}, "\nZERB ERR: --standalone cannot be combined with --vdb\n"},
+      {{"--vdb", "--color", "chain"},
+       "\nZERB ERR: --color cannot be combined with --vdb: the level set holds no colour\n"},
+      {{"--ply", "--solid", "--sides", "12"},
+       "\nZERB ERR: --sides cannot be combined with --solid: the voxel size (--voxel) sets its "
+       "detail\n"},
+      {{"--ply", "--voxel", "1"}, "\nZERB ERR: --voxel needs --solid or --vdb\n"},
+      {{"--vdb", "--adaptivity", "0.5"}, "\nZERB ERR: --adaptivity needs --solid\n"},
+      {{"--voxel", "0"}, "ZERB ERR: Invalid --voxel: '0'; use a length above 0, as in 0.05\n"},
+      {{"--voxel=-1"}, "ZERB ERR: Invalid --voxel: '-1'; use a length above 0, as in 0.05\n"},
+      {{"--voxel", "fine"}, "ZERB ERR: Invalid --voxel: 'fine'; use a length above 0, as in 0.05\n"},
+      {{"--adaptivity", "1.5"},
+       "ZERB ERR: Invalid --adaptivity: '1.5'; use a number from 0 to 1, as in 0.2\n"},
+      {{"--adaptivity=-0.1"},
+       "ZERB ERR: Invalid --adaptivity: '-0.1'; use a number from 0 to 1, as in 0.2\n"},
+      {{"--solid", "--solid"}, "ZERB ERR: --solid parameter specified more than once\n"},
+      {{"--vdb=1"}, usage_text() + "ZERB ERR: Invalid option: --vdb=1\n"},
   };
   for (const Bad& b : bad) {
     Parsed p = parse(b.args);

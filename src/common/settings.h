@@ -58,6 +58,12 @@ struct RunSettings {
   double simplify = 0.0;
   bool simplify_per_radius = false;
   std::string simplify_text;
+  // --solid: the union of the shapes as one closed surface, meshed from a level set;
+  // --vdb: that level set itself, as an OpenVDB file.
+  bool solid = false;
+  bool vdb = false;
+  double voxel = 0.0;       // --voxel: the level set's voxel size; 0: chosen from the radii
+  double adaptivity = 0.0;  // --adaptivity, 0 to 1: fewer triangles where the surface is flat
   ColorMode color = ColorMode::kNone;        // --color
   std::string colormap = "viridis";          // --colormap, a known name
   bool range_given = false;                  // --range LO:HI; else the file's own

@@ -17,11 +17,11 @@
 
 namespace zerb {
 
-// The sink of the format of `s`, its family's, writing to `scene` as `setup` says;
-// `s` and `scene` outlive it. Throws what the family's sink throws for settings it
-// cannot draw by.
-std::unique_ptr<ShapeSink> make_sink(const RunSettings& s, const PassSetup& setup,
-                                     OutStream& scene);
+// The sink of the format of `s`, its family's (or the level set's, under --solid and
+// --vdb), writing to `scene` as `setup` says and diagnosing on `report`; all outlive
+// it. Throws what the family's sink throws for settings it cannot draw by.
+std::unique_ptr<ShapeSink> make_sink(const RunSettings& s, const RunReport& report,
+                                     const PassSetup& setup, OutStream& scene);
 
 // The language of the text format of `s`, writing to `out`; both outlive it.
 std::unique_ptr<SceneText> choose_language(const RunSettings& s, OutStream& out);

@@ -39,6 +39,9 @@ class MeshFormat : public MeshSink {
   virtual PartWriter* parts() { return nullptr; }
   // What the format stores of a coordinate: a 32-bit float (-1), or this many decimals.
   virtual int stored_decimals() const { return -1; }
+  // True where a triangle may name only the vertices given lately (the tube mesher's
+  // always are); a mesh in another order then gives each triangle corners of its own.
+  virtual bool recent_vertices_only() const { return false; }
 };
 
 // A part's vertex records after what `out` holds, its triangles after those of

@@ -28,6 +28,8 @@ class StlWriter final : public MeshFormat {
     out_.write(std::string_view("\0\0\0\0", 4));
   }
 
+  bool recent_vertices_only() const override { return true; }
+
   // A triangle names its corners by index; the corners are kept as long as a
   // triangle can still name them: the last ones, and a loop's first ring.
   void vertex(const Vector3& p, const Vector3& /*n*/, uint32_t /*paint*/) override {

@@ -16,6 +16,7 @@
 #include "common/report.h"
 #include "run/usage.h"
 #include "formats/format_table.h"
+#include "solid/solid_sink.h"
 #include "text/view_framing.h"
 
 namespace zerb {
@@ -52,9 +53,9 @@ bool ends_in(std::string_view name, std::string_view ending) {
 // The long options that choose no format (those are in the table of formats), each
 // given at most once; the conflicts look some of them up.
 enum LongOption {
-  LONG_COLOR, LONG_COLORMAP, LONG_EXPONENTS, LONG_HELP, LONG_MIN_RADIUS, LONG_RADIUS_SCALE,
-  LONG_RANGE, LONG_SIDES, LONG_SIMPLIFY, LONG_STANDALONE, LONG_SWC, LONG_VERSION, LONG_VIEW,
-  LONG_COUNT
+  LONG_ADAPTIVITY, LONG_COLOR, LONG_COLORMAP, LONG_EXPONENTS, LONG_HELP, LONG_MIN_RADIUS,
+  LONG_RADIUS_SCALE, LONG_RANGE, LONG_SIDES, LONG_SIMPLIFY, LONG_SOLID, LONG_STANDALONE,
+  LONG_SWC, LONG_VDB, LONG_VERSION, LONG_VIEW, LONG_VOXEL, LONG_COUNT
 };
 
 constexpr size_t kLetterRowCount = 20;
@@ -358,6 +359,18 @@ void read_radius_scale(RunSettings& s, std::string_view value, OutStream& consol
   }
 }
 
+void read_voxel(RunSettings& s, std::string_view value, OutStream& console) {
+  if (!read_length(value, s.voxel) || !(s.voxel > 0.0)) {
+    report_bad_value(console, "--voxel", value, "a length above 0, as in 0.05");
+  }
+}
+
+void read_adaptivity(RunSettings& s, std::string_view value, OutStream& console) {
+  if (!read_length(value, s.adaptivity) || !(s.adaptivity >= 0.0 && s.adaptivity <= 1.0)) {
+    report_bad_value(console, "--adaptivity", value, "a number from 0 to 1, as in 0.2");
+  }
+}
+
 void read_view(RunSettings& s, std::string_view value, OutStream& console) {
   const std::optional<View> view = view_named(value);
   if (!view) {
@@ -375,6 +388,7 @@ struct LongRow {
 };
 
 constexpr LongRow kLongRows[] = {
+    {.option = LONG_ADAPTIVITY, .name = "adaptivity", .takes_value = true, .read = read_adaptivity},
     {.option = LONG_COLOR, .name = "color", .takes_value = true, .read = read_color},
     {.option = LONG_COLORMAP, .name = "colormap", .takes_value = true, .read = read_colormap},
     {.option = LONG_EXPONENTS, .name = "exponents", .flag = &RunSettings::exponents},
@@ -393,8 +407,10 @@ constexpr LongRow kLongRows[] = {
     {.option = LONG_RANGE, .name = "range", .takes_value = true, .read = read_range_option},
     {.option = LONG_SIDES, .name = "sides", .takes_value = true, .read = read_sides},
     {.option = LONG_SIMPLIFY, .name = "simplify", .takes_value = true, .read = read_simplify},
+    {.option = LONG_SOLID, .name = "solid", .flag = &RunSettings::solid},
     {.option = LONG_STANDALONE, .name = "standalone", .flag = &RunSettings::standalone},
     {.option = LONG_SWC, .name = "swc", .flag = &RunSettings::swc},
+    {.option = LONG_VDB, .name = "vdb", .flag = &RunSettings::vdb},
     {.option = LONG_VERSION,
      .name = "version",
      .read =
@@ -403,6 +419,7 @@ constexpr LongRow kLongRows[] = {
            throw RunExit{0};
          }},
     {.option = LONG_VIEW, .name = "view", .takes_value = true, .read = read_view},
+    {.option = LONG_VOXEL, .name = "voxel", .takes_value = true, .read = read_voxel},
 };
 
 constexpr bool rows_in_place() {
@@ -559,6 +576,15 @@ std::string mesh_format_options() {
   return list;
 }
 
+// "--solid" or "--vdb", whichever is given: the level set's options name it.
+std::string_view level_set_option(const Parse& p) { return p.s.vdb ? "--vdb" : "--solid"; }
+
+// A format chosen beside --vdb, which is a format of its own: a long option's, or /v, /pr.
+std::string_view format_beside_vdb(const Parse& p) {
+  if (p.long_format != nullptr) return p.long_format->conflict_name;
+  return p.s.format != FORMAT_POVRAY ? format_row(p.s.format).conflict_name : "";
+}
+
 // Options that cannot go together: when `when` holds, the run ends with `message`,
 // or the one `build` makes. The first that holds is the one reported.
 struct Conflict {
@@ -631,6 +657,48 @@ const Conflict kConflicts[] = {
                 "colour values\n"},
     {.when = [](const Parse& p) { return !p.s.swc && p.s.color == ColorMode::kType; },
      .message = "\nZERB ERR: --color type needs --swc\n"},
+    // The level set: --solid meshes it in a mesh format, --vdb writes it as it is.
+    {.when = [](const Parse& p) { return p.s.vdb && p.s.solid; },
+     .message = "\nZERB ERR: --vdb cannot be combined with --solid: --vdb writes the level set, "
+                "--solid its mesh\n"},
+    {.when = [](const Parse& p) { return p.s.vdb && !format_beside_vdb(p).empty(); },
+     .build = [](const Parse& p) { return cannot_combine("--vdb", format_beside_vdb(p)); }},
+    {.when =
+         [](const Parse& p) {
+           return p.s.solid && chosen_format(p).family != FormatFamily::kMesh;
+         },
+     .build =
+         [](const Parse&) {
+           return "\nZERB ERR: --solid works only with the mesh formats (" +
+                  mesh_format_options() + ")\n";
+         }},
+    {.when = [](const Parse& p) { return (p.s.solid || p.s.vdb) && p.s.connectors_only; },
+     .build = [](const Parse& p) { return cannot_combine(level_set_option(p), "/co"); }},
+    {.when = [](const Parse& p) { return (p.s.solid || p.s.vdb) && p.s.cylinders_only; },
+     .build = [](const Parse& p) { return cannot_combine(level_set_option(p), "/c1"); }},
+    {.when = [](const Parse& p) { return (p.s.solid || p.s.vdb) && p.s.bounds_only; },
+     .build = [](const Parse& p) { return cannot_combine(level_set_option(p), "/bo"); }},
+    {.when = [](const Parse& p) { return (p.s.solid || p.s.vdb) && p.s.standalone; },
+     .build = [](const Parse& p) { return cannot_combine("--standalone", level_set_option(p)); }},
+    {.when = [](const Parse& p) { return p.s.vdb && p.s.color != ColorMode::kNone; },
+     .message = "\nZERB ERR: --color cannot be combined with --vdb: the level set holds no "
+                "colour\n"},
+    {.when = [](const Parse& p) { return p.s.solid && p.long_given[LONG_SIDES]; },
+     .message = "\nZERB ERR: --sides cannot be combined with --solid: the voxel size (--voxel) "
+                "sets its detail\n"},
+    {.when = [](const Parse& p) { return p.long_given[LONG_VOXEL] && !p.s.solid && !p.s.vdb; },
+     .message = "\nZERB ERR: --voxel needs --solid or --vdb\n"},
+    {.when = [](const Parse& p) { return p.long_given[LONG_ADAPTIVITY] && !p.s.solid; },
+     .message = "\nZERB ERR: --adaptivity needs --solid\n"},
+    // Last, so that a command line that is wrong anyway says so first.
+    {.when = [](const Parse& p) { return (p.s.solid || p.s.vdb) && !solid_built_in(); },
+     .build =
+         [](const Parse& p) {
+           std::string message(1, '\n');
+           message += solid_missing_message(level_set_option(p));
+           message += '\n';
+           return message;
+         }},
 };
 
 void refuse_conflicts(const Parse& p) {

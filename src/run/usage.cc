@@ -45,6 +45,10 @@ constexpr std::string_view kLongOptions =
     "\n--min-radius R  > draw every radius below R as R"
     "\n--radius-scale S > multiply every radius by S (0.5 for files of diameters)"
     "\n--simplify TOL  > leave out dots while the tube moves by at most TOL (or N%)"
+    "\n--solid         > mesh the union of the shapes as one closed surface (OpenVDB)"
+    "\n--voxel SIZE    > its voxel size; default: the thinnest radius / 4"
+    "\n--adaptivity A  > 0 to 1: fewer triangles where the surface is flat; default 0"
+    "\n--vdb           > write the union as an OpenVDB level set file (-o name.vdb)"
     "\n--help, /?      > show this text"
     "\n--version       > show the version"
     "\n";

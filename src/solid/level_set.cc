@@ -1,0 +1,256 @@
+// The level-set module: every sphere and hull written into a narrow-band OpenVDB
+// level set (union = min in the band), meshed by volumeToMesh or written as a file.
+// Built as a module of its own, loaded by level_set_module.cc.
+#include "solid/level_set.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ostream>
+#include <streambuf>
+#include <string_view>
+
+#include <openvdb/openvdb.h>
+#include <openvdb/io/Stream.h>
+#include <openvdb/tools/Prune.h>
+#include <openvdb/tools/SignedFloodFill.h>
+#include <openvdb/tools/VolumeToMesh.h>
+#include <tbb/global_control.h>
+
+namespace zerb {
+
+namespace {
+
+// The level set's half width, in voxels: OpenVDB's own, which its tools expect.
+constexpr double kHalfWidth = 3.0;
+
+openvdb::Coord voxel_at(double x, double y, double z, double h, bool up) {
+  const auto index = [&](double v) {
+    return static_cast<int>(up ? std::ceil(v / h) : std::floor(v / h));
+  };
+  return openvdb::Coord(index(x), index(y), index(z));
+}
+
+// The voxels of the band about a piece, visited in boxes along its axis so that a
+// long slanted hull does not visit the whole box it lies in: the hull is the union
+// of the spheres between its ends, so each box holds a stretch of it.
+template <typename Visit>
+void visit_near(const SolidPiece& piece, double h, double band, Visit&& visit) {
+  const double reach = std::max({piece.ra, piece.rb, h}) + band;
+  const int stretches = std::max(1, static_cast<int>(std::ceil(piece.length / reach)));
+  for (int k = 0; k < stretches; ++k) {
+    const double t0 = double(k) / stretches, t1 = double(k + 1) / stretches;
+    SolidPiece part = piece;
+    part.a = piece.a + t0 * (piece.b - piece.a);
+    part.b = piece.a + t1 * (piece.b - piece.a);
+    part.ra = piece.ra + t0 * (piece.rb - piece.ra);
+    part.rb = piece.ra + t1 * (piece.rb - piece.ra);
+    Vector3 low, high;
+    piece_bounds(part, low, high);
+    const openvdb::Coord from = voxel_at(low.x - band, low.y - band, low.z - band, h, false);
+    const openvdb::Coord to = voxel_at(high.x + band, high.y + band, high.z + band, h, true);
+    for (int i = from.x(); i <= to.x(); ++i) {
+      for (int j = from.y(); j <= to.y(); ++j) {
+        for (int l = from.z(); l <= to.z(); ++l) {
+          visit(openvdb::Coord(i, j, l), piece_distance(piece, Vector3{i * h, j * h, l * h}).distance);
+        }
+      }
+    }
+  }
+}
+
+// The level set of the union, and for each voxel of its band the piece nearest.
+struct LevelSet {
+  openvdb::FloatGrid::Ptr distance;
+  openvdb::Int32Grid::Ptr nearest;
+};
+
+LevelSet make_level_set(const std::vector<SolidPiece>& pieces, double h) {
+  const double band = kHalfWidth * h;
+  LevelSet set{.distance = openvdb::FloatGrid::create(static_cast<float>(band)),
+               .nearest = openvdb::Int32Grid::create(-1)};
+  set.distance->setTransform(openvdb::math::Transform::createLinearTransform(h));
+  set.nearest->setTransform(set.distance->transform().copy());
+  set.distance->setGridClass(openvdb::GRID_LEVEL_SET);
+  set.distance->setName("surface");
+  auto d = set.distance->getAccessor();
+  auto n = set.nearest->getAccessor();
+  // A voxel on the surface itself would put vertices of several cells at one place,
+  // their triangles of no area: it is moved just outside, by far less than a voxel.
+  const double on_surface = 1e-3 * h;
+  // The band of each piece, the least distance kept...
+  for (size_t p = 0; p < pieces.size(); ++p) {
+    visit_near(pieces[p], h, band, [&](const openvdb::Coord& ijk, double v) {
+      if (std::abs(v) < on_surface) v = on_surface;
+      if (std::abs(v) >= band || !(v < d.getValue(ijk))) return;
+      d.setValue(ijk, static_cast<float>(v));
+      n.setValue(ijk, static_cast<int32_t>(p));
+    });
+  }
+  // ...then what lies deep inside another piece leaves the band: that surface is
+  // within the union.
+  for (const SolidPiece& piece : pieces) {
+    visit_near(piece, h, band, [&](const openvdb::Coord& ijk, double v) {
+      if (v <= -band && d.isValueOn(ijk)) d.setValueOff(ijk, static_cast<float>(-band));
+    });
+  }
+  // Nodes left with no voxel in the band go back to the background, so that the
+  // band alone gives the signs of everything off it.
+  openvdb::tools::pruneInactive(set.distance->tree());
+  openvdb::tools::signedFloodFill(set.distance->tree());
+  openvdb::tools::pruneLevelSet(set.distance->tree());
+  return set;
+}
+
+// Of the pieces nearest the corners of the point's voxel, the one nearest it.
+int32_t nearest_piece(const std::vector<SolidPiece>& pieces,
+                      openvdb::Int32Grid::ConstAccessor& nearest, double h, const Vector3& p) {
+  const openvdb::Coord base = voxel_at(p.x, p.y, p.z, h, false);
+  int32_t best = 0;
+  double best_distance = HUGE_VAL;
+  for (int corner = 0; corner < 8; ++corner) {
+    const int32_t at = nearest.getValue(base.offsetBy(corner & 1, (corner >> 1) & 1, corner >> 2));
+    if (at < 0) continue;
+    const double d = std::abs(piece_distance(pieces[size_t(at)], p).distance);
+    if (d < best_distance) best = at, best_distance = d;
+  }
+  return best;
+}
+
+// Twice the area of a triangle.
+double twice_area(const openvdb::Vec3s& a, const openvdb::Vec3s& b, const openvdb::Vec3s& c) {
+  return (b - a).cross(c - a).length();
+}
+
+// The triangles wound outward (OpenVDB winds them inward), each quad cut along the
+// diagonal that leaves its thinner half the larger, a quad of three corners one
+// triangle.
+void put_triangles(const std::vector<openvdb::Vec3s>& points,
+                   const std::vector<openvdb::Vec3I>& triangles,
+                   const std::vector<openvdb::Vec4I>& quads, std::vector<uint32_t>& out) {
+  const auto put = [&](uint32_t a, uint32_t b, uint32_t c) {
+    if (a == b || b == c || c == a) return;
+    out.insert(out.end(), {a, c, b});
+  };
+  for (const openvdb::Vec3I& t : triangles) put(t[0], t[1], t[2]);
+  for (const openvdb::Vec4I& q : quads) {
+    const auto &a = points[q[0]], &b = points[q[1]], &c = points[q[2]], &d = points[q[3]];
+    const double by_ac = std::min(twice_area(a, b, c), twice_area(a, c, d));
+    const double by_bd = std::min(twice_area(a, b, d), twice_area(b, c, d));
+    if (by_ac >= by_bd) {
+      put(q[0], q[1], q[2]);
+      put(q[0], q[2], q[3]);
+    } else {
+      put(q[0], q[1], q[3]);
+      put(q[1], q[2], q[3]);
+    }
+  }
+}
+
+// Six times the signed volume of each connected set of triangles, by the set's
+// root vertex, and each vertex's root.
+std::vector<uint32_t> shell_roots(size_t points, const std::vector<uint32_t>& triangles) {
+  std::vector<uint32_t> root(points);
+  for (uint32_t v = 0; v < points; ++v) root[v] = v;
+  const auto find = [&](uint32_t v) {
+    while (root[v] != v) v = root[v] = root[root[v]];
+    return v;
+  };
+  for (size_t t = 0; t < triangles.size(); t += 3) {
+    root[find(triangles[t + 1])] = find(triangles[t]);
+    root[find(triangles[t + 2])] = find(triangles[t]);
+  }
+  for (uint32_t v = 0; v < points; ++v) root[v] = find(v);
+  return root;
+}
+
+// The shells wound inward are the walls of voids enclosed in the solid, pockets
+// where pieces meet: they go, the voids filled, and the points of none are left out.
+void fill_voids(SolidMesh& mesh) {
+  const size_t points = mesh.nearest.size();
+  const std::vector<uint32_t> root = shell_roots(points, mesh.triangles);
+  std::vector<double> volume(points, 0.0);
+  const auto at = [&](uint32_t v) {
+    return Vector3{mesh.points[3 * v], mesh.points[3 * v + 1], mesh.points[3 * v + 2]};
+  };
+  for (size_t t = 0; t < mesh.triangles.size(); t += 3) {
+    const uint32_t* c = &mesh.triangles[t];
+    volume[root[c[0]]] += dot(at(c[0]), cross(at(c[1]), at(c[2])));
+  }
+  std::vector<uint32_t> renumbered(points, UINT32_MAX);
+  SolidMesh kept;
+  for (uint32_t v = 0; v < points; ++v) {
+    if (!(volume[root[v]] > 0)) continue;
+    renumbered[v] = static_cast<uint32_t>(kept.nearest.size());
+    kept.points.insert(kept.points.end(), {mesh.points[3 * v], mesh.points[3 * v + 1],
+                                           mesh.points[3 * v + 2]});
+    kept.nearest.push_back(mesh.nearest[v]);
+  }
+  for (size_t t = 0; t < mesh.triangles.size(); t += 3) {
+    if (renumbered[mesh.triangles[t]] == UINT32_MAX) continue;
+    for (int i = 0; i < 3; ++i) kept.triangles.push_back(renumbered[mesh.triangles[t + i]]);
+  }
+  mesh = std::move(kept);
+}
+
+void mesh(const std::vector<SolidPiece>& pieces, double voxel, double adaptivity, SolidMesh& out) {
+  // OpenVDB's tools on the calling thread alone: no thread of theirs beside the
+  // program's own, whose signals are blocked.
+  tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
+  const LevelSet set = make_level_set(pieces, voxel);
+  std::vector<openvdb::Vec3s> points;
+  std::vector<openvdb::Vec3I> triangles;
+  std::vector<openvdb::Vec4I> quads;
+  openvdb::tools::volumeToMesh(*set.distance, points, triangles, quads, 0.0, adaptivity);
+  auto nearest = set.nearest->getConstAccessor();
+  for (const openvdb::Vec3s& v : points) {
+    out.points.insert(out.points.end(), {v.x(), v.y(), v.z()});
+    out.nearest.push_back(nearest_piece(pieces, nearest, voxel, Vector3{v.x(), v.y(), v.z()}));
+  }
+  put_triangles(points, triangles, quads, out.triangles);
+  fill_voids(out);
+}
+
+// The standard stream OpenVDB writes to, passing its bytes on.
+class ByteBuffer final : public std::streambuf {
+ public:
+  ByteBuffer(ByteWriter write, void* to) : write_(write), to_(to) {}
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (c == traits_type::eof()) return traits_type::not_eof(c);
+    const char byte = traits_type::to_char_type(c);
+    write_(to_, &byte, 1);
+    return c;
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    write_(to_, s, static_cast<size_t>(n));
+    return n;
+  }
+
+ private:
+  ByteWriter write_;
+  void* to_;
+};
+
+uint64_t write_vdb(const std::vector<SolidPiece>& pieces, double voxel, ByteWriter write,
+                   void* to) {
+  openvdb::initialize();
+  tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
+  openvdb::FloatGrid::Ptr grid =
+      pieces.empty() ? openvdb::createLevelSet<openvdb::FloatGrid>(voxel, kHalfWidth)
+                     : make_level_set(pieces, voxel).distance;
+  grid->setName("surface");
+  grid->insertMeta("creator", openvdb::StringMetadata("zerb"));
+  ByteBuffer buffer(write, to);
+  std::ostream stream(&buffer);
+  openvdb::io::Stream(stream).write(openvdb::GridCPtrVec{grid});
+  return grid->activeVoxelCount();
+}
+
+constexpr LevelSetCalls kCalls = {.version = kLevelSetVersion, .mesh = mesh, .write_vdb = write_vdb};
+
+}  // namespace
+
+}  // namespace zerb
+
+extern "C" const zerb::LevelSetCalls* zerb_level_set_calls() { return &zerb::kCalls; }
