@@ -107,6 +107,8 @@ TubeMesher::TubeMesher(const TubeSettings& settings, MeshSink& sink)
   ring_dir_.resize(n);
   moved_cos_.resize(n);
   merged_.resize(n);
+  parted_at_.resize(n);
+  looked_at_.resize(n);
   ring_a_.resize(n);
   ring_b_.resize(n);
   given_.resize(n);
@@ -565,14 +567,17 @@ void TubeMesher::zone(const Latitude& in, const Latitude& out, const Turn& turn,
 
   // Vertex by vertex: those that move little serve both rings.
   const Ring ri = in.ring(), ro = out.ring();
+  double weakest_merged = 1.0;
   for (int k = 0; k < n; ++k) {
     in_dir_[k] = ri.direction(m_, k);
     out_dir_[k] = ro.direction(m_, k);
     mid_dir_[k] = out_given != nullptr ? out_dir_[k] : middle.direction(m_, k);
     moved_cos_[k] = std::min(dot(in_dir_[k], mid_dir_[k]), dot(out_dir_[k], mid_dir_[k]));
     merged_[k] = !exact && moved_cos_[k] >= m_.lone_merge_cos;
+    if (merged_[k]) weakest_merged = std::min(weakest_merged, moved_cos_[k]);
   }
-  keep_fitting_merges();
+  // Where every corner fits with any other that fits, no merge is undone.
+  if (!(tip_weakest_ >= m_.merge_cos && weakest_merged >= m_.merge_cos)) keep_fitting_merges();
   const auto in_at = [&](int k) { return merged_[k] ? mid_dir_[k] : in_dir_[k]; };
   const auto out_at = [&](int k) { return merged_[k] ? mid_dir_[k] : out_dir_[k]; };
   for (int k = 0; k < n; ++k) {
@@ -674,16 +679,26 @@ void TubeMesher::keep_fitting_merges() {
   // further is parted first. Each round parts one vertex at least.
   const int n = m_.sides;
   const bool tip_fits = tip_weakest_ >= m_.merge_cos;  // with any corner that fits
+  // An edge fits as it did when last looked at until one of its corners is parted:
+  // only those are looked at again.
+  std::fill(parted_at_.begin(), parted_at_.end(), 0u);
+  std::fill(looked_at_.begin(), looked_at_.end(), 0u);
+  uint32_t now = 0;
   for (bool parted = true; parted;) {
     parted = false;
     for (int k = 0; k < n; ++k) {
       const int k1 = k + 1 == n ? 0 : k + 1;
       if (!merged_[k] && !merged_[k1]) continue;
+      if (looked_at_[k] != 0 && parted_at_[k] < looked_at_[k] && parted_at_[k1] < looked_at_[k]) {
+        continue;
+      }
+      looked_at_[k] = ++now;
       const double w = weight(k), w1 = weight(k1);
       if (tip_fits && std::min(w, w1) >= m_.merge_cos) continue;
       if (m_.corners_fit(w, w1) && (tip_weakest_ >= 1.0 || band_face_fits(k))) continue;
       const bool first = merged_[k] && (!merged_[k1] || moved_cos_[k] <= moved_cos_[k1]);
       merged_[first ? k : k1] = 0;
+      parted_at_[first ? k : k1] = ++now;
       parted = true;
     }
   }

@@ -309,6 +309,7 @@ class TubeMesher {
   std::vector<Vector3> in_dir_, out_dir_, mid_dir_, ring_dir_;
   std::vector<double> moved_cos_;
   std::vector<char> merged_;
+  std::vector<uint32_t> parted_at_, looked_at_;  // when, in keep_fitting_merges()
   std::vector<Index> ring_a_, ring_b_, given_, shared_;
 };
 
