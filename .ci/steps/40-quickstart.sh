@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Follows the README as a newcomer would, on fresh clones of the commit: the two Quick
 # start commands in both orders in one folder, each leaving the checkout clean; the
-# message when GoogleTest is missing; and the "Make a picture" commands, which must
-# leave the picture.
+# messages when GoogleTest or OpenVDB is missing; and the "Make a picture" commands,
+# which must leave the picture.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
@@ -67,6 +67,18 @@ if out=$(cmake -S "$work/tests-first" -B "$work/no-gtest" -DZERB_TESTS=ON \
 fi
 if ! grep -q "need GoogleTest" <<<"$out" || ! grep -q -- "-DZERB_TESTS=OFF" <<<"$out"; then
   echo "configuring without GoogleTest does not say what is missing:" >&2
+  echo "$out" >&2
+  exit 1
+fi
+
+echo "== configuring the tests without OpenVDB"
+if out=$(cmake -S "$work/tests-first" -B "$work/no-openvdb" -DZERB_TESTS=ON \
+           -DCMAKE_DISABLE_FIND_PACKAGE_OpenVDB=ON 2>&1); then
+  echo "configuring the tests without OpenVDB succeeded" >&2
+  exit 1
+fi
+if ! grep -q "need OpenVDB" <<<"$out" || ! grep -q -- "-DZERB_OPENVDB=OFF" <<<"$out"; then
+  echo "configuring without OpenVDB does not say what is missing:" >&2
   echo "$out" >&2
   exit 1
 fi
