@@ -291,11 +291,30 @@ void mesh(const std::vector<SolidPiece>& pieces, double voxel, double adaptivity
   std::vector<openvdb::Vec3I> triangles;
   std::vector<openvdb::Vec4I> quads;
   openvdb::tools::volumeToMesh(*set.distance, points, triangles, quads, 0.0, adaptivity);
-  auto nearest = set.nearest->getConstAccessor();
-  for (const openvdb::Vec3s& v : points) {
-    out.points.insert(out.points.end(), {v.x(), v.y(), v.z()});
-    out.nearest.push_back(nearest_piece(pieces, nearest, voxel, Vector3{v.x(), v.y(), v.z()}));
-  }
+  for (const openvdb::Vec3s& v : points) out.points.insert(out.points.end(), {v.x(), v.y(), v.z()});
+  // Each point's nearest piece, in runs of points shared among the threads, each
+  // with an accessor of its own (an accessor caches nodes: it is not to be shared).
+  constexpr size_t kPointsPerRun = 65536;
+  out.nearest.resize(points.size());
+  const size_t runs = (points.size() + kPointsPerRun - 1) / kPointsPerRun;
+  TaskGroup group(TaskGroup::Plan{.slots = runs + 1, .caller_runs = true},
+                  TaskGroup::Tasks{.run =
+                                       [&](size_t slot, int) {
+                                         auto nearest = set.nearest->getConstAccessor();
+                                         const size_t end =
+                                             std::min(points.size(), (slot + 1) * kPointsPerRun);
+                                         for (size_t i = slot * kPointsPerRun; i < end; ++i) {
+                                           const openvdb::Vec3s& v = points[i];
+                                           out.nearest[i] = nearest_piece(
+                                               pieces, nearest, voxel,
+                                               Vector3{v.x(), v.y(), v.z()});
+                                         }
+                                         return true;
+                                       },
+                                   .retire = [](size_t, int) {}});
+  if (runs > 1) group.start_threads(std::min<int>(cores, int(runs)) - 1);
+  for (size_t k = 0; k < runs; ++k) group.submit();
+  group.finish();
   put_triangles(points, triangles, quads, out.triangles);
   fill_voids(out);
 }
