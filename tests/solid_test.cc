@@ -17,8 +17,19 @@
 #include <string>
 #include <vector>
 
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "common/worker_thread.h"
 #include "mesh_util.h"
 #include "process_util.h"
+#include "solid/level_set.h"
+#include "solid/solid_pieces.h"
 #include "solid/solid_sink.h"
 
 namespace zerb {
@@ -432,6 +443,99 @@ TEST(Solid, AVoxelTooFineIsRefusedAndNothingWritten) {
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
     EXPECT_FALSE(testing::file_exists(dir.file("m.ply")));
+  }
+}
+
+// A random walk of `dots` dots of radius 1, a unit step apart, as dot-file lines.
+std::vector<DotPoint> walk_of(int dots) {
+  std::mt19937_64 random(7);
+  std::normal_distribution<double> step(0, 1);
+  std::vector<DotPoint> walk;
+  Vector3 at{0, 0, 0};
+  for (int i = 0; i < dots; ++i) {
+    Vector3 d{step(random), step(random), step(random)};
+    at = at + (1 / std::sqrt(dot(d, d))) * d;
+    DotPoint p;
+    p.x = at.x, p.y = at.y, p.z = at.z, p.radius = 1;
+    walk.push_back(p);
+  }
+  return walk;
+}
+
+// The level set is made in slabs shared among the threads; the mesh is the same
+// whatever their number, the slabs' seams included.
+TEST(Solid, TheMeshIsTheSameOnOneThreadAsOnMany) {
+  SKIP_WITHOUT_OPENVDB();
+  const std::vector<DotPoint> walk = walk_of(3000);
+  std::vector<SolidPiece> pieces;
+  for (size_t i = 0; i < walk.size(); ++i) {
+    pieces.push_back(sphere_piece(walk[i], 0));
+    if (i > 0) {
+      if (auto hull = hull_piece(walk[i - 1], 0, walk[i], 0)) pieces.push_back(*hull);
+    }
+  }
+  SolidMesh alone;
+  level_set_calls().mesh(pieces, 0.4, 0, 1, alone);
+  ASSERT_GT(alone.triangles.size(), 10000u);
+  for (int cores : {2, 5, 16}) {
+    SolidMesh shared;
+    level_set_calls().mesh(pieces, 0.4, 0, cores, shared);
+    EXPECT_TRUE(shared.points == alone.points) << cores << " threads";
+    EXPECT_TRUE(shared.triangles == alone.triangles) << cores << " threads";
+    EXPECT_TRUE(shared.nearest == alone.nearest) << cores << " threads";
+  }
+}
+
+// Interrupted while its level set is made on several threads, a --solid run ends by
+// the signal and leaves the old mesh as it was, and nothing else.
+TEST(Solid, AnInterruptedSolidKeepsTheOldMesh) {
+  SKIP_WITHOUT_OPENVDB();
+  if (cores_allowed() < 2) GTEST_SKIP() << "one core: no threads to interrupt";
+  const std::string old_mesh = "solid\nendsolid\n";
+  for (int sig : {SIGINT, SIGTERM}) {
+    TempDir dir;
+    std::string dots;
+    for (const DotPoint& d : walk_of(10000)) {
+      dots += std::to_string(d.x) + " " + std::to_string(d.y) + " " + std::to_string(d.z) + " 1\n";
+    }
+    write_file(dir.file("dots.zrb"), dots);
+    write_file(dir.file("m.stl"), old_mesh);
+    const std::vector<std::string> args = {"/qt", "-i", "dots.zrb", "-o", "m.stl", "--stl",
+                                           "--solid", "--voxel", "0.25"};
+    std::vector<char*> argv = testing::exec_args(ZERB_BINARY, args);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      dup2(open("/dev/null", O_RDWR), STDIN_FILENO);
+      dup2(open("/dev/null", O_RDWR), STDOUT_FILENO);
+      dup2(open("/dev/null", O_RDWR), STDERR_FILENO);
+      if (chdir(dir.path().c_str()) != 0) _exit(126);
+      const rlimit no_core = {0, 0};
+      setrlimit(RLIMIT_CORE, &no_core);
+      execv(ZERB_BINARY, argv.data());
+      _exit(127);
+    }
+    ASSERT_GE(pid, 0);
+    // The level set is made once its module is loaded, on threads beside the run's.
+    const std::string proc = "/proc/" + std::to_string(pid);
+    const auto in_level_set = [&] {
+      return read_file(proc + "/maps").find("zerb-level-set.so") != std::string::npos &&
+             testing::list_dir(proc + "/task").size() >= 2;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int status = 0;
+    bool exited = false;
+    while (!in_level_set() && std::chrono::steady_clock::now() < deadline) {
+      if ((exited = waitpid(pid, &status, WNOHANG) == pid)) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (!exited) {
+      kill(pid, sig);
+      waitpid(pid, &status, 0);
+    }
+    ASSERT_FALSE(exited) << "the run ended before its level set was made on threads";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << strsignal(sig);
+    EXPECT_EQ(read_file(dir.file("m.stl")), old_mesh);
+    EXPECT_EQ(testing::list_dir(dir.path()), (std::vector<std::string>{"dots.zrb", "m.stl"}));
   }
 }
 

@@ -4,6 +4,7 @@
 #include "solid/level_set.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <ostream>
 #include <streambuf>
@@ -15,6 +16,8 @@
 #include <openvdb/tools/SignedFloodFill.h>
 #include <openvdb/tools/VolumeToMesh.h>
 #include <tbb/global_control.h>
+
+#include "common/task_group.h"
 
 namespace zerb {
 
@@ -32,9 +35,11 @@ openvdb::Coord voxel_at(double x, double y, double z, double h, bool up) {
 
 // The voxels of the band about a piece, visited in boxes along its axis so that a
 // long slanted hull does not visit the whole box it lies in: the hull is the union
-// of the spheres between its ends, so each box holds a stretch of it.
+// of the spheres between its ends, so each box holds a stretch of it. Only voxels
+// whose x number lies in [x_from, x_to) are visited.
 template <typename Visit>
-void visit_near(const SolidPiece& piece, double h, double band, Visit&& visit) {
+void visit_near(const SolidPiece& piece, double h, double band, int x_from, int x_to,
+                Visit&& visit) {
   const double reach = std::max({piece.ra, piece.rb, h}) + band;
   const int stretches = std::max(1, static_cast<int>(std::ceil(piece.length / reach)));
   for (int k = 0; k < stretches; ++k) {
@@ -48,7 +53,8 @@ void visit_near(const SolidPiece& piece, double h, double band, Visit&& visit) {
     piece_bounds(part, low, high);
     const openvdb::Coord from = voxel_at(low.x - band, low.y - band, low.z - band, h, false);
     const openvdb::Coord to = voxel_at(high.x + band, high.y + band, high.z + band, h, true);
-    for (int i = from.x(); i <= to.x(); ++i) {
+    const int i_to = std::min(to.x(), x_to - 1);
+    for (int i = std::max(from.x(), x_from); i <= i_to; ++i) {
       for (int j = from.y(); j <= to.y(); ++j) {
         for (int l = from.z(); l <= to.z(); ++l) {
           visit(openvdb::Coord(i, j, l), piece_distance(piece, Vector3{i * h, j * h, l * h}).distance);
@@ -64,7 +70,15 @@ struct LevelSet {
   openvdb::Int32Grid::Ptr nearest;
 };
 
-LevelSet make_level_set(const std::vector<SolidPiece>& pieces, double h) {
+// The voxels of x number in [from, to), a multiple of a leaf's width apart so that
+// no leaf node lies in two slabs, with the pieces that reach into them in their order.
+struct Slab {
+  int from = INT_MIN, to = INT_MAX;
+  std::vector<uint32_t> pieces;
+  LevelSet set;
+};
+
+LevelSet empty_level_set(double h) {
   const double band = kHalfWidth * h;
   LevelSet set{.distance = openvdb::FloatGrid::create(static_cast<float>(band)),
                .nearest = openvdb::Int32Grid::create(-1)};
@@ -72,14 +86,23 @@ LevelSet make_level_set(const std::vector<SolidPiece>& pieces, double h) {
   set.nearest->setTransform(set.distance->transform().copy());
   set.distance->setGridClass(openvdb::GRID_LEVEL_SET);
   set.distance->setName("surface");
-  auto d = set.distance->getAccessor();
-  auto n = set.nearest->getAccessor();
+  return set;
+}
+
+// The band of a slab: each voxel takes the least distance of the pieces that reach
+// it, the first such piece on a tie, whichever slab it falls in, so the slabs' sets
+// put together are the same whatever the slabs.
+void fill_slab(const std::vector<SolidPiece>& pieces, double h, Slab& slab) {
+  const double band = kHalfWidth * h;
+  slab.set = empty_level_set(h);
+  auto d = slab.set.distance->getAccessor();
+  auto n = slab.set.nearest->getAccessor();
   // A voxel on the surface itself would put vertices of several cells at one place,
   // their triangles of no area: it is moved just outside, by far less than a voxel.
   const double on_surface = 1e-3 * h;
   // The band of each piece, the least distance kept...
-  for (size_t p = 0; p < pieces.size(); ++p) {
-    visit_near(pieces[p], h, band, [&](const openvdb::Coord& ijk, double v) {
+  for (const uint32_t p : slab.pieces) {
+    visit_near(pieces[p], h, band, slab.from, slab.to, [&](const openvdb::Coord& ijk, double v) {
       if (std::abs(v) < on_surface) v = on_surface;
       if (std::abs(v) >= band || !(v < d.getValue(ijk))) return;
       d.setValue(ijk, static_cast<float>(v));
@@ -88,11 +111,76 @@ LevelSet make_level_set(const std::vector<SolidPiece>& pieces, double h) {
   }
   // ...then what lies deep inside another piece leaves the band: that surface is
   // within the union.
-  for (const SolidPiece& piece : pieces) {
-    visit_near(piece, h, band, [&](const openvdb::Coord& ijk, double v) {
+  for (const uint32_t p : slab.pieces) {
+    visit_near(pieces[p], h, band, slab.from, slab.to, [&](const openvdb::Coord& ijk, double v) {
       if (v <= -band && d.isValueOn(ijk)) d.setValueOff(ijk, static_cast<float>(-band));
     });
   }
+}
+
+// Slabs of about as many pieces each, enough of them for `cores` to share.
+std::vector<Slab> cut_slabs(const std::vector<SolidPiece>& pieces, double h, int cores) {
+  constexpr int kLeafWidth = 8;           // voxels across an OpenVDB leaf node
+  constexpr size_t kSlabsPerCore = 4;     // so that a slab slower than the rest waits less
+  constexpr size_t kLeastPiecesPerSlab = 64;
+  const double band = kHalfWidth * h;
+  std::vector<int> from(pieces.size()), to(pieces.size()), middle(pieces.size());
+  for (size_t p = 0; p < pieces.size(); ++p) {
+    Vector3 low, high;
+    piece_bounds(pieces[p], low, high);
+    from[p] = static_cast<int>(std::floor((low.x - band) / h));
+    to[p] = static_cast<int>(std::ceil((high.x + band) / h));
+    middle[p] = from[p] / 2 + to[p] / 2;
+  }
+  const size_t wanted = cores <= 1 ? 1
+                                   : std::clamp<size_t>(pieces.size() / kLeastPiecesPerSlab, 1,
+                                                        size_t(cores) * kSlabsPerCore);
+  std::vector<int> cuts;  // where each slab but the first begins
+  if (wanted > 1) {
+    std::vector<int> sorted = middle;
+    std::sort(sorted.begin(), sorted.end());
+    for (size_t k = 1; k < wanted; ++k) {
+      const int at = sorted[k * sorted.size() / wanted];
+      const int cut = at - ((at % kLeafWidth) + kLeafWidth) % kLeafWidth;  // down to a leaf's edge
+      if (cuts.empty() || cut > cuts.back()) cuts.push_back(cut);
+    }
+  }
+  std::vector<Slab> slabs(cuts.size() + 1);
+  for (size_t k = 0; k < cuts.size(); ++k) slabs[k].to = slabs[k + 1].from = cuts[k];
+  for (size_t p = 0; p < pieces.size(); ++p) {
+    // The slabs holding from[p]..to[p]: from the last cut at or below from[p].
+    size_t k = size_t(std::upper_bound(cuts.begin(), cuts.end(), from[p]) - cuts.begin());
+    for (; k < slabs.size() && slabs[k].from <= to[p]; ++k) {
+      slabs[k].pieces.push_back(static_cast<uint32_t>(p));
+    }
+  }
+  return slabs;
+}
+
+// The level set of the union, and for each voxel of its band the piece nearest:
+// made in slabs on up to `cores` threads, the same whatever their number.
+LevelSet make_level_set(const std::vector<SolidPiece>& pieces, double h, int cores) {
+  LevelSet set = empty_level_set(h);
+  std::vector<Slab> slabs = cut_slabs(pieces, h, cores);
+  TaskGroup group(TaskGroup::Plan{.slots = slabs.size() + 1, .caller_runs = true},
+                  TaskGroup::Tasks{.run =
+                                       [&](size_t slot, int) {
+                                         fill_slab(pieces, h, slabs[slot]);
+                                         return true;
+                                       },
+                                   // The slabs share no leaf: their nodes are moved over.
+                                   .retire =
+                                       [&](size_t slot, int) {
+                                         Slab& slab = slabs[slot];
+                                         set.distance->tree().merge(slab.set.distance->tree(),
+                                                                    openvdb::MERGE_NODES);
+                                         set.nearest->tree().merge(slab.set.nearest->tree(),
+                                                                   openvdb::MERGE_NODES);
+                                         slab = Slab{};
+                                       }});
+  if (slabs.size() > 1) group.start_threads(std::min<int>(cores, int(slabs.size())) - 1);
+  for (size_t k = 0; k < slabs.size(); ++k) group.submit();
+  group.finish();
   // Nodes left with no voxel in the band go back to the background, so that the
   // band alone gives the signs of everything off it.
   openvdb::tools::pruneInactive(set.distance->tree());
@@ -192,20 +280,41 @@ void fill_voids(SolidMesh& mesh) {
   mesh = std::move(kept);
 }
 
-void mesh(const std::vector<SolidPiece>& pieces, double voxel, double adaptivity, SolidMesh& out) {
+void mesh(const std::vector<SolidPiece>& pieces, double voxel, double adaptivity, int cores,
+          SolidMesh& out) {
   // OpenVDB's tools on the calling thread alone: no thread of theirs beside the
-  // program's own, whose signals are blocked.
+  // program's own, whose signals are blocked; the level set's band is made on the
+  // task group's threads.
   tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
-  const LevelSet set = make_level_set(pieces, voxel);
+  const LevelSet set = make_level_set(pieces, voxel, cores);
   std::vector<openvdb::Vec3s> points;
   std::vector<openvdb::Vec3I> triangles;
   std::vector<openvdb::Vec4I> quads;
   openvdb::tools::volumeToMesh(*set.distance, points, triangles, quads, 0.0, adaptivity);
-  auto nearest = set.nearest->getConstAccessor();
-  for (const openvdb::Vec3s& v : points) {
-    out.points.insert(out.points.end(), {v.x(), v.y(), v.z()});
-    out.nearest.push_back(nearest_piece(pieces, nearest, voxel, Vector3{v.x(), v.y(), v.z()}));
-  }
+  for (const openvdb::Vec3s& v : points) out.points.insert(out.points.end(), {v.x(), v.y(), v.z()});
+  // Each point's nearest piece, in runs of points shared among the threads, each
+  // with an accessor of its own (an accessor caches nodes: it is not to be shared).
+  constexpr size_t kPointsPerRun = 65536;
+  out.nearest.resize(points.size());
+  const size_t runs = (points.size() + kPointsPerRun - 1) / kPointsPerRun;
+  TaskGroup group(TaskGroup::Plan{.slots = runs + 1, .caller_runs = true},
+                  TaskGroup::Tasks{.run =
+                                       [&](size_t slot, int) {
+                                         auto nearest = set.nearest->getConstAccessor();
+                                         const size_t end =
+                                             std::min(points.size(), (slot + 1) * kPointsPerRun);
+                                         for (size_t i = slot * kPointsPerRun; i < end; ++i) {
+                                           const openvdb::Vec3s& v = points[i];
+                                           out.nearest[i] = nearest_piece(
+                                               pieces, nearest, voxel,
+                                               Vector3{v.x(), v.y(), v.z()});
+                                         }
+                                         return true;
+                                       },
+                                   .retire = [](size_t, int) {}});
+  if (runs > 1) group.start_threads(std::min<int>(cores, int(runs)) - 1);
+  for (size_t k = 0; k < runs; ++k) group.submit();
+  group.finish();
   put_triangles(points, triangles, quads, out.triangles);
   fill_voids(out);
 }
@@ -232,13 +341,13 @@ class ByteBuffer final : public std::streambuf {
   void* to_;
 };
 
-uint64_t write_vdb(const std::vector<SolidPiece>& pieces, double voxel, ByteWriter write,
-                   void* to) {
+uint64_t write_vdb(const std::vector<SolidPiece>& pieces, double voxel, int cores,
+                   ByteWriter write, void* to) {
   openvdb::initialize();
   tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
   openvdb::FloatGrid::Ptr grid =
       pieces.empty() ? openvdb::createLevelSet<openvdb::FloatGrid>(voxel, kHalfWidth)
-                     : make_level_set(pieces, voxel).distance;
+                     : make_level_set(pieces, voxel, cores).distance;
   grid->setName("surface");
   grid->insertMeta("creator", openvdb::StringMetadata("zerb"));
   ByteBuffer buffer(write, to);

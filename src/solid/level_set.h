@@ -24,15 +24,16 @@ using ByteWriter = void (*)(void* to, const char* bytes, size_t n);
 
 struct LevelSetCalls {
   int version;  // kLevelSetVersion, so that a module of another build is refused
-  // The union of `pieces` at voxel size `voxel`, meshed with `adaptivity` (0 to 1).
+  // The union of `pieces` at voxel size `voxel`, meshed with `adaptivity` (0 to 1),
+  // its level set made on up to `cores` threads: the same mesh whatever their number.
   void (*mesh)(const std::vector<SolidPiece>& pieces, double voxel, double adaptivity,
-               SolidMesh& out);
+               int cores, SolidMesh& out);
   // The same level set written as an OpenVDB file; returns its voxels in the band.
-  uint64_t (*write_vdb)(const std::vector<SolidPiece>& pieces, double voxel, ByteWriter write,
-                        void* to);
+  uint64_t (*write_vdb)(const std::vector<SolidPiece>& pieces, double voxel, int cores,
+                        ByteWriter write, void* to);
 };
 
-inline constexpr int kLevelSetVersion = 1;
+inline constexpr int kLevelSetVersion = 2;
 
 // The module's calls, loaded on first use: from the program's own folder, else from
 // where it is installed. Throws MeshTooLarge, whose text says what is amiss, where

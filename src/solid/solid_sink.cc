@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/diagnostics.h"
+#include "common/worker_thread.h"
 #include "solid/level_set.h"
 #include "solid/solid_pieces.h"
 
@@ -102,6 +103,8 @@ class PieceSink : public ShapeSink {
                           number_words(h) + " or a smaller --voxel keeps them");
   }
 
+  int cores() const { return s_.in_turn ? 1 : cores_allowed(); }
+
   const RunSettings& s_;
   const RunReport& report_;
   std::vector<SolidPiece> pieces_;
@@ -124,7 +127,7 @@ class SolidSink final : public PieceSink {
                bool /*has_breaks*/) override {
     SolidMesh mesh;
     const double h = pieces_.empty() ? 0 : choose_voxel();
-    if (!pieces_.empty()) level_set_calls().mesh(pieces_, h, s_.adaptivity, mesh);
+    if (!pieces_.empty()) level_set_calls().mesh(pieces_, h, s_.adaptivity, cores(), mesh);
     format_->begin();
     if (format_->recent_vertices_only()) {
       write_corners_each(mesh);
@@ -177,7 +180,7 @@ class VdbSink final : public PieceSink {
   Collapse end(const SceneExtents&, const SceneExtents&, bool) override {
     const double h = pieces_.empty() ? 1.0 : choose_voxel();
     const uint64_t voxels = level_set_calls().write_vdb(
-        pieces_, h,
+        pieces_, h, cores(),
         [](void* to, const char* bytes, size_t n) {
           static_cast<OutStream*>(to)->write(std::string_view(bytes, n));
         },
