@@ -59,29 +59,24 @@ follow "$work/tests-first" "$work/quick/2"
 follow "$work/tests-first" "$work/quick/1"
 converted "$work/tests-first"
 
-echo "== configuring the tests without GoogleTest"
-if out=$(cmake -S "$work/tests-first" -B "$work/no-gtest" -DZERB_TESTS=ON \
-           -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON 2>&1); then
-  echo "configuring the tests without GoogleTest succeeded" >&2
-  exit 1
-fi
-if ! grep -q "need GoogleTest" <<<"$out" || ! grep -q -- "-DZERB_TESTS=OFF" <<<"$out"; then
-  echo "configuring without GoogleTest does not say what is missing:" >&2
-  echo "$out" >&2
-  exit 1
-fi
-
-echo "== configuring the tests without OpenVDB"
-if out=$(cmake -S "$work/tests-first" -B "$work/no-openvdb" -DZERB_TESTS=ON \
-           -DCMAKE_DISABLE_FIND_PACKAGE_OpenVDB=ON 2>&1); then
-  echo "configuring the tests without OpenVDB succeeded" >&2
-  exit 1
-fi
-if ! grep -q "need OpenVDB" <<<"$out" || ! grep -q -- "-DZERB_OPENVDB=OFF" <<<"$out"; then
-  echo "configuring without OpenVDB does not say what is missing:" >&2
-  echo "$out" >&2
-  exit 1
-fi
+# Configuring the tests with a package hidden must stop, saying what it needs and the
+# way out.
+refused_without() {
+  local package=$1 need=$2 way_out=$3
+  echo "== configuring the tests without $package"
+  if out=$(cmake -S "$work/tests-first" -B "$work/no-$package" -DZERB_TESTS=ON \
+             "-DCMAKE_DISABLE_FIND_PACKAGE_$package=ON" 2>&1); then
+    echo "configuring the tests without $package succeeded" >&2
+    exit 1
+  fi
+  if ! grep -q "$need" <<<"$out" || ! grep -q -- "$way_out" <<<"$out"; then
+    echo "configuring without $package does not say what is missing:" >&2
+    echo "$out" >&2
+    exit 1
+  fi
+}
+refused_without GTest "need GoogleTest" -DZERB_TESTS=OFF
+refused_without OpenVDB "need OpenVDB" -DZERB_OPENVDB=OFF
 
 # The picture needs a program whose --standalone writes a complete scene.
 probe="$work/probe.pov"
