@@ -7,6 +7,7 @@
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
+const zlib = require('zlib');
 
 const [modules, chromium, ...pages] = process.argv.slice(2);
 const puppeteer = require(path.join(modules, 'puppeteer-core'));
@@ -18,36 +19,87 @@ const kArgs = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader',
 const kBackground = [31, 41, 56];
 const kFrameWait = 60000;
 
-// The box of the pixels that differ from the background, in canvas pixels from the
-// top left, and the canvas's size.
-function objectBox(page) {
-  return page.evaluate((background) => {
-    const canvas = document.getElementById('view');
-    const gl = canvas.getContext('webgl2');
-    const w = gl.drawingBufferWidth;
-    const h = gl.drawingBufferHeight;
-    const pixels = new Uint8Array(w * h * 4);
-    gl.readPixels(0, 0, w, h, gl.RGBA, gl.UNSIGNED_BYTE, pixels);
-    let left = w;
-    let right = -1;
-    let top = h;
-    let bottom = -1;
-    let sum = 0;
-    for (let y = 0; y < h; ++y) {
-      for (let x = 0; x < w; ++x) {
-        const i = (y * w + x) * 4;
-        sum = (sum * 31 + pixels[i] + pixels[i + 1] * 7 + pixels[i + 2] * 13) % 1000000007;
-        if (Math.abs(pixels[i] - background[0]) + Math.abs(pixels[i + 1] - background[1]) +
-            Math.abs(pixels[i + 2] - background[2]) <= 6) continue;
-        const row = h - 1 - y;  // readPixels counts rows from the bottom
-        left = Math.min(left, x);
-        right = Math.max(right, x);
-        top = Math.min(top, row);
-        bottom = Math.max(bottom, row);
+// The RGB rows of a PNG screenshot (8-bit RGB or RGBA, not interlaced).
+function decodePng(png) {
+  let at = 8;
+  let width = 0;
+  let height = 0;
+  let channels = 0;
+  const data = [];
+  while (at < png.length) {
+    const length = png.readUInt32BE(at);
+    const type = png.toString('latin1', at + 4, at + 8);
+    const body = png.subarray(at + 8, at + 8 + length);
+    if (type === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      channels = body[9] === 6 ? 4 : 3;
+      if (body[8] !== 8 || (body[9] !== 2 && body[9] !== 6) || body[12] !== 0) {
+        throw new Error('a PNG of a kind this test does not read');
       }
+    } else if (type === 'IDAT') {
+      data.push(body);
     }
-    return {width: w, height: h, left, right, top, bottom, sum};
-  }, kBackground);
+    at += 12 + length;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(data));
+  const stride = width * channels;
+  const pixels = Buffer.alloc(width * height * 3);
+  let previous = Buffer.alloc(stride);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)];
+    const line = Buffer.from(raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1)));
+    for (let i = 0; i < stride; ++i) {
+      const a = i >= channels ? line[i - channels] : 0;
+      const b = previous[i];
+      const c = i >= channels ? previous[i - channels] : 0;
+      let add = 0;
+      if (filter === 1) add = a;
+      else if (filter === 2) add = b;
+      else if (filter === 3) add = (a + b) >> 1;
+      else if (filter === 4) {
+        const p = a + b - c;
+        const pa = Math.abs(p - a);
+        const pb = Math.abs(p - b);
+        const pc = Math.abs(p - c);
+        add = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      }
+      line[i] = (line[i] + add) & 255;
+    }
+    for (let x = 0; x < width; ++x) {
+      line.copy(pixels, (y * width + x) * 3, x * channels, x * channels + 3);
+    }
+    previous = line;
+  }
+  return {width, height, pixels};
+}
+
+// The box of the pixels that differ from the background in a screenshot of the
+// canvas alone (the panel over it hidden), and the canvas's size.
+async function objectBox(page) {
+  await page.evaluate(() => { document.getElementById('panel').style.visibility = 'hidden'; });
+  const canvas = await page.$('#view');
+  const shot = decodePng(Buffer.from(await canvas.screenshot({type: 'png'})));
+  await page.evaluate(() => { document.getElementById('panel').style.visibility = ''; });
+  const {width: w, height: h, pixels} = shot;
+  let left = w;
+  let right = -1;
+  let top = h;
+  let bottom = -1;
+  let sum = 0;
+  for (let y = 0; y < h; ++y) {
+    for (let x = 0; x < w; ++x) {
+      const i = (y * w + x) * 3;
+      sum = (sum * 31 + pixels[i] + pixels[i + 1] * 7 + pixels[i + 2] * 13) % 1000000007;
+      if (Math.abs(pixels[i] - kBackground[0]) + Math.abs(pixels[i + 1] - kBackground[1]) +
+          Math.abs(pixels[i + 2] - kBackground[2]) <= 6) continue;
+      left = Math.min(left, x);
+      right = Math.max(right, x);
+      top = Math.min(top, y);
+      bottom = Math.max(bottom, y);
+    }
+  }
+  return {width: w, height: h, left, right, top, bottom, sum};
 }
 
 async function frames(page) {
@@ -119,8 +171,8 @@ async function visit(browser, file) {
     let barEnds = null;
     if (bar) {
       const c = bar.getContext('2d');
-      barEnds = [c.getImageData(0, 0, 1, 1).data.slice(0, 3),
-        c.getImageData(bar.width - 1, 0, 1, 1).data.slice(0, 3)].map((d) => [...d]);
+      const row = c.getImageData(0, 0, bar.width, 1).data;  // one read: no warning
+      barEnds = [[...row.slice(0, 3)], [...row.slice(row.length - 4, row.length - 1)]];
     }
     return {text: legend.textContent.replace(/\s+/g, ' ').trim(), swatches, barEnds};
   });

@@ -22,20 +22,32 @@ constexpr std::string_view kKindNames[] = {"undefined", "soma", "axon", "basal d
 constexpr size_t kLineBytes = 96;
 constexpr size_t kReadBytes = kLineBytes * 512;
 
+// The UTF-8 sequences by their first byte: their length and the range of their
+// second byte, which rules out overlong forms, surrogates and code points past U+10FFFF.
+struct Utf8Start {
+  unsigned char first_low, first_high;
+  size_t length;
+  unsigned char second_low, second_high;
+};
+constexpr Utf8Start kUtf8Starts[] = {
+    {0xC2, 0xDF, 2, 0x80, 0xBF}, {0xE0, 0xE0, 3, 0xA0, 0xBF}, {0xE1, 0xEC, 3, 0x80, 0xBF},
+    {0xED, 0xED, 3, 0x80, 0x9F}, {0xEE, 0xEF, 3, 0x80, 0xBF}, {0xF0, 0xF0, 4, 0x90, 0xBF},
+    {0xF1, 0xF3, 4, 0x80, 0xBF}, {0xF4, 0xF4, 4, 0x80, 0x8F},
+};
+
 // The length of the UTF-8 sequence at the start of `s`, or 0 where none starts.
 size_t utf8_length(std::string_view s) {
-  const auto b = static_cast<unsigned char>(s[0]);
-  size_t n = 0;
-  unsigned char low = 0x80, high = 0xBF;  // the second byte's range
-  if (b >= 0xC2 && b <= 0xDF) n = 2;
-  else if (b >= 0xE0 && b <= 0xEF) n = 3, low = b == 0xE0 ? 0xA0 : 0x80, high = b == 0xED ? 0x9F : 0xBF;
-  else if (b >= 0xF0 && b <= 0xF4) n = 4, low = b == 0xF0 ? 0x90 : 0x80, high = b == 0xF4 ? 0x8F : 0xBF;
-  if (n == 0 || s.size() < n) return 0;
-  for (size_t i = 1; i < n; ++i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c < (i == 1 ? low : 0x80) || c > (i == 1 ? high : 0xBF)) return 0;
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+  for (const Utf8Start& start : kUtf8Starts) {
+    if (byte(0) < start.first_low || byte(0) > start.first_high) continue;
+    if (s.size() < start.length) return 0;
+    if (byte(1) < start.second_low || byte(1) > start.second_high) return 0;
+    for (size_t i = 2; i < start.length; ++i) {
+      if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+    }
+    return start.length;
   }
-  return n;
+  return 0;
 }
 
 void append_double(std::string& text, double v) {
@@ -106,7 +118,7 @@ void write_legend(OutStream& out, const PageLegend& legend) {
     }
     out.write("\"></canvas>\n<div class=\"ends\"><span class=\"low\">");
     out.write(number_text(legend.low, 6));
-    out.write("</span><span class=\"high\">");
+    out.write("</span> <span class=\"high\">");
     out.write(number_text(legend.high, 6));
     out.write("</span></div></div>\n");
   } else if (legend.kind == PageLegend::Kind::kType) {

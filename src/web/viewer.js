@@ -274,7 +274,7 @@
   function start() {
     const view = JSON.parse(document.getElementById('zerb-view').textContent);
     const glb = parseGlb(decodeBase64(document.getElementById('zerb-mesh').textContent));
-    const gl = canvas.getContext('webgl2', {antialias: true, preserveDrawingBuffer: true});
+    const gl = canvas.getContext('webgl2', {antialias: true});
     if (!gl) throw new Error('this browser has no WebGL2');
     const shaders = program(gl);
     const uniform = (name) => gl.getUniformLocation(shaders, name);
