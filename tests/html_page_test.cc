@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "process_util.h"
+#include "stdio_util.h"
 #include "web/page_writer.h"
 
 namespace zerb {
@@ -164,6 +165,22 @@ TEST(HtmlPage, ChosenByItsOptionAloneWithTheMeshOptions) {
   }
 }
 
+// The mesh waits in a temporary file: where none can be made, the message names the
+// folder and the page that was there stays as it was.
+TEST(HtmlPage, NoTemporaryFileKeepsTheOldPage) {
+  TempDir dir;
+  testing::write_file(dir.file("p.html"), "old page\n");
+  testing::StdioRun run;
+  run.args = {"/qt", "--html", "-i", example_path("ring.zrb"), "-o", "p.html"};
+  run.dir = dir.path();
+  run.env = {"TMPDIR=" + dir.file("absent")};
+  const auto r = testing::run_zerb_stdio(run);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "zerb: cannot create a temporary file in folder '" + dir.file("absent") +
+                       "': No such file or directory\n");
+  EXPECT_EQ(read_file(dir.file("p.html")), "old page\n");
+}
+
 // ---- In the browser.
 
 std::string on_path(const TempDir& dir, const std::string& name) {
@@ -194,14 +211,22 @@ Box box_of(const std::string& line, const std::string& which) {
   return {n("width"), n("height"), n("left"), n("right"), n("top"), n("bottom"), n("sum")};
 }
 
-// What the standalone scene says of the value range: the legend must say the same.
-std::string standalone_range_line(const TempDir& dir, const std::vector<std::string>& options) {
+// The value range's ends as the standalone scene writes them ("// Colours: the colour
+// map M, its first colour for LO and below, its last for HI and above"): "LO HI".
+std::string standalone_range(const TempDir& dir, const std::vector<std::string>& options) {
   std::vector<std::string> args = options;
   args.insert(args.end(), {"/qt", "--standalone", "-o", "range.pov"});
   EXPECT_EQ(run_zerb_binary(args, dir.path()).exit_code, 0);
   std::istringstream lines(read_file(dir.file("range.pov")));
   for (std::string line; std::getline(lines, line);) {
-    if (line.starts_with("// Colours:")) return line;
+    if (!line.starts_with("// Colours:")) continue;
+    const auto word_after = [&](size_t from) {
+      const size_t at = line.find(" for ", from) + 5;
+      return line.substr(at, line.find(' ', at) - at);
+    };
+    const std::string low = word_after(0);
+    const std::string high = word_after(line.find(" its last"));
+    return low + " " + high;
   }
   return "";
 }
@@ -237,7 +262,7 @@ TEST(HtmlBrowser, EveryExampleShowsWhole_TurnsZoomsAndStaysOffline) {
             [](const Page& a, const Page& b) { return a.name < b.name; });
   const std::vector<std::string> value = {"-i", example_path("colors.zrb"), "/m", "--color",
                                           "value", "--colormap", "magma"};
-  pages.push_back({"value", value, "magma"});
+  pages.push_back({"value", value, "magma " + standalone_range(dir, value)});
   pages.push_back({"value_range", {"-i", example_path("colors.zrb"), "/m", "--color", "value",
                                    "--range", "-0.25:1.5"}, "viridis -0.25 1.5",
                    // viridis's first and last colours
@@ -258,13 +283,6 @@ TEST(HtmlBrowser, EveryExampleShowsWhole_TurnsZoomsAndStaysOffline) {
     ASSERT_EQ(r.exit_code, 0) << p.name << r.output;
     args.push_back(dir.file(p.name + ".html"));
   }
-  // The range's ends as the standalone scene writes them: "..., its first colour for
-  // LO and below, its last for HI and above".
-  const std::string range = standalone_range_line(dir, value);
-  const size_t lo = range.find(" for ") + 5;
-  const size_t hi = range.find(" for ", lo) + 5;
-  pages[pages.size() - 5].legend += " " + range.substr(lo, range.find(' ', lo) - lo) + " " +
-                                    range.substr(hi, range.find(' ', hi) - hi);
   const auto r = run_process(node, args, dir.path());
   ASSERT_EQ(r.exit_code, 0) << r.output;
   std::istringstream lines(r.output);
