@@ -231,7 +231,7 @@ std::string standalone_range(const TempDir& dir, const std::vector<std::string>&
   return "";
 }
 
-TEST(HtmlBrowser, EveryExampleShowsWhole_TurnsZoomsAndStaysOffline) {
+TEST(HtmlBrowser, EveryExampleShowsWholeTurnsZoomsAndStaysOffline) {
   TempDir dir;
   const std::string node = on_path(dir, "node");
   std::string chromium = std::getenv("ZERB_CHROMIUM") ? std::getenv("ZERB_CHROMIUM") : "";
@@ -307,6 +307,10 @@ TEST(HtmlBrowser, EveryExampleShowsWhole_TurnsZoomsAndStaysOffline) {
     EXPECT_GT((zoomed.right - zoomed.left) * (zoomed.bottom - zoomed.top),
               (first.right - first.left) * (first.bottom - first.top))
         << p.name << " the wheel did not zoom in";
+    const Box pinched = box_of(line, "pinched");
+    EXPECT_GT((pinched.right - pinched.left) * (pinched.bottom - pinched.top),
+              (first.right - first.left) * (first.bottom - first.top))
+        << p.name << " a pinch did not zoom in";
     EXPECT_NE(line.find("\"messages\":[]"), std::string::npos) << p.name << line;
     EXPECT_NE(line.find("\"requests\":[]"), std::string::npos) << p.name << line;
     if (!p.legend.empty()) {

@@ -160,6 +160,19 @@ async function visit(browser, file) {
     await page.mouse.wheel({deltaY: -300});
     await nextFrame(page, n);
     result.zoomed = await objectBox(page);
+    n = await frames(page);
+    await page.mouse.click(cx, cy, {count: 2});
+    await nextFrame(page, n);
+    // Two fingers moving apart, as a touch screen sends them.
+    n = await frames(page);
+    const touch = await page.createCDPSession();
+    const fingers = (type, apart) => touch.send('Input.dispatchTouchEvent', {type,
+      touchPoints: apart ? [{x: cx - apart, y: cy, id: 0}, {x: cx + apart, y: cy, id: 1}] : []});
+    await fingers('touchStart', 40);
+    for (const apart of [60, 80, 100, 120]) await fingers('touchMove', apart);
+    await fingers('touchEnd', 0);
+    await nextFrame(page, n);
+    result.pinched = await objectBox(page);
   }
   result.title = await page.evaluate(() => document.title);
   result.legend = await page.evaluate(() => {
