@@ -45,7 +45,8 @@ struct FormatRow {
   // The message that refuses --color where it does not.
   std::string_view color_refusal = "";
   // The maker of its family, the other one null: a scene language's text or a mesh
-  // format's writer (for a page, the writer of the mesh it embeds), writing to `out` with the settings `s`, both of which outlive it.
+  // format's writer (for a page, the writer of the mesh it embeds), writing to `out`
+  // with the settings `s`, both of which outlive it.
   std::unique_ptr<SceneText> (*make_text)(const RunSettings& s, OutStream& out) = nullptr;
   std::unique_ptr<MeshFormat> (*make_mesh)(const RunSettings& s, OutStream& out) = nullptr;
 };
