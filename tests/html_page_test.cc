@@ -143,6 +143,13 @@ TEST(HtmlPage, TheTitleIsTextWhateverItHolds) {
                 .exit_code,
             0);
   EXPECT_NE(read_file(dir.file("q.html")).find("<title>ring.zrb</title>"), std::string::npos);
+  testing::StdioRun piped;
+  piped.args = {"/qt", "--html", "-i", "-", "-o", "r.html"};
+  piped.dir = dir.path();
+  piped.stdin_path = example_path("ring.zrb");
+  ASSERT_EQ(testing::run_zerb_stdio(piped).exit_code, 0);
+  EXPECT_NE(read_file(dir.file("r.html")).find("<title>standard input</title>"),
+            std::string::npos);
 }
 
 // The page is chosen by its option alone: a name ending in .html still gets the

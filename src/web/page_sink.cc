@@ -103,6 +103,7 @@ class PageSink final : public ShapeSink {
 
 std::string page_title(const RunSettings& s) {
   if (s.object_name != RunSettings{}.object_name) return s.object_name;
+  if (s.input_name == "-") return "standard input";
   const size_t slash = s.input_name.find_last_of('/');
   return slash == std::string::npos ? s.input_name : s.input_name.substr(slash + 1);
 }

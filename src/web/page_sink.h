@@ -21,7 +21,8 @@ using MeshSinkMaker = std::function<std::unique_ptr<ShapeSink>(OutStream& mesh)>
 std::unique_ptr<ShapeSink> make_page_sink(const RunSettings& s, const PassSetup& setup,
                                           OutStream& page, const MeshSinkMaker& make_mesh_sink);
 
-// The page's title: the name /n gives the object, else the input's file name.
+// The page's title: the name /n gives the object, else the input's file name (or
+// "standard input").
 std::string page_title(const RunSettings& s);
 
 }  // namespace zerb
