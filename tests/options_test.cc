@@ -675,7 +675,8 @@ TEST(LongOptions, EveryFormatOfTheTable) {
                   : "\nZERB ERR: --standalone cannot be combined with " + option + "\n");
     EXPECT_EQ(parse({option, "--color=chain"}).console,
               row.takes_color ? "" : std::string(row.color_refusal));
-    EXPECT_EQ(parse({option, "--sides", "12"}).console, mesh ? "" : sides_message);
+    EXPECT_EQ(parse({option, "--sides", "12"}).console,
+              meshes_tubes(row.family) ? "" : sides_message);
     if (mesh) {
       std::vector<std::string> notes;
       std::string console;

@@ -14,6 +14,7 @@ std::unique_ptr<MeshFormat> make_ply_format(const RunSettings& s, OutStream& out
 std::unique_ptr<MeshFormat> make_glb_format(const RunSettings& s, OutStream& out);
 std::unique_ptr<MeshFormat> make_obj_format(const RunSettings& s, OutStream& out);
 std::unique_ptr<MeshFormat> make_stl_format(const RunSettings& s, OutStream& out);
+std::unique_ptr<MeshFormat> make_page_mesh(const RunSettings& s, OutStream& out);
 
 namespace {
 
@@ -73,6 +74,13 @@ constexpr FormatRow kRows[] = {
      .conflict_name = "--stl",
      .color_refusal = "\nZERB ERR: --color cannot be combined with --stl: STL holds no colour\n",
      .make_mesh = make_stl_format},
+    {.format = OutputFormat{8},
+     .family = FormatFamily::kPage,
+     .long_option = "html",
+     .help = "--html          > write a web page that shows the mesh, offline",
+     .conflict_name = "--html",
+     .takes_color = true,
+     .make_mesh = make_page_mesh},
 };
 
 }  // namespace

@@ -628,7 +628,7 @@ const Conflict kConflicts[] = {
      .build = [](const Parse& p) { return std::string(chosen_format(p).color_refusal); }},
     {.when =
          [](const Parse& p) {
-           return p.long_given[LONG_SIDES] && chosen_format(p).family != FormatFamily::kMesh;
+           return p.long_given[LONG_SIDES] && !meshes_tubes(chosen_format(p).family);
          },
      .build =
          [](const Parse&) {
@@ -665,7 +665,7 @@ const Conflict kConflicts[] = {
      .build = [](const Parse& p) { return cannot_combine("--vdb", format_beside_vdb(p)); }},
     {.when =
          [](const Parse& p) {
-           return p.s.solid && chosen_format(p).family != FormatFamily::kMesh;
+           return p.s.solid && !meshes_tubes(chosen_format(p).family);
          },
      .build =
          [](const Parse&) {
