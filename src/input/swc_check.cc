@@ -235,14 +235,15 @@ size_t count_samples(LineReader& reader, std::vector<SampleRun>* runs, uint64_t&
   return n;
 }
 
-// The samples as the checks keep them: 48 bytes a sample in all.
+// The samples as the checks keep them: 44 bytes a sample, and 4 more where the ids
+// are out of order or a parent stands after its child.
 struct Samples {
-  explicit Samples(size_t n) : points(n), ids(n), types(n), links(n), spare(n) {}
+  explicit Samples(size_t n) : points(n), ids(n), types(n), links(n) {}
   std::vector<SwcPoint> points;
   std::vector<uint32_t> ids;
   std::vector<int32_t> types;
   std::vector<uint32_t> links;
-  std::vector<uint32_t> spare;  // the ids' order, then the cycle test's marks
+  std::vector<uint32_t> spare;  // made when needed: the ids' order, then the cycle test's marks
 };
 
 // Keeps the values of a sample line that reads at position `p`; true when its parent
@@ -365,6 +366,7 @@ bool resolve_parents(Samples& s) {
   bool ascending = true;
   for (size_t p = 1; p < n && ascending; ++p) ascending = ids[p - 1] < ids[p];
   if (!ascending) {
+    order.resize(n);
     std::iota(order.begin(), order.end(), uint32_t{0});
     std::sort(order.begin(), order.end(), [&ids](uint32_t a, uint32_t b) {
       return ids[a] != ids[b] ? ids[a] < ids[b] : a < b;
@@ -410,8 +412,16 @@ bool mark_cycles(Samples& s) {
   std::vector<uint32_t>& links = s.links;
   std::vector<uint32_t>& state = s.spare;
   constexpr uint32_t kNew = 0, kOnPath = 1, kDone = 2;
-  std::fill(state.begin(), state.end(), kNew);
   const auto followed = [](uint32_t link) { return link < kSwcRoot; };
+  // Where every parent stands before its child, every path of parents goes back in
+  // the file to a root: there is no cycle, and no mark is needed.
+  uint32_t first_back = 0;
+  while (first_back < links.size() &&
+         !(followed(links[first_back]) && links[first_back] >= first_back)) {
+    ++first_back;
+  }
+  if (first_back == links.size()) return false;
+  state.assign(links.size(), kNew);
   bool marked = false;
   // Each path of parents is followed once: up to a root, a sample already done, or
   // a sample on the path itself, which closes a cycle.
@@ -483,7 +493,8 @@ void report_links(const RunSettings& settings, const RunReport& report, LineRead
 
 }  // namespace
 
-SwcTree read_swc_file(const RunSettings& settings, const RunReport& report, LineReader& reader) {
+SwcTree read_swc_file(const RunSettings& settings, const RunReport& report, LineReader& reader,
+                      SwcKept kept) {
   reader.allow_exponent_form(true);
   reader.keep_values(kSwcValues);
   // The progress counts the lines in turn; without it, and from a file, runs of
@@ -511,7 +522,7 @@ SwcTree read_swc_file(const RunSettings& settings, const RunReport& report, Line
   finish_check(settings, report, lines_faulty || links_faulty);
   reader.rewind();
   return SwcTree(std::move(s.points), std::move(s.ids), std::move(s.types), std::move(s.links),
-                 std::move(s.spare));
+                 std::move(s.spare), kept);
 }
 
 }  // namespace zerb
