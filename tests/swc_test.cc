@@ -612,6 +612,11 @@ TEST(SwcRead, FromAFileSideBySideAsInTurn) {
     text.replace(at, text.find('\n', at) - at, replacement);
     return text;
   };
+  const auto line_of = [&](size_t line) {
+    size_t at = 0;
+    for (size_t k = 0; k < line; ++k) at = good.find('\n', at) + 1;
+    return good.substr(at, good.find('\n', at) - at);
+  };
   const std::string cases[] = {
       good,
       commented,
@@ -620,6 +625,9 @@ TEST(SwcRead, FromAFileSideBySideAsInTurn) {
       with_line(40000, "40 3 0 0 0 1 -1"),                   // an id again
       with_line(50000, "999999 3 0 0 0 1 888888"),           // a parent that names none
       with_line(60000, "1e3 3 0 0 0 1 -1 extra values kept"),
+      // Lines longer than a run's reader holds, a sample's and a comment.
+      with_line(20000, line_of(20000) + std::string(200000, ' ')),
+      with_line(30000, "# " + std::string(300000, 'c')),
   };
   for (const std::string& text : cases) {
     char name[] = "/tmp/zerb-swc-XXXXXX";

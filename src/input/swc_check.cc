@@ -129,11 +129,13 @@ class SampleLines {
     reader.rewind();
   }
   // The sample lines from the one at file offset `from`, the file's `first`th, up
-  // to the `end`th; line numbers are not kept.
-  SampleLines(LineReader& reader, uint64_t from, size_t first, size_t end)
-      : reader_(reader), samples_(end), index_(first), range_(true) {
+  // to the `end`th; line numbers are not kept. A read longer than `whole_up_to`
+  // bytes throws NotWhole.
+  SampleLines(LineReader& reader, uint64_t from, size_t first, size_t end, size_t whole_up_to)
+      : reader_(reader), samples_(end), index_(first), range_(true), whole_up_to_(whole_up_to) {
     reader.seek(from);
   }
+  struct NotWhole {};
 
   // Goes on to the next sample line; false at the end of the file, or of the range.
   bool next() {
@@ -144,6 +146,7 @@ class SampleLines {
         if (index_ != samples_) throw InputChanged{InputChanged::kNoLine};
         return false;
       }
+      if (reader_.tell() - reader_.last_start() > whole_up_to_) throw NotWhole{};
       line_ = next_line_;
       start_ = next_start_;
       if (reader_.last_ended_line()) {
@@ -199,6 +202,7 @@ class SampleLines {
   const size_t samples_;
   size_t index_ = 0;  // sample lines read
   const bool range_ = false;
+  const size_t whole_up_to_ = SIZE_MAX;
   std::string_view text_;
   size_t first_ = 0;
   size_t parted_ = SIZE_MAX;  // where a blank was put in
@@ -214,6 +218,9 @@ struct SampleRun {
   size_t first = 0;
 };
 constexpr size_t kSamplesARun = size_t{1} << 14;
+// What the reader of a run holds: a line of the file's longest read whole would
+// have it grow to 1 MB on each thread.
+constexpr size_t kRunReaderBlock = size_t{1} << 17;
 
 // Counts the sample lines, noting in `runs` (when given) where every kSamplesARun
 // of them start, and in `lone_cr_line` the first line, counted from 1, that holds
@@ -305,7 +312,9 @@ bool read_samples(const RunSettings& settings, const RunReport& report, LineRead
 // The samples of a file read on up to four threads (of `cores`), each run of them a
 // task on the reader of the thread that takes it, for a run that shows no progress.
 // False, with nothing to be trusted, when a line is faulty or anything else goes
-// wrong: the samples are read again in turn, which reports it as it should.
+// wrong: the samples are read again in turn, which reports it as it should. Each
+// reader holds a block of its own and no more; a longer line, which it would give
+// in its short form, is read in turn too.
 bool read_samples_side_by_side(const LineReader& reader, const std::vector<SampleRun>& runs,
                                int cores, Samples& s, bool& links_faulty) {
   struct Faulty {};
@@ -320,13 +329,13 @@ bool read_samples_side_by_side(const LineReader& reader, const std::vector<Sampl
     const auto read_run = [&](size_t slot, int thread) {
       std::unique_ptr<LineReader>& own = readers[static_cast<size_t>(thread)];
       if (own == nullptr) {
-        own = std::make_unique<LineReader>(reader.fd(), size_t{1} << 17);
+        own = std::make_unique<LineReader>(reader.fd(), kRunReaderBlock, kRunReaderBlock);
         own->allow_exponent_form(true);
         own->keep_values(kSwcValues);
       }
       const size_t r = run_of[slot];
       const size_t end = r + 1 < runs.size() ? runs[r + 1].first : n;
-      SampleLines lines(*own, runs[r].offset, runs[r].first, end);
+      SampleLines lines(*own, runs[r].offset, runs[r].first, end, kRunReaderBlock);
       bool lost = false;
       while (lines.next()) {
         SwcLine v;
