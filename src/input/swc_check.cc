@@ -218,8 +218,9 @@ struct SampleRun {
   size_t first = 0;
 };
 constexpr size_t kSamplesARun = size_t{1} << 14;
-// What the reader of a run holds: a line of the file's longest read whole would
-// have it grow to 1 MB on each thread.
+// The block the reader of a run holds, and the longest line it takes whole: a
+// reader that may hold longer lines grows to that much (1 MB) at the first line
+// that runs past the end of its block.
 constexpr size_t kRunReaderBlock = size_t{1} << 17;
 
 // Counts the sample lines, noting in `runs` (when given) where every kSamplesARun
