@@ -90,8 +90,8 @@ struct Stream {
 // What the JSON says of a chunk.
 struct Chunk {
   uint32_t vertices = 0, indices = 0;
-  double translation[3] = {0, 0, 0};
-  double scale = 1;
+  float translation[3] = {0, 0, 0};
+  float scale = 1;  // as a reader takes it: a 32-bit float
   uint16_t low[3] = {0, 0, 0}, high[3] = {0, 0, 0};  // of the quantized positions
   Stream positions, normals, colors, triangles;
 };
@@ -294,7 +294,7 @@ class CompressedGlbWriter final : public MeshFormat {
     }
     double extent = 0;
     for (int i = 0; i < 3; ++i) extent = std::max(extent, double(high[i]) - double(low[i]));
-    c.scale = extent > 0 ? extent / 65535 : 1;
+    c.scale = extent > 0 ? static_cast<float>(extent / 65535) : 1.0f;
     for (int i = 0; i < 3; ++i) {
       c.translation[i] = low[i];
       c.low[i] = 65535;
@@ -303,7 +303,7 @@ class CompressedGlbWriter final : public MeshFormat {
     uint16_t* at = reinterpret_cast<uint16_t*>(plain_.data());
     for (const Held& h : chunk_vertices_) {
       for (int i = 0; i < 3; ++i) {
-        const double q = std::round((double(h.position[i]) - c.translation[i]) / c.scale);
+        const double q = std::round((double(h.position[i]) - c.translation[i]) / double(c.scale));
         const uint16_t v = static_cast<uint16_t>(std::min(q, 65535.0));
         c.low[i] = std::min(c.low[i], v);
         c.high[i] = std::max(c.high[i], v);
@@ -384,7 +384,8 @@ class CompressedGlbWriter final : public MeshFormat {
   uint16_t last_color_[4] = {0, 0, 0, 0};
 };
 
-void append_triple(std::string& j, double x, double y, double z) {
+template <class T>
+void append_triple(std::string& j, T x, T y, T z) {
   j += '[';
   append_number(j, x);
   j += ',';
