@@ -514,7 +514,7 @@ void CompressedGlbWriter::append_buffers(std::string& j, uint64_t bin) const {
     j += R"(,"mode":)";
     j += indices ? R"("TRIANGLES")" : R"("ATTRIBUTES")";
     if (!filter.empty()) {
-      j += R"(,"filter":")";
+      j += ",\"filter\":\"";
       j += filter;
       j += '"';
     }
@@ -541,7 +541,7 @@ void CompressedGlbWriter::append_accessors(std::string& j) const {
     if (normalized) j += R"(,"normalized":true)";
     j += R"(,"count":)";
     append_number(j, count);
-    j += R"(,"type":")";
+    j += ",\"type\":\"";
     j += type;
     j += '"';
   };
