@@ -4,7 +4,9 @@
 // at most a quarter of the plain file, memory stays bounded, and --compress is refused
 // beside any other format.
 #include <gtest/gtest.h>
+#ifdef ZERB_HAVE_MESHOPT
 #include <meshoptimizer.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -36,6 +38,23 @@ using testing::run_process;
 using testing::run_zerb_binary;
 using testing::TempDir;
 using testing::write_file;
+
+#ifndef ZERB_HAVE_MESHOPT
+
+// Built without meshoptimizer, --compress says what to install.
+TEST(GlbCompress, WithoutMeshoptimizerNamesThePackage) {
+  TempDir dir;
+  write_file(dir.file("dots.zrb"), "0 0 0 1\n2 0 0 1\n");
+  const auto r = run_zerb_binary({"--glb", "--compress", "-i", "dots.zrb", "-o", "m.glb"}, dir.path());
+  EXPECT_EQ(r.exit_code, 1);
+  std::string message(1, '\n');
+  message += glb_compression_missing_message();
+  message += '\n';
+  EXPECT_NE(r.output.find(message), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("libmeshoptimizer-dev"), std::string::npos) << r.output;
+}
+
+#else
 
 // ---- A small JSON reader, and writer for the file Blender is given.
 
@@ -847,6 +866,8 @@ TEST(GlbCompress, MemoryStaysBounded) {
   }
   EXPECT_LT(peak[1], peak[0] + 4 * 1024) << peak[0] << " kB, then " << peak[1] << " kB";
 }
+
+#endif  // ZERB_HAVE_MESHOPT
 
 }  // namespace
 }  // namespace zerb
