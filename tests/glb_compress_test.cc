@@ -582,8 +582,9 @@ TEST(GlbCompress, AMeshPastTheBoundIsRefusedOnceItsChunksPassIt) {
     std::string what;
     try {
       w->begin();
-      // Rows of a grid, each row's quads naming the row before.
-      for (uint64_t row = 0; row < 200; ++row) {
+      // Rows of a grid, each row's quads naming the row before: some ten chunks, so
+      // that a fault relayed from a chunk packed on another thread comes before the end.
+      for (uint64_t row = 0; row < 600; ++row) {
         for (uint64_t i = 0; i < 1000; ++i, ++taken) {
           w->vertex({double(i), double(row), std::sin(i * 0.1)}, {0, 0, 1}, 0);
           if (row == 0 || i == 0) continue;
@@ -600,11 +601,11 @@ TEST(GlbCompress, AMeshPastTheBoundIsRefusedOnceItsChunksPassIt) {
       EXPECT_EQ(what, "");
       const Mesh m = read_glb(file, true);
       EXPECT_EQ(m.error, "");
-      EXPECT_EQ(m.triangles.size(), 199u * 999 * 2 * 3);
-      EXPECT_GE(m.chunk_vertices.size(), 4u);
+      EXPECT_EQ(m.triangles.size(), 599u * 999 * 2 * 3);
+      EXPECT_GE(m.chunk_vertices.size(), 10u);
     } else {
       EXPECT_EQ(what, kGlbTooLarge);
-      EXPECT_LT(taken, 200000u);
+      EXPECT_LT(taken, 600000u);
       EXPECT_TRUE(file.empty());
     }
   }
@@ -849,22 +850,33 @@ TEST(GlbCompress, BlenderImportsTheQuantizedMesh) {
   EXPECT_EQ(i, meshes.size()) << r.output;
 }
 
-// A chunk, the vertices a triangle may still name and the JSON's few numbers a chunk
-// are all it holds: a walk four times as long peaks at about the same.
+// A few chunks, the vertices a triangle may still name and the JSON's few numbers a
+// chunk are all it holds: on one core, a walk four times as long peaks at about the
+// same; on every core, with chunks packed side by side, below a bound.
 TEST(GlbCompress, MemoryStaysBounded) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "a sanitizer keeps freed memory for a while: the peak grows with the run";
+#endif
   TempDir dir;
   write_file(dir.file("short.zrb"), winding(8000));
   write_file(dir.file("long.zrb"), winding(32000));
-  int64_t peak[2] = {0, 0};
-  for (int i = 0; i < 2; ++i) {
+  const auto peak = [&](const char* input, bool one_core) {
     testing::StdioRun how;
     how.dir = dir.path();
-    how.args = {"/qt", "--glb", "--compress", "-i", i == 0 ? "short.zrb" : "long.zrb", "-o", "m.glb"};
+    how.args = {"/qt", "--glb", "--compress", "-i", input, "-o", "m.glb"};
+    if (one_core) {
+      how.program = "/usr/bin/taskset";
+      how.args.insert(how.args.begin(), {"-c", "0", ZERB_BINARY});
+    }
     const auto r = testing::run_zerb_stdio(how);
-    ASSERT_EQ(r.exit_code, 0) << r.err;
-    peak[i] = r.peak_kb;
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    return r.peak_kb;
+  };
+  if (testing::file_exists("/usr/bin/taskset")) {
+    const long short_peak = peak("short.zrb", true), long_peak = peak("long.zrb", true);
+    EXPECT_LT(long_peak, short_peak + 4 * 1024) << short_peak << " kB, then " << long_peak << " kB";
   }
-  EXPECT_LT(peak[1], peak[0] + 4 * 1024) << peak[0] << " kB, then " << peak[1] << " kB";
+  EXPECT_LT(peak("long.zrb", false), 96 * 1024);
 }
 
 #endif  // ZERB_HAVE_MESHOPT

@@ -11,12 +11,15 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/task_group.h"
 #include "common/version.h"
+#include "common/worker_thread.h"
 #include "mesh_formats/glb_format.h"
 #include "writers/spool.h"
 
@@ -129,6 +132,140 @@ uint16_t unorm16(double v) {
 
 uint64_t padded4(uint64_t n) { return (n + 3) & ~uint64_t{3}; }
 
+// One chunk on its way into the file: its vertices and triangles as they come, then
+// packed, on whichever thread is free, into its streams' bytes, whose places count
+// from the chunk's start until it is set aside.
+struct ChunkPacker {
+  std::vector<Held> vertices;
+  std::vector<uint32_t> indices;
+  Chunk chunk;
+  std::string bytes;         // the packed streams, each padded to 4
+  uint64_t plain_bytes = 0;  // of the same in the fallback buffer, each padded to 4
+
+  void pack(bool colored);
+
+ private:
+  void reorder();
+  void quantize();
+  void octahedral_normals();
+  size_t pack_vertices(size_t n, size_t stride);
+  Stream add(size_t packed, uint64_t plain);
+
+  std::vector<Held> reordered_vertices_;
+  std::vector<uint32_t> reordered_indices_;
+  std::vector<unsigned char> plain_, packed_;  // a stream, plain and packed
+  std::vector<float> normals_;                 // before the filter
+};
+
+void ChunkPacker::pack(bool colored) {
+  reorder();
+  bytes.clear();
+  plain_bytes = 0;
+  chunk = Chunk{};
+  chunk.vertices = static_cast<uint32_t>(vertices.size());
+  chunk.indices = static_cast<uint32_t>(indices.size());
+  quantize();
+  const size_t n = vertices.size();
+  chunk.positions = add(pack_vertices(n, kPositionStride), n * kPositionStride);
+  octahedral_normals();
+  chunk.normals = add(pack_vertices(n, kNormalStride), n * kNormalStride);
+  if (colored) {
+    for (size_t v = 0; v < n; ++v) std::memcpy(&plain_[v * 8], vertices[v].color, 8);
+    chunk.colors = add(pack_vertices(n, kColorStride), n * kColorStride);
+  }
+  packed_.resize(meshopt_encodeIndexBufferBound(indices.size(), n));
+  chunk.triangles = add(meshopt_encodeIndexBuffer(packed_.data(), packed_.size(), indices.data(),
+                                                  indices.size()),
+                        indices.size() * 2);
+}
+
+// The triangles in the order a vertex cache likes, and the vertices in the order the
+// triangles first name them: the order meshoptimizer packs best.
+void ChunkPacker::reorder() {
+  reordered_indices_.resize(indices.size());
+  meshopt_optimizeVertexCache(reordered_indices_.data(), indices.data(), indices.size(),
+                              vertices.size());
+  reordered_vertices_.resize(vertices.size());
+  const size_t kept =
+      meshopt_optimizeVertexFetch(reordered_vertices_.data(), reordered_indices_.data(),
+                                  reordered_indices_.size(), vertices.data(), vertices.size(),
+                                  sizeof(Held));
+  reordered_vertices_.resize(kept);
+  vertices.swap(reordered_vertices_);
+  indices.swap(reordered_indices_);
+}
+
+// The positions as 16-bit steps of one scale from the chunk's least corner, into
+// plain_; the node's translation and scale in the chunk.
+void ChunkPacker::quantize() {
+  float low[3], high[3];
+  for (int i = 0; i < 3; ++i) {
+    low[i] = std::numeric_limits<float>::max();
+    high[i] = std::numeric_limits<float>::lowest();
+  }
+  for (const Held& h : vertices) {
+    for (int i = 0; i < 3; ++i) {
+      low[i] = std::min(low[i], h.position[i]);
+      high[i] = std::max(high[i], h.position[i]);
+    }
+  }
+  double extent = 0;
+  for (int i = 0; i < 3; ++i) extent = std::max(extent, double(high[i]) - double(low[i]));
+  Chunk& c = chunk;
+  c.scale = extent > 0 ? static_cast<float>(extent / 65535) : 1.0f;
+  for (int i = 0; i < 3; ++i) {
+    c.translation[i] = low[i];
+    c.low[i] = 65535;
+  }
+  plain_.resize(vertices.size() * kColorStride);
+  uint16_t* at = reinterpret_cast<uint16_t*>(plain_.data());
+  for (const Held& h : vertices) {
+    for (int i = 0; i < 3; ++i) {
+      const double q = std::round((double(h.position[i]) - c.translation[i]) / double(c.scale));
+      const uint16_t v = static_cast<uint16_t>(std::min(q, 65535.0));
+      c.low[i] = std::min(c.low[i], v);
+      c.high[i] = std::max(c.high[i], v);
+      *at++ = v;
+    }
+    *at++ = 0;
+  }
+}
+
+// The normals in 8-bit octahedral form into plain_, which the filter of their stream
+// turns back into 8-bit vectors: two numbers vary where three did.
+void ChunkPacker::octahedral_normals() {
+  normals_.resize(vertices.size() * 4);
+  float* at = normals_.data();
+  for (const Held& h : vertices) {
+    *at++ = h.normal[0];
+    *at++ = h.normal[1];
+    *at++ = h.normal[2];
+    *at++ = 0;
+  }
+  meshopt_encodeFilterOct(plain_.data(), vertices.size(), kNormalStride, 8, normals_.data());
+}
+
+// The first `n` records of `stride` bytes in plain_ packed into packed_; their size.
+size_t ChunkPacker::pack_vertices(size_t n, size_t stride) {
+  packed_.resize(meshopt_encodeVertexBufferBound(n, stride));
+  return meshopt_encodeVertexBuffer(packed_.data(), packed_.size(), plain_.data(), n, stride);
+}
+
+// The first `packed` bytes of packed_ added to the chunk's; in the fallback buffer
+// `plain` more.
+Stream ChunkPacker::add(size_t packed, uint64_t plain) {
+  if (packed == 0) throw std::length_error("meshoptimizer could not pack a stream of the mesh");
+  Stream s{.packed_at = bytes.size(), .packed_bytes = packed, .plain_at = plain_bytes,
+           .plain_bytes = plain};
+  bytes.append(reinterpret_cast<const char*>(packed_.data()), packed);
+  bytes.resize(padded4(bytes.size()), '\0');
+  plain_bytes += padded4(plain);
+  return s;
+}
+
+// Chunks packed side by side at most, each with its own packer: the memory of a few.
+constexpr int kMostPackingThreads = 2;
+
 class CompressedGlbWriter final : public MeshFormat {
  public:
   CompressedGlbWriter(const RunSettings& s, OutStream& out, uint64_t most_bytes)
@@ -139,8 +276,22 @@ class CompressedGlbWriter final : public MeshFormat {
         recent_(kRecent),
         first_(kFirst),
         spool_(!s.in_turn) {
-    chunk_vertices_.reserve(kCompressedChunkVertices);
     meshopt_encodeIndexVersion(1);
+    const int threads = s.in_turn ? 0 : std::min(cores_allowed() - 1, kMostPackingThreads);
+    packers_.resize(size_t(std::max(threads, 0)) + 1);
+    if (threads > 0) {
+      group_ = std::make_unique<TaskGroup>(
+          TaskGroup::Plan{.slots = packers_.size()},
+          TaskGroup::Tasks{.run =
+                               [this](size_t slot, int) {
+                                 packers_[slot].pack(colored_);
+                                 return true;
+                               },
+                           .retire = [this](size_t slot, int) { set_aside(packers_[slot]); }});
+      group_->start_threads(threads);
+    }
+    filling_ = &packers_[0];
+    filling_->vertices.reserve(kCompressedChunkVertices);
   }
 
   void begin() override {}
@@ -156,7 +307,7 @@ class CompressedGlbWriter final : public MeshFormat {
     h.normal[1] = static_cast<float>(n.y);
     h.normal[2] = static_cast<float>(n.z);
     std::memcpy(h.color, color_of(paint), sizeof h.color);
-    if (chunk_vertices_.size() == kCompressedChunkVertices) close_chunk();
+    if (filling_->vertices.size() == kCompressedChunkVertices) close_chunk();
     Slot& slot = recent_[vertices_ % kRecent];
     slot = {h, chunk_number_, take_into_chunk(h)};
     if (vertices_ < kFirst) first_[vertices_] = slot;
@@ -170,18 +321,19 @@ class CompressedGlbWriter final : public MeshFormat {
       const bool repeated = (i > 0 && corners[i] == corners[0]) || (i > 1 && corners[i] == corners[1]);
       if (!repeated && corners[i]->chunk != chunk_number_) ++missing;
     }
-    if (chunk_vertices_.size() + missing > kCompressedChunkVertices) close_chunk();
+    if (filling_->vertices.size() + missing > kCompressedChunkVertices) close_chunk();
     for (Slot* corner : corners) {
       if (corner->chunk != chunk_number_) {
         corner->local = take_into_chunk(corner->held);
         corner->chunk = chunk_number_;
       }
-      chunk_indices_.push_back(corner->local);
+      filling_->indices.push_back(corner->local);
     }
   }
 
   void end(const SceneExtents& scene) override {
     close_chunk();
+    if (group_ != nullptr) group_->finish();
     const uint64_t bin = spool_.settle();
     std::string json = this->json(scene, bin);
     json.resize(padded4(json.size()), ' ');
@@ -227,125 +379,42 @@ class CompressedGlbWriter final : public MeshFormat {
   }
 
   uint32_t take_into_chunk(const Held& h) {
-    chunk_vertices_.push_back(h);
-    return static_cast<uint32_t>(chunk_vertices_.size() - 1);
+    filling_->vertices.push_back(h);
+    return static_cast<uint32_t>(filling_->vertices.size() - 1);
   }
 
-  // Packs the chunk and sets it aside; a chunk no triangle names is dropped, its
-  // vertices copied where a later one does.
+  // Hands the chunk on to be packed and set aside, and starts the next in a free
+  // packer; a chunk no triangle names is dropped, its vertices copied where a later
+  // one does.
   void close_chunk() {
-    if (!chunk_indices_.empty()) pack_chunk();
-    chunk_vertices_.clear();
-    chunk_indices_.clear();
     ++chunk_number_;
+    if (filling_->indices.empty()) {
+      filling_->vertices.clear();
+      return;
+    }
+    if (group_ == nullptr) {
+      filling_->pack(colored_);
+      set_aside(*filling_);
+    } else {
+      group_->submit();
+      filling_ = &packers_[group_->filling()];
+    }
+    filling_->vertices.clear();
+    filling_->indices.clear();
   }
 
-  void pack_chunk() {
-    reorder_chunk();
-    Chunk c;
-    c.vertices = static_cast<uint32_t>(chunk_vertices_.size());
-    c.indices = static_cast<uint32_t>(chunk_indices_.size());
-    quantize(c);
-    const size_t n = chunk_vertices_.size();
-    c.positions = set_aside(pack_vertices(n, kPositionStride), n * kPositionStride);
-    octahedral_normals();
-    c.normals = set_aside(pack_vertices(n, kNormalStride), n * kNormalStride);
-    if (colored_) {
-      for (size_t v = 0; v < n; ++v) std::memcpy(&plain_[v * 8], chunk_vertices_[v].color, 8);
-      c.colors = set_aside(pack_vertices(n, kColorStride), n * kColorStride);
+  // In the chunks' order: the packed chunk after those before it.
+  void set_aside(ChunkPacker& p) {
+    Chunk c = p.chunk;
+    for (Stream* s : {&c.positions, &c.normals, &c.colors, &c.triangles}) {
+      s->packed_at += packed_at_;
+      s->plain_at += plain_at_;
     }
-    packed_.resize(meshopt_encodeIndexBufferBound(chunk_indices_.size(), n));
-    c.triangles = set_aside(meshopt_encodeIndexBuffer(packed_.data(), packed_.size(),
-                                                      chunk_indices_.data(), chunk_indices_.size()),
-                            chunk_indices_.size() * 2);
+    spool_.stream().write(p.bytes);
+    packed_at_ += p.bytes.size();
+    plain_at_ += p.plain_bytes;
     chunks_.push_back(c);
     check_size();
-  }
-
-  // The triangles in the order a vertex cache likes, and the vertices in the order
-  // the triangles first name them: the order meshoptimizer packs best.
-  void reorder_chunk() {
-    std::vector<uint32_t>& ordered = reordered_indices_;
-    ordered.resize(chunk_indices_.size());
-    meshopt_optimizeVertexCache(ordered.data(), chunk_indices_.data(), chunk_indices_.size(),
-                                chunk_vertices_.size());
-    reordered_vertices_.resize(chunk_vertices_.size());
-    const size_t kept = meshopt_optimizeVertexFetch(reordered_vertices_.data(), ordered.data(),
-                                                    ordered.size(), chunk_vertices_.data(),
-                                                    chunk_vertices_.size(), sizeof(Held));
-    reordered_vertices_.resize(kept);
-    chunk_vertices_.swap(reordered_vertices_);
-    chunk_indices_.swap(ordered);
-  }
-
-  // The positions as 16-bit steps of one scale from the chunk's least corner, into
-  // plain_; the node's translation and scale in `c`.
-  void quantize(Chunk& c) {
-    float low[3], high[3];
-    for (int i = 0; i < 3; ++i) {
-      low[i] = std::numeric_limits<float>::max();
-      high[i] = std::numeric_limits<float>::lowest();
-    }
-    for (const Held& h : chunk_vertices_) {
-      for (int i = 0; i < 3; ++i) {
-        low[i] = std::min(low[i], h.position[i]);
-        high[i] = std::max(high[i], h.position[i]);
-      }
-    }
-    double extent = 0;
-    for (int i = 0; i < 3; ++i) extent = std::max(extent, double(high[i]) - double(low[i]));
-    c.scale = extent > 0 ? static_cast<float>(extent / 65535) : 1.0f;
-    for (int i = 0; i < 3; ++i) {
-      c.translation[i] = low[i];
-      c.low[i] = 65535;
-    }
-    plain_.resize(chunk_vertices_.size() * kColorStride);
-    uint16_t* at = reinterpret_cast<uint16_t*>(plain_.data());
-    for (const Held& h : chunk_vertices_) {
-      for (int i = 0; i < 3; ++i) {
-        const double q = std::round((double(h.position[i]) - c.translation[i]) / double(c.scale));
-        const uint16_t v = static_cast<uint16_t>(std::min(q, 65535.0));
-        c.low[i] = std::min(c.low[i], v);
-        c.high[i] = std::max(c.high[i], v);
-        *at++ = v;
-      }
-      *at++ = 0;
-    }
-  }
-
-  // The normals in 8-bit octahedral form into plain_, which the filter of their
-  // stream turns back into 8-bit vectors: two numbers vary where three did.
-  void octahedral_normals() {
-    normals_.resize(chunk_vertices_.size() * 4);
-    float* at = normals_.data();
-    for (const Held& h : chunk_vertices_) {
-      *at++ = h.normal[0];
-      *at++ = h.normal[1];
-      *at++ = h.normal[2];
-      *at++ = 0;
-    }
-    meshopt_encodeFilterOct(plain_.data(), chunk_vertices_.size(), kNormalStride, 8,
-                            normals_.data());
-  }
-
-  // The first `n` records of `stride` bytes in plain_ packed into packed_; their size.
-  size_t pack_vertices(size_t n, size_t stride) {
-    packed_.resize(meshopt_encodeVertexBufferBound(n, stride));
-    return meshopt_encodeVertexBuffer(packed_.data(), packed_.size(), plain_.data(), n, stride);
-  }
-
-  // The first `bytes` of packed_ set aside, padded to 4 as every stream starts; in
-  // the fallback buffer `plain_bytes` more, also padded.
-  Stream set_aside(size_t bytes, uint64_t plain_bytes) {
-    if (bytes == 0) throw std::length_error("meshoptimizer could not pack a stream of the mesh");
-    Stream s{.packed_at = packed_at_, .packed_bytes = bytes, .plain_at = plain_at_,
-             .plain_bytes = plain_bytes};
-    OutStream& out = spool_.stream();
-    out.write(std::string_view(reinterpret_cast<const char*>(packed_.data()), bytes));
-    out.write(std::string_view("\0\0\0", padded4(bytes) - bytes));
-    packed_at_ += padded4(bytes);
-    plain_at_ += padded4(plain_bytes);
-    return s;
   }
 
   // The file's size so far with room for the JSON: it only grows.
@@ -370,18 +439,16 @@ class CompressedGlbWriter final : public MeshFormat {
   std::vector<Slot> recent_;
   std::vector<Slot> first_;
   uint32_t chunk_number_ = 1;
-  std::vector<Held> chunk_vertices_;
-  std::vector<uint32_t> chunk_indices_;
-  std::vector<Held> reordered_vertices_;
-  std::vector<uint32_t> reordered_indices_;
-  std::vector<unsigned char> plain_, packed_;  // a stream of the chunk, plain and packed
-  std::vector<float> normals_;                 // the chunk's, before the filter
-  std::vector<Chunk> chunks_;
+  std::vector<Chunk> chunks_;  // set aside
   uint64_t packed_at_ = 0, plain_at_ = 0;
   Spool spool_;
   uint32_t last_paint_ = 0;
   bool painted_ = false;
   uint16_t last_color_[4] = {0, 0, 0, 0};
+  std::vector<ChunkPacker> packers_;  // one a slot of the group
+  ChunkPacker* filling_ = nullptr;
+  // Last: stopped before what its tasks use goes.
+  std::unique_ptr<TaskGroup> group_;
 };
 
 template <class T>
