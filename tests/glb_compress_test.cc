@@ -286,29 +286,47 @@ void decode_views(Mesh& m) {
   }
 }
 
-// Component `k` of element `i` of an accessor, as the glTF's rules read it.
-double component(const Mesh& m, const Json& accessor, size_t i, size_t k) {
-  const Json& view = m.json["bufferViews"][accessor["bufferView"].u()];
-  const std::string& bytes = m.views[accessor["bufferView"].u()];
-  const int type = int(accessor["componentType"].number);
-  const size_t size = type == 5120 ? 1 : type == 5123 ? 2 : 4;
-  const size_t stride = view.has("byteStride") ? view["byteStride"].u() : size;
-  const char* at = bytes.data() + accessor["byteOffset"].u() + i * stride + k * size;
-  const bool normalized = accessor["normalized"].boolean;
-  if (type == 5120) {
-    const auto v = static_cast<int8_t>(*at);
-    return normalized ? std::max(v / 127.0, -1.0) : v;
+// An accessor's elements, as the glTF's rules read them.
+struct Elements {
+  const char* data;
+  size_t stride, size;
+  int type;
+  bool normalized;
+  size_t components, count;
+  std::vector<double> min, max;
+
+  Elements(const Mesh& m, const Json& accessor) {
+    const Json& view = m.json["bufferViews"][accessor["bufferView"].u()];
+    type = int(accessor["componentType"].number);
+    size = type == 5120 ? 1 : type == 5123 ? 2 : 4;
+    stride = view.has("byteStride") ? view["byteStride"].u() : size;
+    data = m.views[accessor["bufferView"].u()].data() + accessor["byteOffset"].u();
+    normalized = accessor["normalized"].boolean;
+    const std::string& kind = accessor["type"].text;
+    components = kind == "VEC4" ? 4 : kind == "VEC3" ? 3 : 1;
+    count = accessor["count"].u();
+    for (const Json& v : accessor["min"].items) min.push_back(v.number);
+    for (const Json& v : accessor["max"].items) max.push_back(v.number);
   }
-  if (type == 5123) {
-    uint16_t v;
-    std::memcpy(&v, at, 2);
-    return normalized ? v / 65535.0 : v;
+
+  // Component `k` of element `i`.
+  double operator()(size_t i, size_t k) const {
+    const char* at = data + i * stride + k * size;
+    if (type == 5120) {
+      const auto v = static_cast<int8_t>(*at);
+      return normalized ? std::max(v / 127.0, -1.0) : v;
+    }
+    if (type == 5123) {
+      uint16_t v;
+      std::memcpy(&v, at, 2);
+      return normalized ? v / 65535.0 : v;
+    }
+    if (type == 5125) return u32(std::string_view(at, 4), 0);
+    float f;
+    std::memcpy(&f, at, 4);
+    return f;
   }
-  if (type == 5125) return u32(std::string_view(at, 4), 0);
-  float f;
-  std::memcpy(&f, at, 4);
-  return f;
-}
+};
 
 // The node `n`'s primitives' vertices, taken back by its translation and scale.
 void take_node(Mesh& m, const Json& node) {
@@ -320,35 +338,34 @@ void take_node(Mesh& m, const Json& node) {
   }
   for (const Json& p : m.json["meshes"][node["mesh"].u()]["primitives"].items) {
     const Json& at = p["attributes"];
-    const Json& positions = m.json["accessors"][at["POSITION"].u()];
-    const uint64_t base = m.position.size(), n = positions["count"].u();
+    const Elements positions(m, m.json["accessors"][at["POSITION"].u()]);
+    const Elements normals(m, m.json["accessors"][at["NORMAL"].u()]);
+    const bool colored = at.has("COLOR_0");
+    const Elements colors(m, m.json["accessors"][at[colored ? "COLOR_0" : "NORMAL"].u()]);
+    const uint64_t base = m.position.size(), n = positions.count;
     for (size_t i = 0; i < n; ++i) {
       Triple q, v, nv;
       for (size_t k = 0; k < 3; ++k) {
-        q[k] = component(m, positions, i, k);
+        q[k] = positions(i, k);
         // A float's min and max are written as floats: read as such.
-        if (float(q[k]) < float(positions["min"][k].number) ||
-            float(q[k]) > float(positions["max"][k].number)) {
+        if (float(q[k]) < float(positions.min[k]) || float(q[k]) > float(positions.max[k])) {
           m.error = "a position outside its accessor's min and max";
         }
         v[k] = t[k].number + scale * q[k];
-        nv[k] = component(m, m.json["accessors"][at["NORMAL"].u()], i, k);
+        nv[k] = normals(i, k);
       }
       m.position.push_back(v);
       m.normal.push_back(nv);
       m.step.push_back(scale);
-      if (at.has("COLOR_0")) {
-        const Json& colors = m.json["accessors"][at["COLOR_0"].u()];
+      if (colored) {
         std::array<double, 4> c = {0, 0, 0, 1};
-        for (size_t k = 0; k < (colors["type"].text == "VEC4" ? 4u : 3u); ++k) {
-          c[k] = component(m, colors, i, k);
-        }
+        for (size_t k = 0; k < colors.components; ++k) c[k] = colors(i, k);
         m.color.push_back(c);
       }
     }
-    const Json& indices = m.json["accessors"][p["indices"].u()];
-    for (size_t i = 0; i < indices["count"].u(); ++i) {
-      const auto index = static_cast<uint32_t>(component(m, indices, i, 0));
+    const Elements indices(m, m.json["accessors"][p["indices"].u()]);
+    for (size_t i = 0; i < indices.count; ++i) {
+      const auto index = static_cast<uint32_t>(indices(i, 0));
       if (index >= n) m.error = "an index past its primitive's vertices";
       m.triangles.push_back(static_cast<uint32_t>(base + index));
     }

@@ -1,8 +1,8 @@
-// The compressed GLB. Vertices are held as the file stores them (16-bit positions
-// come later, from the chunk's bounds) for as long as a triangle may name them; a
-// chunk takes each vertex it is given and a copy of each older one a triangle of it
-// names, and is packed and set aside once full. The JSON is small (a few numbers a
-// chunk) and written at the end, ahead of the set-aside bytes.
+// The compressed GLB. Vertices are held for as long as a triangle may name them (their
+// 16-bit positions come later, from their chunk's bounds); a chunk takes each vertex
+// it is given and a copy of each older one a triangle of it names, and once full is
+// packed on a free thread and set aside in the chunks' order. The JSON is small (a
+// few numbers a chunk) and written at the end, ahead of the set-aside bytes.
 #include "mesh_formats/glb_compressed_format.h"
 
 #include <algorithm>
