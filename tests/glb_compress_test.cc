@@ -751,6 +751,64 @@ TEST(GlbCompress, TheGltfValidatorFindsNoFault) {
   EXPECT_EQ(checked, args.size() - 1) << r.output;
 }
 
+// meshoptimizer's JavaScript decoder, which a web page embeds, decodes every view to
+// the bytes its C library does; the octahedral filter's may round the other way.
+TEST(GlbCompress, TheJavaScriptDecoderDecodesTheSame) {
+  TempDir dir;
+  const std::string modules = validator_modules();
+  const std::string node = program(dir, "node");
+  if (node.empty() || !std::filesystem::exists(modules + "/meshoptimizer")) {
+    GTEST_SKIP() << "meshoptimizer's JavaScript decoder is not installed (npm install --prefix "
+                    "~/.cache/zerb meshoptimizer; .ci/run does)";
+  }
+  write_file(dir.file("decode.js"),
+             "const { MeshoptDecoder: d } = require('" + modules + "/meshoptimizer');\n"
+             "const fs = require('fs');\n"
+             "d.ready.then(() => {\n"
+             "  for (const f of process.argv.slice(2)) {\n"
+             "    const b = fs.readFileSync(f);\n"
+             "    const n = b.readUInt32LE(12);\n"
+             "    const j = JSON.parse(b.toString('utf8', 20, 20 + n));\n"
+             "    const bin = b.subarray(28 + n);\n"
+             "    j.bufferViews.forEach((v, i) => {\n"
+             "      const e = v.extensions.EXT_meshopt_compression;\n"
+             "      const out = new Uint8Array(e.count * e.byteStride);\n"
+             "      const src = bin.subarray(e.byteOffset, e.byteOffset + e.byteLength);\n"
+             "      d.decodeGltfBuffer(out, e.count, e.byteStride, src, e.mode, e.filter);\n"
+             "      fs.writeFileSync(f + '.' + i, out);\n"
+             "    });\n"
+             "  }\n"
+             "});\n");
+  std::vector<std::string> args = {dir.file("decode.js")};
+  std::vector<Mesh> meshes;
+  std::vector<std::string> names;
+  for (const Conversion& run : runs()) {
+    SKIP_WITHOUT_OPENVDB_FOR(run);
+    const std::string name = "m" + std::to_string(args.size()) + ".glb";
+    meshes.push_back(read_glb(convert(dir, run, {"--glb", "--compress"}, name), true));
+    ASSERT_EQ(meshes.back().error, "") << run.name;
+    names.push_back(run.name);
+    args.push_back(dir.file(name));
+  }
+  const auto r = run_process(node, args, dir.path());
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  for (size_t f = 0; f < meshes.size(); ++f) {
+    const Json& views = meshes[f].json["bufferViews"];
+    for (size_t v = 0; v < views.items.size(); ++v) {
+      const std::string js = read_file(args[f + 1] + "." + std::to_string(v));
+      const std::string& c = meshes[f].views[v];
+      ASSERT_EQ(js.size(), c.size()) << names[f] << " view " << v;
+      const bool filtered = views[v]["extensions"]["EXT_meshopt_compression"].has("filter");
+      size_t apart = 0;
+      for (size_t i = 0; i < c.size(); ++i) {
+        const int d = static_cast<int8_t>(js[i]) - static_cast<int8_t>(c[i]);
+        if (filtered ? std::abs(d) > 1 : d != 0) ++apart;
+      }
+      EXPECT_EQ(apart, 0u) << names[f] << " view " << v;
+    }
+  }
+}
+
 // The compressed file with its views decoded and written plain: a GLB that needs
 // KHR_mesh_quantization alone, which Blender's importer reads (it has no meshopt
 // decoder).
