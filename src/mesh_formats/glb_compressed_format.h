@@ -28,8 +28,11 @@ inline constexpr uint64_t kCompressedChunkVertices = 65535;
 // every stream is packed by meshoptimizer (EXT_meshopt_compression, with a fallback
 // buffer that holds no bytes). Readers need both extensions.
 //
-// Each chunk is packed as it fills and set aside in a temporary file; end() writes
-// the whole file in order, so `out` never goes back and may be a pipe or a string.
+// Each chunk is packed as it fills (on up to two threads of its own, unless
+// `s.in_turn` or one core) and set aside in a temporary file; end() writes the whole
+// file in order, on the caller's thread, so `out` never goes back and may be a pipe,
+// a string or an in-memory stream: the writer of a page that embeds the GLB can give
+// it one, feed it through make_meshing_sink like any mesh format, and take the bytes.
 // Memory stays bounded: the vertices a triangle may still name, one chunk, and a
 // few numbers a chunk for the JSON. Throws MeshTooLarge (kGlbTooLarge) once the file
 // would pass `most_bytes`, std::system_error where no temporary file can be had, and
