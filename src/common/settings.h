@@ -64,6 +64,7 @@ struct RunSettings {
   bool vdb = false;
   double voxel = 0.0;       // --voxel: the level set's voxel size; 0: chosen from the radii
   double adaptivity = 0.0;  // --adaptivity, 0 to 1: fewer triangles where the surface is flat
+  bool compress = false;    // --compress: the GLB quantized and packed by meshoptimizer
   ColorMode color = ColorMode::kNone;        // --color
   std::string colormap = "viridis";          // --colormap, a known name
   bool range_given = false;                  // --range LO:HI; else the file's own

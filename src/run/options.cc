@@ -16,6 +16,7 @@
 #include "common/report.h"
 #include "run/usage.h"
 #include "formats/format_table.h"
+#include "mesh_formats/glb_compressed_format.h"
 #include "solid/solid_sink.h"
 #include "text/view_framing.h"
 
@@ -53,7 +54,7 @@ bool ends_in(std::string_view name, std::string_view ending) {
 // The long options that choose no format (those are in the table of formats), each
 // given at most once; the conflicts look some of them up.
 enum LongOption {
-  LONG_ADAPTIVITY, LONG_COLOR, LONG_COLORMAP, LONG_EXPONENTS, LONG_HELP, LONG_MIN_RADIUS,
+  LONG_ADAPTIVITY, LONG_COLOR, LONG_COLORMAP, LONG_COMPRESS, LONG_EXPONENTS, LONG_HELP, LONG_MIN_RADIUS,
   LONG_RADIUS_SCALE, LONG_RANGE, LONG_SIDES, LONG_SIMPLIFY, LONG_SOLID, LONG_STANDALONE,
   LONG_SWC, LONG_VDB, LONG_VERSION, LONG_VIEW, LONG_VOXEL, LONG_COUNT
 };
@@ -391,6 +392,7 @@ constexpr LongRow kLongRows[] = {
     {.option = LONG_ADAPTIVITY, .name = "adaptivity", .takes_value = true, .read = read_adaptivity},
     {.option = LONG_COLOR, .name = "color", .takes_value = true, .read = read_color},
     {.option = LONG_COLORMAP, .name = "colormap", .takes_value = true, .read = read_colormap},
+    {.option = LONG_COMPRESS, .name = "compress", .flag = &RunSettings::compress},
     {.option = LONG_EXPONENTS, .name = "exponents", .flag = &RunSettings::exponents},
     {.option = LONG_HELP,
      .name = "help",
@@ -690,7 +692,21 @@ const Conflict kConflicts[] = {
      .message = "\nZERB ERR: --voxel needs --solid or --vdb\n"},
     {.when = [](const Parse& p) { return p.long_given[LONG_ADAPTIVITY] && !p.s.solid; },
      .message = "\nZERB ERR: --adaptivity needs --solid\n"},
+    // A GLB's own: --vdb writes no GLB.
+    {.when =
+         [](const Parse& p) {
+           return p.s.compress && (p.s.vdb || chosen_format(p).long_option != "glb");
+         },
+     .message = "\nZERB ERR: --compress works only with --glb\n"},
     // Last, so that a command line that is wrong anyway says so first.
+    {.when = [](const Parse& p) { return p.s.compress && !glb_compression_built_in(); },
+     .build =
+         [](const Parse&) {
+           std::string message(1, '\n');
+           message += glb_compression_missing_message();
+           message += '\n';
+           return message;
+         }},
     {.when = [](const Parse& p) { return (p.s.solid || p.s.vdb) && !solid_built_in(); },
      .build =
          [](const Parse& p) {

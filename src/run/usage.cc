@@ -41,6 +41,7 @@ constexpr std::string_view kLongOptions =
     "\n--colormap NAME > map of --color value: viridis magma plasma cividis turbo gray"
     "\n--range LO:HI   > values at the map's ends; default: the file's least, greatest"
     "\n--sides N       > vertices around a mesh's tube, 3 to 256; default 24"
+    "\n--compress      > with --glb: a quantized GLB packed by meshoptimizer"
     "\n--swc           > read the input as an SWC tree: id type x y z radius parent"
     "\n--min-radius R  > draw every radius below R as R"
     "\n--radius-scale S > multiply every radius by S (0.5 for files of diameters)"
