@@ -18,6 +18,7 @@
 
 #include "alloc_count_util.h"
 #include "common/char_class.h"
+#include "common/worker_thread.h"
 #include "input/scanner.h"
 
 namespace zerb {
@@ -529,6 +530,8 @@ TEST(SwcIndex, MemoryWithin48BytesASample) {
     OutStream out(&console);
     report.console = &out;
     LineReader reader(*text);
+    // What a run makes once, on its first look at the cores, is not the index's.
+    cores_allowed();
     // Measured from here: the console's buffer is not the index's.
     const uint64_t before = testing::bytes_in_use();
     testing::reset_peak_bytes();
@@ -579,6 +582,7 @@ TEST(SwcIndex, MemoryOfWhatIsKept) {
     OutStream out(&console);
     report.console = &out;
     LineReader reader(c.text);
+    cores_allowed();  // what a run makes once is not the index's
     const uint64_t before = testing::bytes_in_use();
     testing::reset_peak_bytes();
     const SwcTree tree = read_swc_file(settings, report, reader, c.kept);
