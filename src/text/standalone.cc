@@ -193,9 +193,19 @@ void write_background(OutStream& out, const RunSettings& s, bool pov37) {
     return;
   }
   const Srgb c = picture_background(s);
-  out.write(pov37 ? "background { color srgb <" : "background { color red ");
-  write_channels(out, c, false, pov37 ? ", " : " green ");
-  out.write(pov37 ? "> }\n" : " }\n");
+  if (pov37) {
+    out.write("background { color srgb <");
+    write_channels(out, c, false, ", ");
+    out.write("> }\n");
+    return;
+  }
+  out.write("background { color red ");
+  write_number(out, c.r, 6);
+  out.write(" green ");
+  write_number(out, c.g, 6);
+  out.write(" blue ");
+  write_number(out, c.b, 6);
+  out.write(" }\n");
 }
 
 }  // namespace
