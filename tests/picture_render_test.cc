@@ -80,12 +80,13 @@ Box drawn_box(const Picture& p) {
 // A scene to render as it is, one of the two halves of one, or without the object.
 enum class Cut { kNone, kObjectOnly, kExtrasOnly };
 
+// The object's line is "object { YourThing translate <...> }", the extras after it.
 std::string cut_scene(const std::string& scene, Cut cut) {
-  const std::string object = "\nobject { YourThing }\n";
-  const size_t at = scene.find(object);
+  const size_t at = scene.find("\nobject { YourThing");
   if (at == std::string::npos || cut == Cut::kNone) return scene;
-  if (cut == Cut::kObjectOnly) return scene.substr(0, at + object.size());
-  return scene.substr(0, at) + scene.substr(at + object.size());
+  const size_t end = scene.find('\n', at + 1) + 1;
+  if (cut == Cut::kObjectOnly) return scene.substr(0, end);
+  return scene.substr(0, at) + scene.substr(end);
 }
 
 struct Job {
@@ -280,6 +281,33 @@ TEST(PictureRender, TheLegendWritesTheRangesEndsAndTheMapsName) {
             << language_name(language) << ": " << text;
       }
     }
+  }
+}
+
+// The labels of an object a hundredth wide, 9,000 from the origin: white on navy, in the
+// right half, where only the legend is.
+TEST(PictureRender, TheLegendsTextShowsForATinyObjectFarOut) {
+  TempDir root;
+  if (testing::povray_missing(root)) GTEST_SKIP() << "povray is not installed";
+  std::string dots;
+  for (int i = 0; i < 10; ++i) {
+    dots += "5000.00" + std::to_string(i) + " -7000 3000.000" + std::to_string(i % 3) +
+            " 0.001 " + std::to_string(i) + "\n";
+  }
+  Renders renders(root);
+  for (const auto& language : kLanguages) {
+    renders.add(language_name(language), dots, with(language, {"--color", "value", "--legend"}),
+                320, 240, Cut::kExtrasOnly);
+  }
+  renders.render();
+  for (size_t i = 0; i < std::size(kLanguages); ++i) {
+    const Picture& p = renders.picture(i);
+    if (p.width == 0) continue;
+    int ink = 0;
+    for (int y = 0; y < p.height; ++y) {
+      for (int x = p.width / 2; x < p.width; ++x) ink += near(p.at(x, y), {255, 255, 255});
+    }
+    EXPECT_GE(ink, 40) << renders.job(i).name << ": the labels' pixels";
   }
 }
 

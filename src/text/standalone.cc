@@ -216,6 +216,15 @@ void write_standalone_tail(OutStream& out, const RunSettings& s, const ViewFrami
   const bool extras = has_picture_extras(s);
   // The scale bar fits across the room the object has.
   if (s.scale_bar > v.width) v.width = s.scale_bar;
+  // With extras the picture is built about the origin and the object moved there:
+  // POV-Ray bounds shapes in single precision, which far out cannot hold the small
+  // glyphs of a legend.
+  const Vector3 moved = extras ? v.look_at : Vector3{};
+  if (extras) {
+    for (Vector3* p : {&v.look_at, &v.location, &v.key_light, &v.fill_light, &v.rim_light}) {
+      *p = *p - moved;
+    }
+  }
   const int decimals = view_decimals(v.radius);
   const bool pov37 = s.format == FORMAT_POV37;
   // The classic language reads a float expression only in parentheses and ends a
@@ -244,9 +253,7 @@ void write_standalone_tail(OutStream& out, const RunSettings& s, const ViewFrami
   out.write(end);
   if (extras) {
     // The object in the middle of what the legend and the scale bar leave.
-    out.write("#declare ZERB_Centre = (");
-    write_point(out, v.look_at, decimals);
-    out.write(" + (ZERB_Legend * ZERB_Height / 2) * ");
+    out.write("#declare ZERB_Centre = ((ZERB_Legend * ZERB_Height / 2) * ");
     write_point(out, f.axes().right, 9);
     out.write(" - (ZERB_Bar * ZERB_Height / 2) * ");
     write_point(out, f.axes().up, 9);
@@ -296,6 +303,10 @@ void write_standalone_tail(OutStream& out, const RunSettings& s, const ViewFrami
   write_background(out, s, pov37);
   out.write("\nobject { ");
   out.write(s.object_name);
+  if (extras) {
+    out.write(" translate ");
+    write_point(out, -moved, decimals);
+  }
   out.write(" }\n");
   if (extras) write_extras(out, s, key, f.axes(), end);
 }
