@@ -45,6 +45,13 @@ struct RunSettings {
   bool pre_texture_transforms = false;       // /sc
   bool standalone = false;                   // --standalone: camera, lights, the object placed
   View view = View::kIso;                    // --view, only with --standalone
+  // The standalone picture for print: --background as given (a known name or
+  // #RRGGBB; empty: the navy of old), --legend, and --scale-bar LENGTH in the dot
+  // file's units (0: none), its text as given for the label.
+  std::string background;
+  bool legend = false;
+  double scale_bar = 0.0;
+  std::string scale_bar_text;
   bool exponents = false;                    // --exponents: values in exponent form too
   int sides = 24;                            // --sides: vertices a ring of a mesh
   bool swc = false;                          // --swc: the input is an SWC tree file

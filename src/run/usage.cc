@@ -36,6 +36,9 @@ constexpr std::string_view kUsage =
 constexpr std::string_view kLongOptions =
     "\n--standalone    > write a complete POV-Ray scene: camera, lights, the object"
     "\n--view NAME     > its camera: front back left right top bottom; default iso"
+    "\n--background C  > its ground: white black gray navy or #RRGGBB; default navy"
+    "\n--legend        > beside it, the colour bar of --color value or the colours' key"
+    "\n--scale-bar LEN > in its corner, a bar LEN long in the dot file's units"
     "\n--exponents     > also read values in exponent form (1.5e-3, +2E4)"
     "\n--color MODE    > colour the dots: rgb (values 5-7), value (value 5), chain, type"
     "\n--colormap NAME > map of --color value: viridis magma plasma cividis turbo gray"
