@@ -47,6 +47,18 @@ std::span<const Srgb> chain_palette();
 std::span<const Srgb> type_palette();
 int type_entry(int32_t type);
 
+// The classes of a molecule's residues that --color type tells apart, each the entry
+// of its colour in residue_palette().
+enum ResidueClass : int {
+  kResidueOther = 0,
+  kResidueHydrophobic = 1,
+  kResiduePolar = 2,
+  kResiduePositive = 3,
+  kResidueNegative = 4,
+  kResidueNucleotide = 5,
+};
+std::span<const Srgb> residue_palette();
+
 }  // namespace zerb
 
 #endif  // ZERB_COLOR_COLOR_H_

@@ -8,7 +8,7 @@ namespace zerb {
 std::span<const Srgb> listed_colors(const RunSettings& s) {
   switch (s.color) {
     case ColorMode::kChain: return chain_palette();
-    case ColorMode::kType: return type_palette();
+    case ColorMode::kType: return s.pdb ? residue_palette() : type_palette();
     case ColorMode::kValue:
       return colormap_table(colormap_named(s.colormap).value_or(Colormap::kViridis));
     case ColorMode::kNone:

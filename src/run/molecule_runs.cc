@@ -1,0 +1,254 @@
+// The runs of a molecule's trace and of a trajectory's frames.
+#include "run/molecule_runs.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "common/diagnostics.h"
+#include "common/out_stream.h"
+#include "common/task_group.h"
+#include "common/worker_thread.h"
+#include "formats/format_sink.h"
+#include "input/check_report.h"
+#include "input/pdb_trace.h"
+#include "input/xyz_frames.h"
+#include "run/generation.h"
+
+namespace zerb {
+
+namespace {
+
+// The bytes of the file open as `fd`, from its start.
+std::string read_whole(int fd) {
+  std::string text;
+  char block[1 << 16];
+  for (uint64_t offset = 0;;) {
+    const ssize_t n = pread(fd, block, sizeof block, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw InputReadError{errno};
+    if (n == 0) return text;
+    text.append(block, static_cast<size_t>(n));
+    offset += static_cast<uint64_t>(n);
+  }
+}
+
+// Under --color value, what the map's ends stand for: --range, or the values' own.
+void set_value_range(const RunSettings& s, const BeadChains& chains, PassSetup& setup) {
+  if (s.range_given) {
+    setup.value_low = s.range_low;
+    setup.value_high = s.range_high;
+    return;
+  }
+  if (chains.beads.empty()) return;
+  const auto [low, high] = std::minmax_element(
+      chains.beads.begin(), chains.beads.end(),
+      [](const Bead& a, const Bead& b) { return a.value < b.value; });
+  setup.value_low = low->value;
+  setup.value_high = high->value;
+}
+
+// The checking pass's faulty line, as a dot file's is shown.
+[[noreturn]] void report_fault(const RunSettings& s, const RunReport& report,
+                               const XyzFault& f) {
+  diagnose_line(report, diagnostic_name(s), f.line, f.column, f.what, f.text);
+  finish_check(s, report, true);
+  throw RunExit{1};  // finish_check ends the run; this says so to the compiler
+}
+
+// What the first read through the frames found.
+struct FrameSurvey {
+  uint64_t frames = 0;
+  SceneExtents box;  // of every frame's spheres
+};
+
+FrameSurvey survey_frames(const RunSettings& s, const RunReport& report, int fd) {
+  write_check_header(s, report);
+  FrameSurvey survey;
+  XyzFrames frames(fd);
+  BeadChains frame;
+  bool empty = true;
+  try {
+    while (frames.next(s.bond_cutoff, frame)) {
+      ++survey.frames;
+      grow_by_chains(s, frame, survey.box, empty);
+    }
+  } catch (const XyzFault& f) {
+    report_fault(s, report, f);
+  }
+  finish_check(s, report, false);
+  return survey;
+}
+
+// One frame in flight: its beads in, its scene's text out.
+struct FrameSlot {
+  BeadChains beads;
+  RunSettings s;
+  std::string text;
+  PassResult result;
+  bool pending = false;  // drawn, not yet written to its file
+};
+
+// Writes a drawn frame's text into its file, in place once it is whole.
+void write_frame(const RunReport& report, FrameSlot& slot) {
+  SceneFile file;
+  if (!file.open(slot.s.output_name)) {
+    report.console->write("\nZERB ERR: unable to open output file\n");
+    diagnose(report, file.why());
+    throw RunExit{1};
+  }
+  file.stream().write(slot.text);
+  if (!file.commit()) {
+    report.console->write("\nZERB ERR: error writing output file\n");
+    diagnose(report, file.why());
+    throw RunExit{1};
+  }
+  slot.pending = false;
+  slot.text.clear();
+  slot.text.shrink_to_fit();
+}
+
+// Draws every frame, on as many threads as the cores allow, each into its own text;
+// this thread reads the frames and writes the files, in order.
+class FrameWriter {
+ public:
+  FrameWriter(const RunSettings& s, const RunReport& report, const FrameNames& names,
+              const SceneExtents* box, uint64_t frames)
+      : s_(s), report_(report), names_(names), frames_(frames) {
+    setup_.shape_plan.helpers = 0;  // the frames are the work shared out
+    setup_.frame_box = box;
+    const int cores = s.in_turn ? 1 : cores_allowed();
+    slots_.resize(static_cast<size_t>(std::max(2, cores + 1)));
+    group_ = std::make_unique<TaskGroup>(
+        TaskGroup::Plan{.slots = slots_.size(), .caller_runs = true},
+        TaskGroup::Tasks{.run = [this](size_t slot, int) { return draw(slots_[slot]); },
+                         .retire = [](size_t, int) {}});
+    if (cores > 1) group_->start_threads(cores - 1);
+  }
+
+  PassResult write_all(int fd) {
+    XyzFrames frames(fd);
+    for (uint64_t number = 1;; ++number) {
+      FrameSlot& slot = slots_[group_->filling()];
+      if (slot.pending) written(slot);
+      if (!frames.next(s_.bond_cutoff, slot.beads)) break;
+      slot.s = s_;
+      slot.s.output_name = frame_name(names_, number);
+      slot.s.quiet = true;
+      slot.s.in_turn = true;
+      slot.pending = true;
+      group_->submit();
+    }
+    group_->finish();
+    // The slots still to be written, oldest first: the one being filled is free.
+    for (size_t k = 1; k <= slots_.size(); ++k) {
+      FrameSlot& slot = slots_[(group_->filling() + k) % slots_.size()];
+      if (slot.pending) written(slot);
+    }
+    return last_;
+  }
+
+ private:
+  bool draw(FrameSlot& slot) const {
+    slot.text.clear();
+    OutStream scene(&slot.text, size_t{1} << 16);
+    OutStream quiet(null_target(), 256);
+    RunReport report;
+    report.console = &quiet;
+    report.errors = &quiet;
+    slot.result = generate_chain_scene(slot.s, report, setup_, slot.beads, scene);
+    scene.flush();
+    return true;
+  }
+
+  void written(FrameSlot& slot) {
+    write_frame(report_, slot);
+    last_ = slot.result;
+    ++written_;
+    if (!s_.quiet) {
+      OutStream& console = *report_.console;
+      console.write("\r     Frames written: ");
+      console.integer(static_cast<int64_t>(written_));
+      console.write(" of ");
+      console.integer(static_cast<int64_t>(frames_));
+      console.flush();
+    }
+  }
+
+  const RunSettings& s_;
+  const RunReport& report_;
+  const FrameNames& names_;
+  const uint64_t frames_;
+  PassSetup setup_;
+  std::vector<FrameSlot> slots_;
+  std::unique_ptr<TaskGroup> group_;  // after the slots, which its tasks use
+  uint64_t written_ = 0;
+  PassResult last_;
+};
+
+}  // namespace
+
+PassResult run_pdb_trace(const RunSettings& s, const RunReport& report, int fd,
+                         SceneFile& scene, const ChecksPassed& checks_passed) {
+  write_check_header(s, report);
+  BeadChains trace;
+  try {
+    trace = s.input_name == "-" ? read_pdb_trace(s.input_name, read_whole(fd))
+                                : read_pdb_trace(s.input_name);
+  } catch (const PdbFault& e) {
+    diagnose(report, std::string(diagnostic_name(s)) + ": error: " + e.what());
+    finish_check(s, report, true);
+  }
+  finish_check(s, report, false);
+  checks_passed();
+  PassSetup setup;
+  set_value_range(s, trace, setup);
+  return pass_with_fallback(s, report, scene.stream(), [&](const RunSettings& run) {
+    return generate_chain_scene(run, report, setup, trace, scene.stream());
+  });
+}
+
+TrajectoryResult run_trajectory(const RunSettings& s, const RunReport& report, int fd,
+                                const FrameNames& names, SceneFile& scene,
+                                const ChecksPassed& checks_passed) {
+  const FrameSurvey survey = survey_frames(s, report, fd);
+  TrajectoryResult out;
+  if (!names.numbered) {
+    if (survey.frames > 1) {
+      report.console->write("\n     Input file has errors.\n");
+      diagnose(report, std::string(diagnostic_name(s)) + ": error: the file holds " +
+                           std::to_string(survey.frames) +
+                           " frames: name the output with a frame number, as in -o "
+                           "frame%04d.pov, for a file each");
+      throw RunExit{1};
+    }
+    checks_passed();
+    XyzFrames frames(fd);
+    BeadChains frame;
+    frames.next(s.bond_cutoff, frame);
+    out.result = pass_with_fallback(s, report, scene.stream(), [&](const RunSettings& run) {
+      return generate_chain_scene(run, report, PassSetup{}, frame, scene.stream());
+    });
+    return out;
+  }
+  checks_passed();
+  out.frames_written = true;
+  if (survey.frames == 0) {
+    if (!s.quiet) report.console->write("\n     No data found!\n");
+    return out;
+  }
+  if (!s.quiet) report.console->put('\n');
+  FrameWriter writer(s, report, names, s.standalone ? &survey.box : nullptr, survey.frames);
+  try {
+    out.result = writer.write_all(fd);
+  } catch (const XyzFault&) {
+    throw InputChanged{InputChanged::kNoLine};  // it passed its checks a moment ago
+  }
+  if (!s.quiet) report.console->put('\n');
+  return out;
+}
+
+}  // namespace zerb
