@@ -47,6 +47,7 @@ TEST(XyzFrames, FramesAndTheirBreaks) {
       {"2\r\ncomment 1 2 3\r\nO 0 0 0 0.1 0.2 0.3\r\nH 1e-1 0 0\r\n\n\n1\nt=2\nH 0 0 0", 0.5,
        Frames{{2}, {1}}},
       {"1\nx\nAr 1 2 3\n\n\n", 0.0, Frames{{1}}},
+      {"2\nx\nAr +1 .5 -3E+1\nAr 1 0.5 -30\n", 0.1, Frames{{2}}},
       {"", 0.0, Frames{}},
   };
   for (const Case& c : cases) {
@@ -75,6 +76,8 @@ TEST(XyzFrames, FaultsNameTheirLineAndColumn) {
       {"1\n\nC inf 0 0\n", 3, 3, "the x value 'inf'"},
       {"1\n\nC 0 0 2e81\n", 3, 7, "the z value '2e81'"},
       {"1\n\nC 0 0 1,5\n", 3, 7, "the z value '1,5'"},
+      {"1\n\nC 0 +-1 0\n", 3, 5, "the y value '+-1'"},
+      {"1\n\nC 0 0 +\n", 3, 7, "the z value '+'"},
       {"1\n" + long_line + "\n", 2, 4097, "longer than 4096"},
   };
   for (const Case& c : cases) {

@@ -93,10 +93,13 @@ void XyzFrames::read_atom(const std::string& line, Bead& bead) const {
            line);
     }
     double v = 0.0;
-    const char* const first = line.data() + w.begin;
+    // A plus sign as C's strtod takes it, before a digit or a point.
+    const size_t sign = line[w.begin] == '+' && w.end - w.begin > 1 ? 1 : 0;
+    const char* const first = line.data() + w.begin + sign;
     const char* const last = line.data() + w.end;
     const auto [end, ec] = std::from_chars(first, last, v);
-    if (ec != std::errc() || end != last || !std::isfinite(v) || !within_value_range(v)) {
+    if (ec != std::errc() || end != last || (sign == 1 && (*first == '-' || *first == '+')) ||
+        !std::isfinite(v) || !within_value_range(v)) {
       fail(w.begin + 1,
            std::string("the ") + kNames[i] + " value '" + line.substr(w.begin, w.end - w.begin) +
                "' is no finite number within 1e80",
