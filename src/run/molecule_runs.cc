@@ -120,7 +120,8 @@ class FrameWriter {
       : s_(s), report_(report), names_(names), frames_(frames) {
     setup_.shape_plan.helpers = 0;  // the frames are the work shared out
     setup_.frame_box = box;
-    const int cores = s.in_turn ? 1 : cores_allowed();
+    // A solid's level set is made on threads of its own, one frame at a time.
+    const int cores = s.in_turn || s.solid || s.vdb ? 1 : cores_allowed();
     slots_.resize(static_cast<size_t>(std::max(2, cores + 1)));
     group_ = std::make_unique<TaskGroup>(
         TaskGroup::Plan{.slots = slots_.size(), .caller_runs = true},
@@ -138,7 +139,8 @@ class FrameWriter {
       slot.s = s_;
       slot.s.output_name = frame_name(names_, number);
       slot.s.quiet = true;
-      slot.s.in_turn = true;
+      // The frames share the cores out, but for a solid, whose level set takes them all.
+      slot.s.in_turn = s_.in_turn || !(s_.solid || s_.vdb);
       slot.pending = true;
       group_->submit();
     }
