@@ -219,6 +219,25 @@ TEST(Trajectory, SixFramesGiveSixNumberedStandaloneScenesWithOneCamera) {
   EXPECT_NE(r.output.find("Frames written: 6 of 6\n"), std::string::npos) << r.output;
 }
 
+TEST(Trajectory, StandardInputIsCheckedAndDrawnAsAFileIs) {
+  TempDir dir;
+  write_file(dir.file("run.xyz"), trajectory(3));
+  testing::StdioRun run;
+  run.args = {"--xyz", "--standalone", "-i", "-", "-o", "s%d.pov"};
+  run.dir = dir.path();
+  run.stdin_path = dir.file("run.xyz");
+  const auto r = testing::run_zerb_stdio(run);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  ASSERT_EQ(testing::run_zerb_binary({"--standalone", "-i", "run.xyz", "-o", "f%d.pov"},
+                                     dir.path())
+                .exit_code,
+            0);
+  for (const char* n : {"1", "2", "3"}) {
+    const std::string scene = read_file(dir.file(std::string("s") + n + ".pov"));
+    EXPECT_EQ(camera_of(scene), camera_of(read_file(dir.file(std::string("f") + n + ".pov"))));
+  }
+}
+
 TEST(Trajectory, EachFrameAsItsOwnRunWouldDrawIt) {
   TempDir dir;
   write_file(dir.file("run.xyz"), trajectory(3));
