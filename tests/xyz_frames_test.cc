@@ -55,6 +55,16 @@ TEST(XyzFrames, FramesAndTheirBreaks) {
   }
 }
 
+TEST(XyzFrames, EachPieceIsAChainOfItsOwn) {
+  testing::DotFile file("4\n\nC 0 0 0\nC 5 0 0\nC 6 0 0\nC 9 0 0\n");
+  XyzFrames frames(file.fd());
+  BeadChains frame;
+  ASSERT_TRUE(frames.next(1.5, frame));
+  std::vector<uint32_t> chains;
+  for (const Bead& b : frame.beads) chains.push_back(b.chain);
+  EXPECT_EQ(chains, (std::vector<uint32_t>{0, 1, 1, 2}));
+}
+
 TEST(XyzFrames, FaultsNameTheirLineAndColumn) {
   struct Case {
     std::string text;

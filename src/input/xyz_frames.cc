@@ -116,7 +116,6 @@ bool XyzFrames::next(double bond_cutoff, BeadChains& frame) {
   do {
     if (!read_line(line)) return false;
   } while (blank(line));
-  frame_line_ = line_;
   const Word count_word = next_word(line, 0);
   uint64_t count = 0;
   const char* const first = line.data() + count_word.begin;
@@ -141,6 +140,7 @@ bool XyzFrames::next(double bond_cutoff, BeadChains& frame) {
                         std::hypot(b.x - last_bead.x, b.y - last_bead.y, b.z - last_bead.z) >
                             bond_cutoff;
     frame.add(b, broken);
+    frame.beads.back().chain = static_cast<uint32_t>(frame.piece_starts.size() - 1);
     last_bead = b;
   }
   return true;

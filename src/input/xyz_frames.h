@@ -29,11 +29,10 @@ class XyzFrames {
   explicit XyzFrames(int fd) : fd_(fd) {}
 
   // The next frame, its atoms one chain in file order, broken where consecutive
-  // atoms are further apart than `bond_cutoff` (0: never). False at the end of the
-  // file; throws XyzFault for a faulty line, InputReadError where reading fails.
+  // atoms are further apart than `bond_cutoff` (0: never), each piece a chain of its
+  // own for --color chain. False at the end of the file; throws XyzFault for a
+  // faulty line, InputReadError where reading fails.
   bool next(double bond_cutoff, BeadChains& frame);
-  // The line of the last frame's count (counted from 1).
-  uint64_t frame_line() const { return frame_line_; }
 
  private:
   // The next line without its line end; false at the end of the file.
@@ -47,7 +46,6 @@ class XyzFrames {
   size_t at_ = 0;  // the next unread byte of buffer_
   bool ended_ = false;
   uint64_t line_ = 0;  // of the last line read
-  uint64_t frame_line_ = 0;
 };
 
 }  // namespace zerb

@@ -220,7 +220,7 @@ TrajectoryResult run_trajectory(const RunSettings& s, const RunReport& report, i
   TrajectoryResult out;
   if (!names.numbered) {
     if (survey.frames > 1) {
-      report.console->write("\n     Input file has errors.\n");
+      report.console->write("\nZERB ERR: several frames need a numbered output name\n");
       diagnose(report, std::string(diagnostic_name(s)) + ": error: the file holds " +
                            std::to_string(survey.frames) +
                            " frames: name the output with a frame number, as in -o "
