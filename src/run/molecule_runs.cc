@@ -13,6 +13,7 @@
 #include "common/task_group.h"
 #include "common/worker_thread.h"
 #include "formats/format_sink.h"
+#include "formats/format_table.h"
 #include "input/check_report.h"
 #include "input/pdb_trace.h"
 #include "input/xyz_frames.h"
@@ -62,7 +63,8 @@ void set_value_range(const RunSettings& s, const BeadChains& chains, PassSetup& 
 // What the first read through the frames found.
 struct FrameSurvey {
   uint64_t frames = 0;
-  SceneExtents box;  // of every frame's spheres
+  uint64_t most_atoms = 0;  // of any one frame
+  SceneExtents box;         // of every frame's spheres
 };
 
 FrameSurvey survey_frames(const RunSettings& s, const RunReport& report, int fd) {
@@ -74,6 +76,7 @@ FrameSurvey survey_frames(const RunSettings& s, const RunReport& report, int fd)
   try {
     while (frames.next(s.bond_cutoff, frame)) {
       ++survey.frames;
+      survey.most_atoms = std::max<uint64_t>(survey.most_atoms, frame.beads.size());
       grow_by_chains(s, frame, survey.box, empty);
     }
   } catch (const XyzFault& f) {
@@ -81,6 +84,20 @@ FrameSurvey survey_frames(const RunSettings& s, const RunReport& report, int fd)
   }
   finish_check(s, report, false);
   return survey;
+}
+
+// The frames' texts in flight together take at most about this much memory.
+constexpr double kFramesInFlightBytes = 256.0 * 1024 * 1024;
+
+// How many frames may be in flight: one more than the cores, fewer where frames of
+// `atoms` atoms would take more than the budget, and two at least. A bead takes some
+// 400 bytes of scene text, or 64 a vertex around a mesh's tube, and a string that
+// grows as it is written may hold twice its text.
+size_t frames_in_flight(const RunSettings& s, int cores, uint64_t atoms) {
+  const bool mesh = format_row(s.format).family == FormatFamily::kMesh;
+  const double bytes = 2.0 * double(atoms) * (mesh ? 64.0 * s.sides : 400.0);
+  const double fit = bytes > 0.0 ? kFramesInFlightBytes / bytes : double(cores + 1);
+  return static_cast<size_t>(std::clamp(fit, 2.0, double(cores + 1)));
 }
 
 // One frame in flight: its beads in, its scene's text out.
@@ -107,8 +124,7 @@ void write_frame(const RunReport& report, FrameSlot& slot) {
     throw RunExit{1};
   }
   slot.pending = false;
-  slot.text.clear();
-  slot.text.shrink_to_fit();
+  slot.text.clear();  // its room is the slot's next frame's
 }
 
 // Draws every frame, on as many threads as the cores allow, each into its own text;
@@ -116,18 +132,19 @@ void write_frame(const RunReport& report, FrameSlot& slot) {
 class FrameWriter {
  public:
   FrameWriter(const RunSettings& s, const RunReport& report, const FrameNames& names,
-              const SceneExtents* box, uint64_t frames)
+              const SceneExtents* box, uint64_t frames, uint64_t most_atoms)
       : s_(s), report_(report), names_(names), frames_(frames) {
     setup_.shape_plan.helpers = 0;  // the frames are the work shared out
     setup_.frame_box = box;
     // A solid's level set is made on threads of its own, one frame at a time.
     const int cores = s.in_turn || s.solid || s.vdb ? 1 : cores_allowed();
-    slots_.resize(static_cast<size_t>(std::max(2, cores + 1)));
+    slots_.resize(frames_in_flight(s, cores, most_atoms));
     group_ = std::make_unique<TaskGroup>(
         TaskGroup::Plan{.slots = slots_.size(), .caller_runs = true},
         TaskGroup::Tasks{.run = [this](size_t slot, int) { return draw(slots_[slot]); },
                          .retire = [](size_t, int) {}});
-    if (cores > 1) group_->start_threads(cores - 1);
+    const int helpers = std::min(cores, static_cast<int>(slots_.size())) - 1;
+    if (helpers > 0) group_->start_threads(helpers);
   }
 
   PassResult write_all(int fd) {
@@ -243,7 +260,8 @@ TrajectoryResult run_trajectory(const RunSettings& s, const RunReport& report, i
     return out;
   }
   if (!s.quiet) report.console->put('\n');
-  FrameWriter writer(s, report, names, s.standalone ? &survey.box : nullptr, survey.frames);
+  FrameWriter writer(s, report, names, s.standalone ? &survey.box : nullptr, survey.frames,
+                     survey.most_atoms);
   try {
     out.result = writer.write_all(fd);
   } catch (const XyzFault&) {
