@@ -238,6 +238,19 @@ TEST(Trajectory, StandardInputIsCheckedAndDrawnAsAFileIs) {
   }
 }
 
+TEST(Trajectory, TheRunsEndCountsEveryFrame) {
+  TempDir dir;
+  // Three frames of three beads in a line: each middle one is left out.
+  write_file(dir.file("run.xyz"), "3\n\nC 0 0 0\nC 1 0 0\nC 2 0 0\n3\n\nC 0 1 0\nC 1 1 0\n"
+                                  "C 2 1 0\n3\n\nC 0 2 0\nC 1 2 0\nC 2 2 0\n");
+  testing::StdioRun run;
+  run.args = {"/qt", "--simplify", "0.1", "-i", "run.xyz", "-o", "f%d.pov"};
+  run.dir = dir.path();
+  const auto r = testing::run_zerb_stdio(run);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("zerb: simplified 9 dots to 6 (TOL 0.1)\n"), std::string::npos) << r.err;
+}
+
 TEST(Trajectory, EachFrameAsItsOwnRunWouldDrawIt) {
   TempDir dir;
   write_file(dir.file("run.xyz"), trajectory(3));

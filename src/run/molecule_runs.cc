@@ -167,7 +167,7 @@ class FrameWriter {
       FrameSlot& slot = slots_[(group_->filling() + k) % slots_.size()];
       if (slot.pending) written(slot);
     }
-    return last_;
+    return all_;
   }
 
  private:
@@ -185,7 +185,14 @@ class FrameWriter {
 
   void written(FrameSlot& slot) {
     write_frame(report_, slot);
-    last_ = slot.result;
+    // What the run's end reports counts every frame.
+    const PassResult& r = slot.result;
+    all_.dot_counter = r.dot_counter;
+    all_.collapse.connectors += r.collapse.connectors;
+    all_.collapse.spheres += r.collapse.spheres;
+    all_.collapse.needed = std::max(all_.collapse.needed, r.collapse.needed);
+    all_.simplified_from += r.simplified_from;
+    all_.simplified_to += r.simplified_to;
     ++written_;
     if (!s_.quiet) {
       OutStream& console = *report_.console;
@@ -205,7 +212,7 @@ class FrameWriter {
   std::vector<FrameSlot> slots_;
   std::unique_ptr<TaskGroup> group_;  // after the slots, which its tasks use
   uint64_t written_ = 0;
-  PassResult last_;
+  PassResult all_;
 };
 
 }  // namespace
