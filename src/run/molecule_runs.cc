@@ -254,7 +254,11 @@ TrajectoryResult run_trajectory(const RunSettings& s, const RunReport& report, i
     checks_passed();
     XyzFrames frames(fd);
     BeadChains frame;
-    frames.next(s.bond_cutoff, frame);
+    try {
+      frames.next(s.bond_cutoff, frame);
+    } catch (const XyzFault&) {
+      throw InputChanged{InputChanged::kNoLine};  // it passed its checks a moment ago
+    }
     out.result = pass_with_fallback(s, report, scene.stream(), [&](const RunSettings& run) {
       return generate_chain_scene(run, report, PassSetup{}, frame, scene.stream());
     });
