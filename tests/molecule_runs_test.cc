@@ -287,7 +287,7 @@ TEST(Trajectory, RefusalsWriteNothing) {
        .err = "run.xyz:9:1: error: the frame ends after 1 of its 3 atoms\n"},
       {.xyz = "two\n", .args = {"-o", "f%d.pov"},
        .err = "run.xyz:1:1: error: a frame's first line holds its atom count, a whole number "
-              "from 1 to 100000000\n"},
+              "from 1 to 10000000\n"},
       {.xyz = "1\n\nC 0 0 nan\n", .args = {"-o", "f%d.pov"},
        .err = "run.xyz:3:7: error: the z value 'nan' is no finite number within 1e80\n"},
       // The user's % is no printf format.

@@ -77,7 +77,7 @@ TEST(XyzFrames, FaultsNameTheirLineAndColumn) {
       {"  0\n\n", 1, 3, "atom count"},
       {"2 atoms\n\n", 1, 1, "atom count"},
       {"-1\n", 1, 1, "atom count"},
-      {"100000001\n", 1, 1, "atom count"},
+      {"10000001\n", 1, 1, "atom count"},
       {"1\n", 1, 1, "before its comment line"},
       {"1\n\nC 0 0 0\n2\nc\nC 0 0 0\n", 6, 1, "ends after 1 of its 2 atoms"},
       {"1\n\n\n", 3, 1, "atom line is missing"},

@@ -124,7 +124,7 @@ bool XyzFrames::next(double bond_cutoff, BeadChains& frame) {
   if (ec != std::errc() || end != last || count == 0 || count > kMostFrameAtoms ||
       !next_word(line, count_word.end).empty()) {
     fail(count_word.begin + 1,
-         "a frame's first line holds its atom count, a whole number from 1 to 100000000", line);
+         "a frame's first line holds its atom count, a whole number from 1 to 10000000", line);
   }
   if (!read_line(line)) fail(1, "the frame ends before its comment line", line);
   Bead last_bead;

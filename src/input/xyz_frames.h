@@ -19,7 +19,7 @@ struct XyzFault {
 };
 
 // The most atoms a frame may hold, and the longest line read.
-inline constexpr uint64_t kMostFrameAtoms = 100'000'000;
+inline constexpr uint64_t kMostFrameAtoms = 10'000'000;
 inline constexpr size_t kLongestXyzLine = 4096;
 
 // Reads the file open as `fd` from its start, by offset (the descriptor's own
