@@ -107,6 +107,19 @@ if(COMPRESS)
     message(FATAL_ERROR "Depends lacks meshoptimizer's library: ${control_Depends}")
   endif()
 endif()
+if(PDB_READER)
+  file(WRITE ${WORK_DIR}/one.pdb
+       "ATOM      1  CA  ALA A   1       0.000   0.000   0.000  1.00 10.00           C\n")
+  execute_process(COMMAND ${WORK_DIR}/root/usr/bin/zerb /qt -i one.pdb -o one.pov
+                  WORKING_DIRECTORY ${WORK_DIR} RESULT_VARIABLE rc OUTPUT_VARIABLE out
+                  ERROR_VARIABLE out)
+  if(NOT rc EQUAL 0 OR NOT EXISTS ${WORK_DIR}/one.pov)
+    message(FATAL_ERROR "the packaged zerb --pdb failed (exit ${rc}):\n${out}")
+  endif()
+  if(NOT control_Depends MATCHES "zlib1g")
+    message(FATAL_ERROR "Depends lacks zlib, which gemmi's reader needs: ${control_Depends}")
+  endif()
+endif()
 execute_process(COMMAND gzip -dc ${WORK_DIR}/root/usr/share/man/man1/zerb.1.gz
                 RESULT_VARIABLE rc OUTPUT_VARIABLE man_page)
 string(REGEX MATCH "\n\\.TH ZERB 1 \"[^\"]*\" \"zerb ([^\"]*)\"" th "${man_page}")

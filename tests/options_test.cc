@@ -1080,5 +1080,63 @@ TEST(LongOptions, NearestLongOption) {
   for (const auto& c : cases) EXPECT_EQ(nearest_long_option(c.arg), c.nearest) << c.arg;
 }
 
+// A molecule's file or a trajectory, chosen by an option or the input's name, and
+// the options only they take.
+TEST(LongOptions, MoleculeInputsAndTheirOptions) {
+  struct Good {
+    std::vector<std::string> args;
+    bool pdb, xyz;
+    double radius, cutoff;
+  };
+  const Good good[] = {
+      {{"--pdb"}, true, false, 1.0, 0.0},
+      {{"-i", "1abc.PDB"}, true, false, 1.0, 0.0},
+      {{"-i", "pdb1abc.ent.gz", "--radius", "2.5"}, true, false, 2.5, 0.0},
+      {{"-i", "1abc.cif"}, true, false, 1.0, 0.0},
+      {{"-i", "run.xyz", "--bond-cutoff=1.8", "--radius", "0.3"}, false, true, 0.3, 1.8},
+      {{"--xyz", "-i", "run.txt"}, false, true, 1.0, 0.0},
+      // An option says what the file holds, whatever its name.
+      {{"--swc", "-i", "cell.pdb"}, false, false, 1.0, 0.0},
+      {{"-i", "cif"}, false, false, 1.0, 0.0},
+      {{"-i", "1abc.pdb.zrb"}, false, false, 1.0, 0.0},
+  };
+  for (const Good& g : good) {
+    Parsed p = parse(g.args);
+    ASSERT_EQ(p.code, -1) << g.args.back() << p.console;
+    EXPECT_EQ(p.settings.pdb, g.pdb) << g.args.back();
+    EXPECT_EQ(p.settings.xyz, g.xyz) << g.args.back();
+    EXPECT_EQ(p.settings.radius, g.radius) << g.args.back();
+    EXPECT_EQ(p.settings.bond_cutoff, g.cutoff) << g.args.back();
+  }
+  struct Bad {
+    std::vector<std::string> args;
+    std::string console;
+  };
+  const Bad bad[] = {
+      {{"--radius", "2"},
+       "\nZERB ERR: --radius needs --pdb or --xyz: a dot file gives each dot's radius\n"},
+      {{"--pdb", "--bond-cutoff", "2"}, "\nZERB ERR: --bond-cutoff needs --xyz\n"},
+      {{"--xyz", "--radius", "0"},
+       "ZERB ERR: Invalid --radius: '0'; use a number above 0, as in 1.5\n"},
+      {{"--xyz", "--bond-cutoff", "-1"},
+       "ZERB ERR: Invalid --bond-cutoff: '-1'; use a length above 0, as in 2.5\n"},
+      {{"--swc", "--pdb"},
+       "\nZERB ERR: --swc, --pdb and --xyz cannot be combined: each names what the input "
+       "holds\n"},
+      {{"--pdb", "--color", "rgb"},
+       "\nZERB ERR: --color rgb cannot be combined with --pdb or --xyz: their atoms hold no "
+       "colour values\n"},
+      {{"-i", "a.xyz", "--color", "value"},
+       "\nZERB ERR: --color value cannot be combined with --xyz: XYZ lines hold no colour "
+       "values\n"},
+      {{"--xyz", "--color", "type"}, "\nZERB ERR: --color type needs --swc or --pdb\n"},
+  };
+  for (const Bad& b : bad) {
+    Parsed p = parse(b.args);
+    EXPECT_EQ(p.code, 1) << b.args[0];
+    EXPECT_EQ(p.console, b.console) << b.args[0];
+  }
+}
+
 }  // namespace
 }  // namespace zerb

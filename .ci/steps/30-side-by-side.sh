@@ -10,7 +10,8 @@ tests=$PWD/build/zerb_tests
 
 threaded='MeshFeed.*:ShapeWriter.*:OutStream.*:WorkerThread.*:TriangleSpool.*:RoomAhead.*'
 threaded+=':InputWatch.*:EarlyGeneration.*:SwcRead.*:Memory.*:SceneFile.*:MeshFormats.*'
-threaded+=':Driver*:Fault.*:Cases/FaultyRunWaits.*:-Fault.SignalsAtRandomMomentsLeaveNothing'
+threaded+=':Driver*:Fault.*:Cases/FaultyRunWaits.*:Trajectory.*'
+threaded+=':-Fault.SignalsAtRandomMomentsLeaveNothing'
 # More copies than cores, so that they wait for each other; at most twelve.
 cores=$(nproc)
 default_copies=$((cores * 2 < 4 ? 4 : cores * 2 > 12 ? 12 : cores * 2))
@@ -50,7 +51,7 @@ fi
 # A virtualenv first on PATH, as a user's may be; without the venv module any
 # python3 that is not the system's stands for it.
 if python3 -m venv --without-pip "$work/venv" >/dev/null 2>&1; then
-  (cd "$work" && PATH="$work/venv/bin:$PATH" "$tests" --gtest_filter='MeshReaders.*' \
+  (cd "$work" && PATH="$work/venv/bin:$PATH" "$tests" --gtest_filter='MeshReaders.*:PdbTrace.*' \
     >"$work/venv.log" 2>&1) || { status=1; grep -E 'FAILED|Failure|Error' "$work/venv.log" | head -n 40; }
   echo "readers with a virtualenv first on PATH: $(grep -c '^\[       OK \]' "$work/venv.log") passed"
 fi

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Follows the README as a newcomer would, on fresh clones of the commit: the two Quick
 # start commands in both orders in one folder, each leaving the checkout clean; the
-# messages when GoogleTest, OpenVDB or meshoptimizer is missing; and the "Make a picture" commands,
-# which must leave the picture.
+# messages when GoogleTest, OpenVDB, meshoptimizer or gemmi (here: the zlib it
+# needs) is missing; and the "Make a picture" commands, which must leave the picture.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
@@ -78,6 +78,7 @@ refused_without() {
 refused_without GTest "need GoogleTest" -DZERB_TESTS=OFF
 refused_without OpenVDB "need OpenVDB" -DZERB_OPENVDB=OFF
 refused_without meshoptimizer "need meshoptimizer" -DZERB_MESHOPT=OFF
+refused_without ZLIB "need gemmi" -DZERB_GEMMI=OFF
 
 # The picture needs a program whose --standalone writes a complete scene.
 probe="$work/probe.pov"

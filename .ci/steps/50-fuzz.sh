@@ -15,12 +15,12 @@ if ! command -v clang++ >/dev/null 2>&1 ||
 fi
 
 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release -DZERB_TESTS=OFF
-cmake --build build-fuzz -j"$(nproc)" --target fuzz_scene fuzz_options fuzz_swc
+cmake --build build-fuzz -j"$(nproc)" --target fuzz_scene fuzz_options fuzz_swc fuzz_xyz
 
 seconds="${ZERB_FUZZ_SECONDS:-60}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-for target in scene options swc; do
+for target in scene options swc xyz; do
   echo "== fuzz_$target for ${seconds}s"
   # New inputs go to a scratch folder, so the seeds in the repository stay as they are.
   mkdir -p "$work/$target"

@@ -192,4 +192,20 @@ std::optional<Srgb> background_named(std::string_view text) {
 
 Srgb default_background() { return kBackgrounds[3].color; }
 
+namespace {
+
+// One row a residue class, at the place its ResidueClass names.
+constexpr Srgb kResiduePalette[] = {
+    {0xBB / 255.f, 0xBB / 255.f, 0xBB / 255.f},  // other: grey
+    {0xDD / 255.f, 0xCC / 255.f, 0x77 / 255.f},  // hydrophobic: sand
+    {0x11 / 255.f, 0x77 / 255.f, 0x33 / 255.f},  // polar: green
+    {0x44 / 255.f, 0x77 / 255.f, 0xAA / 255.f},  // positive: blue
+    {0xCC / 255.f, 0x66 / 255.f, 0x77 / 255.f},  // negative: rose
+    {0xAA / 255.f, 0x44 / 255.f, 0x99 / 255.f},  // nucleotide: purple
+};
+
+}  // namespace
+
+std::span<const Srgb> residue_palette() { return kResiduePalette; }
+
 }  // namespace zerb

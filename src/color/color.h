@@ -69,6 +69,18 @@ std::optional<Srgb> background_named(std::string_view text);
 // The navy ground a picture has when none is named.
 Srgb default_background();
 
+// The classes of a molecule's residues that --color type tells apart, each the entry
+// of its colour in residue_palette().
+enum ResidueClass : int {
+  kResidueOther = 0,
+  kResidueHydrophobic = 1,
+  kResiduePolar = 2,
+  kResiduePositive = 3,
+  kResidueNegative = 4,
+  kResidueNucleotide = 5,
+};
+std::span<const Srgb> residue_palette();
+
 }  // namespace zerb
 
 #endif  // ZERB_COLOR_COLOR_H_

@@ -55,6 +55,10 @@ struct RunSettings {
   bool exponents = false;                    // --exponents: values in exponent form too
   int sides = 24;                            // --sides: vertices a ring of a mesh
   bool swc = false;                          // --swc: the input is an SWC tree file
+  bool pdb = false;                          // --pdb: a PDB or mmCIF file, its C-alpha trace
+  bool xyz = false;                          // --xyz: an XYZ file of one frame or more
+  double radius = 1.0;                       // --radius: of every bead of a trace or frame
+  double bond_cutoff = 0.0;                  // --bond-cutoff: breaks beads further apart; 0: none
   // --radius-scale and --min-radius: every radius times the scale, and at least the
   // minimum; at 1 and 0 every radius is as the file gives it.
   double radius_scale = 1.0;

@@ -44,4 +44,11 @@ PassResult generate_tree_scene(const RunSettings& s, const RunReport& report,
   return draw_trees(s, report, setup, tree, *sink);
 }
 
+PassResult generate_chain_scene(const RunSettings& s, const RunReport& report,
+                                const PassSetup& setup, const BeadChains& chains,
+                                OutStream& scene) {
+  const std::unique_ptr<ShapeSink> sink = make_sink(s, report, setup, scene);
+  return draw_chains(s, report, setup, chains, *sink);
+}
+
 }  // namespace zerb

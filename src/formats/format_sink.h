@@ -35,6 +35,11 @@ PassResult generate_scene(const RunSettings& s, const RunReport& report, const P
 PassResult generate_tree_scene(const RunSettings& s, const RunReport& report,
                                const PassSetup& setup, const SwcTree& tree, OutStream& scene);
 
+// The same for chains of beads (see draw_chains).
+PassResult generate_chain_scene(const RunSettings& s, const RunReport& report,
+                                const PassSetup& setup, const BeadChains& chains,
+                                OutStream& scene);
+
 }  // namespace zerb
 
 #endif  // ZERB_FORMATS_FORMAT_SINK_H_

@@ -197,6 +197,26 @@ class TreePass : private Drawing {
   const SwcTree& tree_;
 };
 
+// The pass over chains of beads, one piece a group.
+class ChainPass : private Drawing {
+ public:
+  ChainPass(const RunSettings& s, const RunReport& report, const PassSetup& setup,
+            const BeadChains& chains, ShapeSink& sink)
+      : Drawing(s, report, setup, sink), chains_(chains),
+        map_(colormap_table(colormap_named(s.colormap).value_or(Colormap::kViridis))),
+        low_(setup.value_low), span_(setup.value_high - setup.value_low) {}
+
+  PassResult run();
+
+ private:
+  DotPoint dot_of(const Bead& b) const;
+
+  const BeadChains& chains_;
+  const std::span<const Srgb> map_;
+  const double low_;
+  const double span_;
+};
+
 // The pass over a dot file: chain breaks found by looking ahead past blank lines.
 class Pass : private Drawing {
  public:
@@ -471,6 +491,77 @@ DotPoint TreePass::dot_of(const SwcSample& sample, uint64_t section) const {
     d.color = chain_palette()[d.color_entry];
   }
   return d;
+}
+
+PassResult ChainPass::run() {
+  if (chains_.beads.empty()) {
+    if (!s_.quiet) console_.write("\n     No data found!\n");
+    return {};
+  }
+  const bool has_breaks = chains_.piece_starts.size() > 1;
+  cur_ = prev_ = first_ = dot_of(chains_.beads[0]);
+  start(has_breaks);
+  begin_chain(first_);
+  size_t next_piece = 1;
+  for (size_t i = 1; i < chains_.beads.size(); ++i) {
+    stop_if_told();
+    if (next_piece < chains_.piece_starts.size() && chains_.piece_starts[next_piece] == i) {
+      ++next_piece;
+      end_chain();
+      cur_ = dot_of(chains_.beads[i]);
+      group_step(true);
+      end_step();
+      begin_chain(cur_);
+    } else {
+      take(dot_of(chains_.beads[i]));
+    }
+  }
+  end_chain();
+  if (s_.close_chain) closing_connector();
+  return finish(has_breaks);
+}
+
+DotPoint ChainPass::dot_of(const Bead& b) const {
+  DotPoint d(b.x, b.y, b.z, s_.radius);
+  adjust_radius(d);
+  switch (s_.color) {
+    case ColorMode::kType:
+      d.color_entry = b.kind;
+      d.color = residue_palette()[d.color_entry];
+      break;
+    case ColorMode::kChain:
+      d.color_entry = static_cast<int>(b.chain % chain_palette().size());
+      d.color = chain_palette()[d.color_entry];
+      break;
+    case ColorMode::kValue:
+      d.color_entry = colormap_entry(span_ > 0.0 ? (b.value - low_) / span_ : 0.0);
+      d.color = map_[d.color_entry];
+      break;
+    case ColorMode::kNone:
+    case ColorMode::kRgb: break;
+  }
+  return d;
+}
+
+PassResult draw_chains(const RunSettings& s, const RunReport& report, const PassSetup& setup,
+                       const BeadChains& chains, ShapeSink& sink) {
+  ChainPass pass(s, report, setup, chains, sink);
+  return pass.run();
+}
+
+void grow_by_chains(const RunSettings& s, const BeadChains& chains, SceneExtents& box,
+                    bool& empty) {
+  double r = s.radius * s.radius_scale;
+  if (r < s.min_radius) r = s.min_radius;
+  for (const Bead& b : chains.beads) {
+    const DotPoint d(b.x, b.y, b.z, r);
+    if (empty) {
+      box = sphere_extents(d);
+      empty = false;
+    } else {
+      grow_by_dot(box, d);
+    }
+  }
 }
 
 PassResult draw_dots(const RunSettings& s, const RunReport& report, const PassSetup& setup,

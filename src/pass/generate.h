@@ -6,6 +6,7 @@
 
 #include "common/report.h"
 #include "common/settings.h"
+#include "input/bead_chains.h"
 #include "input/line_reader.h"
 #include "input/swc_tree.h"
 #include "pass/shape_sink.h"
@@ -20,6 +21,9 @@ struct PassSetup {
   double value_low = 0.0;
   double value_high = 1.0;
   ShapePlan shape_plan;  // for the sink: how it may share out the formatting of its shapes
+  // Under --standalone, a box the camera frames beside the dots: that of every frame
+  // of a trajectory, so that each frame's camera is the same.
+  const SceneExtents* frame_box = nullptr;
 };
 
 // What the pass leaves for the end of the run.
@@ -41,6 +45,16 @@ PassResult draw_dots(const RunSettings& s, const RunReport& report, const PassSe
 // link to a parent a connector, each unbranched section a group.
 PassResult draw_trees(const RunSettings& s, const RunReport& report, const PassSetup& setup,
                       const SwcTree& tree, ShapeSink& sink);
+
+// The same for chains of beads (a molecule's trace, a trajectory's frame): every
+// bead a sphere of --radius, each piece a group.
+PassResult draw_chains(const RunSettings& s, const RunReport& report, const PassSetup& setup,
+                       const BeadChains& chains, ShapeSink& sink);
+
+// The box of every bead's sphere as draw_chains draws it, grown into `box` (which
+// starts empty when `empty`).
+void grow_by_chains(const RunSettings& s, const BeadChains& chains, SceneExtents& box,
+                    bool& empty);
 
 }  // namespace zerb
 

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <memory>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 #include <string>
@@ -21,6 +22,8 @@
 #include "run/collapse_warning.h"
 #include "run/generation.h"
 #include "run/input_watch.h"
+#include "run/frame_names.h"
+#include "run/molecule_runs.h"
 #include "run/dot_input.h"
 #include "run/options.h"
 #include "common/report.h"
@@ -96,6 +99,20 @@ class Run {
     }
     if (!s_.quiet) print_banner(*report_.console);
     for (const std::string& note : notes) diagnose(report_, note);
+    if (s_.xyz) read_frame_names_of_output();
+  }
+
+  // A trajectory's frames go each to a file of its own where the name is numbered.
+  void read_frame_names_of_output() {
+    std::string fault;
+    std::optional<FrameNames> names = read_frame_names(s_.output_name, fault);
+    if (!names) {
+      report_.console->write("ZERB ERR: unable to open output file\n");
+      diagnose(report_, fault);
+      throw RunExit{1};
+    }
+    frame_names_ = *names;
+    if (!frame_names_.numbered) s_.output_name = frame_names_.before;
   }
 
   // The dot file, then the scene file: each fault is reported before the run ends.
@@ -115,10 +132,12 @@ class Run {
     bool scene_open = false;
     const bool on_stdout = s_.scene_on_standard_output;
     const bool scene_is_dots =
-        dot_file_.fd >= 0 && (on_stdout ? same_open_file(STDOUT_FILENO, dot_file_.fd)
+        dot_file_.fd >= 0 && !frame_names_.numbered && (on_stdout ? same_open_file(STDOUT_FILENO, dot_file_.fd)
                                         : names_open_file(s_.output_name, dot_file_.fd));
     if (scene_is_dots) {
       console.write("ZERB ERR: output file is the input file\n");
+    } else if (frame_names_.numbered) {
+      scene_open = true;  // each frame opens its own
     } else if (on_stdout) {
       scene_.open_standard_output();
       scene_open = true;
@@ -135,7 +154,8 @@ class Run {
       diagnose(report_, scene_.why());
     }
     // A mesh's header counts what follows it: its text must be gone back over.
-    if (scene_open && format_row(s_.format).family == FormatFamily::kMesh &&
+    if (scene_open && !frame_names_.numbered &&
+        format_row(s_.format).family == FormatFamily::kMesh &&
         !scene_.go_back_over()) {
       console.write("ZERB ERR: unable to open output file\n");
       print_usage(console);
@@ -171,6 +191,13 @@ class Run {
     try {
       if (s_.swc) {
         read_and_draw_trees(reader);
+      } else if (s_.pdb) {
+        result_ = run_pdb_trace(s_, report_, copy_.fd, scene_, [this] { checks_passed(); });
+      } else if (s_.xyz) {
+        const TrajectoryResult r = run_trajectory(s_, report_, copy_.fd, frame_names_, scene_,
+                                                  [this] { checks_passed(); });
+        result_ = r.result;
+        frames_written_ = r.frames_written;
       } else {
         check_and_draw_dots(reader);
       }
@@ -220,7 +247,7 @@ class Run {
   void commit() {
     // A signal once the scene is in place writes its note after what came before.
     report_.errors->flush();
-    if (!scene_.commit(diagnostic_line(
+    if (!frames_written_ && !scene_.commit(diagnostic_line(
             report_,
             "scene file '" + s_.output_name + "' was written; a signal then ended the run"))) {
       report_.console->write("ZERB ERR: error writing output file\n");
@@ -250,6 +277,8 @@ class Run {
   FileDescriptor copy_;
   FileState checked_state_{};
   PassResult result_;
+  FrameNames frame_names_;       // under --xyz, the output name read for a frame number
+  bool frames_written_ = false;  // each frame is in a file of its own, already in place
 };
 
 // The run into `scene`, which the caller keeps until the run's last byte is out.

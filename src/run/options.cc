@@ -14,6 +14,7 @@
 #include "common/char_class.h"
 #include "input/scanner.h"
 #include "common/report.h"
+#include "input/pdb_trace.h"
 #include "run/usage.h"
 #include "formats/format_table.h"
 #include "mesh_formats/glb_compressed_format.h"
@@ -54,10 +55,11 @@ bool ends_in(std::string_view name, std::string_view ending) {
 // The long options that choose no format (those are in the table of formats), each
 // given at most once; the conflicts look some of them up.
 enum LongOption {
-  LONG_ADAPTIVITY, LONG_BACKGROUND, LONG_COLOR, LONG_COLORMAP, LONG_COMPRESS, LONG_EXPONENTS,
-  LONG_HELP, LONG_LEGEND, LONG_MIN_RADIUS, LONG_RADIUS_SCALE, LONG_RANGE, LONG_SCALE_BAR,
-  LONG_SIDES, LONG_SIMPLIFY, LONG_SOLID, LONG_STANDALONE, LONG_SWC, LONG_VDB, LONG_VERSION,
-  LONG_VIEW, LONG_VOXEL, LONG_COUNT
+  LONG_ADAPTIVITY, LONG_BACKGROUND, LONG_BOND_CUTOFF, LONG_COLOR, LONG_COLORMAP,
+  LONG_COMPRESS, LONG_EXPONENTS, LONG_HELP, LONG_LEGEND, LONG_MIN_RADIUS, LONG_PDB,
+  LONG_RADIUS, LONG_RADIUS_SCALE, LONG_RANGE, LONG_SCALE_BAR, LONG_SIDES, LONG_SIMPLIFY,
+  LONG_SOLID, LONG_STANDALONE, LONG_SWC, LONG_VDB, LONG_VERSION, LONG_VIEW, LONG_VOXEL,
+  LONG_XYZ, LONG_COUNT
 };
 
 constexpr size_t kLetterRowCount = 20;
@@ -361,6 +363,18 @@ void read_radius_scale(RunSettings& s, std::string_view value, OutStream& consol
   }
 }
 
+void read_radius(RunSettings& s, std::string_view value, OutStream& console) {
+  if (!read_length(value, s.radius) || !(s.radius > 0.0)) {
+    report_bad_value(console, "--radius", value, "a number above 0, as in 1.5");
+  }
+}
+
+void read_bond_cutoff(RunSettings& s, std::string_view value, OutStream& console) {
+  if (!read_length(value, s.bond_cutoff) || !(s.bond_cutoff > 0.0)) {
+    report_bad_value(console, "--bond-cutoff", value, "a length above 0, as in 2.5");
+  }
+}
+
 void read_voxel(RunSettings& s, std::string_view value, OutStream& console) {
   if (!read_length(value, s.voxel) || !(s.voxel > 0.0)) {
     report_bad_value(console, "--voxel", value, "a length above 0, as in 0.05");
@@ -408,6 +422,10 @@ struct LongRow {
 constexpr LongRow kLongRows[] = {
     {.option = LONG_ADAPTIVITY, .name = "adaptivity", .takes_value = true, .read = read_adaptivity},
     {.option = LONG_BACKGROUND, .name = "background", .takes_value = true, .read = read_background},
+    {.option = LONG_BOND_CUTOFF,
+     .name = "bond-cutoff",
+     .takes_value = true,
+     .read = read_bond_cutoff},
     {.option = LONG_COLOR, .name = "color", .takes_value = true, .read = read_color},
     {.option = LONG_COLORMAP, .name = "colormap", .takes_value = true, .read = read_colormap},
     {.option = LONG_COMPRESS, .name = "compress", .flag = &RunSettings::compress},
@@ -421,6 +439,8 @@ constexpr LongRow kLongRows[] = {
          }},
     {.option = LONG_LEGEND, .name = "legend", .flag = &RunSettings::legend},
     {.option = LONG_MIN_RADIUS, .name = "min-radius", .takes_value = true, .read = read_min_radius},
+    {.option = LONG_PDB, .name = "pdb", .flag = &RunSettings::pdb},
+    {.option = LONG_RADIUS, .name = "radius", .takes_value = true, .read = read_radius},
     {.option = LONG_RADIUS_SCALE,
      .name = "radius-scale",
      .takes_value = true,
@@ -442,6 +462,7 @@ constexpr LongRow kLongRows[] = {
          }},
     {.option = LONG_VIEW, .name = "view", .takes_value = true, .read = read_view},
     {.option = LONG_VOXEL, .name = "voxel", .takes_value = true, .read = read_voxel},
+    {.option = LONG_XYZ, .name = "xyz", .flag = &RunSettings::xyz},
 };
 
 constexpr bool rows_in_place() {
@@ -544,6 +565,20 @@ const FormatRow* format_of_name(std::string_view name) {
   return nullptr;
 }
 
+// A molecule's file or a trajectory, where no option names what the input holds.
+void follow_molecule_endings(RunSettings& s, std::vector<std::string>* notes) {
+  if (s.swc || s.pdb || s.xyz) return;
+  if (names_pdb_file(s.input_name)) {
+    s.pdb = true;
+    add_note(notes, "note: the input name '" + s.input_name +
+                        "' names a PDB or mmCIF file: it is read as with --pdb");
+  } else if (names_xyz_file(s.input_name)) {
+    s.xyz = true;
+    add_note(notes, "note: the input name '" + s.input_name +
+                        "' ends in .xyz: it is read as with --xyz");
+  }
+}
+
 // Where no option says what a file holds, the ending of its name does.
 void follow_name_endings(Parse& p, std::vector<std::string>* notes) {
   RunSettings& s = p.s;
@@ -553,6 +588,7 @@ void follow_name_endings(Parse& p, std::vector<std::string>* notes) {
                         s.input_name.substr(s.input_name.size() - 4) +
                         ": it is read as with --swc");
   }
+  follow_molecule_endings(s, notes);
   const FormatRow* named = format_of_name(s.output_name);
   if (named == nullptr) return;
   const std::string ending =
@@ -689,8 +725,24 @@ const Conflict kConflicts[] = {
     {.when = [](const Parse& p) { return p.s.swc && p.s.color == ColorMode::kValue; },
      .message = "\nZERB ERR: --color value cannot be combined with --swc: SWC lines hold no "
                 "colour values\n"},
-    {.when = [](const Parse& p) { return !p.s.swc && p.s.color == ColorMode::kType; },
+    {.when = [](const Parse& p) { return int(p.s.swc) + int(p.s.pdb) + int(p.s.xyz) > 1; },
+     .message = "\nZERB ERR: --swc, --pdb and --xyz cannot be combined: each names what the "
+                "input holds\n"},
+    {.when = [](const Parse& p) { return (p.s.pdb || p.s.xyz) && p.s.color == ColorMode::kRgb; },
+     .message = "\nZERB ERR: --color rgb cannot be combined with --pdb or --xyz: their atoms "
+                "hold no colour values\n"},
+    {.when = [](const Parse& p) { return p.s.xyz && p.s.color == ColorMode::kValue; },
+     .message = "\nZERB ERR: --color value cannot be combined with --xyz: XYZ lines hold no "
+                "colour values\n"},
+    {.when = [](const Parse& p) { return p.s.xyz && p.s.color == ColorMode::kType; },
+     .message = "\nZERB ERR: --color type needs --swc or --pdb\n"},
+    {.when = [](const Parse& p) { return !p.s.swc && !p.s.pdb && p.s.color == ColorMode::kType; },
      .message = "\nZERB ERR: --color type needs --swc\n"},
+    {.when = [](const Parse& p) { return p.long_given[LONG_RADIUS] && !p.s.pdb && !p.s.xyz; },
+     .message = "\nZERB ERR: --radius needs --pdb or --xyz: a dot file gives each dot's "
+                "radius\n"},
+    {.when = [](const Parse& p) { return p.long_given[LONG_BOND_CUTOFF] && !p.s.xyz; },
+     .message = "\nZERB ERR: --bond-cutoff needs --xyz\n"},
     // The level set: --solid meshes it in a mesh format, --vdb writes it as it is.
     {.when = [](const Parse& p) { return p.s.vdb && p.s.solid; },
      .message = "\nZERB ERR: --vdb cannot be combined with --solid: --vdb writes the level set, "
@@ -739,6 +791,14 @@ const Conflict kConflicts[] = {
            message += '\n';
            return message;
          }},
+    {.when = [](const Parse& p) { return p.s.pdb && !pdb_built_in(); },
+     .build =
+         [](const Parse&) {
+           std::string message(1, '\n');
+           message += pdb_missing_message();
+           message += '\n';
+           return message;
+         }},
     {.when = [](const Parse& p) { return (p.s.solid || p.s.vdb) && !solid_built_in(); },
      .build =
          [](const Parse& p) {
@@ -760,6 +820,13 @@ void refuse_conflicts(const Parse& p) {
 }  // namespace
 
 bool names_swc_file(std::string_view name) { return ends_in(name, ".swc"); }
+
+bool names_pdb_file(std::string_view name) {
+  if (ends_in(name, ".gz")) name.remove_suffix(3);
+  return ends_in(name, ".pdb") || ends_in(name, ".ent") || ends_in(name, ".cif");
+}
+
+bool names_xyz_file(std::string_view name) { return ends_in(name, ".xyz"); }
 
 std::string_view nearest_long_option(std::string_view arg) {
   if (!arg.starts_with("--")) return {};

@@ -32,6 +32,10 @@ RunSettings parse_options(const std::vector<std::string_view>& args, OutStream& 
 
 // True when `name` ends in ".swc", in any case: such an input is read as an SWC tree.
 bool names_swc_file(std::string_view name);
+// Names that a molecule's file ends in (.pdb, .ent, .cif, each also with .gz), and
+// a trajectory's (.xyz), in any case.
+bool names_pdb_file(std::string_view name);
+bool names_xyz_file(std::string_view name);
 
 // The long option nearest to `arg`, an unknown "--NAME" or "--NAME=VALUE", without
 // its "--"; empty when none is within two edits.

@@ -22,7 +22,7 @@ std::vector<Srgb> on_ground(const RunSettings& s, std::span<const Srgb> palette)
 std::vector<Srgb> listed_colors(const RunSettings& s) {
   switch (s.color) {
     case ColorMode::kChain: return on_ground(s, chain_palette());
-    case ColorMode::kType: return on_ground(s, type_palette());
+    case ColorMode::kType: return on_ground(s, s.pdb ? residue_palette() : type_palette());
     case ColorMode::kValue: {
       const std::span<const Srgb> map =
           colormap_table(colormap_named(s.colormap).value_or(Colormap::kViridis));

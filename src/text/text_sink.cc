@@ -19,6 +19,15 @@ class TextSink final : public ShapeSink {
         text_(std::move(text)), shapes_(s, setup.shape_plan, *text_, scene), framing_(s.view) {
     key_.low = setup.value_low;
     key_.high = setup.value_high;
+    if (setup.frame_box != nullptr) {
+      // Its corners: every dot within the box then frames nothing further.
+      const SceneExtents& b = *setup.frame_box;
+      for (double x : {b.min_x, b.max_x}) {
+        for (double y : {b.min_y, b.max_y}) {
+          for (double z : {b.min_z, b.max_z}) frame(x, y, z, 0.0);
+        }
+      }
+    }
   }
 
   bool needs_breaks() const override { return text_->uses_blank_lines(); }
