@@ -87,12 +87,12 @@ TEST(Color, BackgroundsByNameOrHexadecimal) {
   EXPECT_EQ(default_background(), *background_named("navy"));
 }
 
-// Every colour of both palettes against every named ground and a few others, the
+// Every colour of every palette against every named ground and a few others, the
 // light, dark and middle ones where only one of white and black reaches 3:1.
 TEST(Color, EveryPaletteColourKeepsItsContrastOnEveryGround) {
   const char* grounds[] = {"white", "black", "gray", "navy", "#FFFF00", "#3F3F3F", "#767676",
                            "#B0B0B0", "#0000FF", "#88CCEE"};
-  for (const auto palette : {chain_palette(), type_palette()}) {
+  for (const auto palette : {chain_palette(), type_palette(), residue_palette()}) {
     for (const char* name : grounds) {
       const Srgb ground = *background_named(name);
       for (const Srgb& c : palette) {
