@@ -48,6 +48,8 @@ struct RunSettings {
   bool exponents = false;                    // --exponents: values in exponent form too
   int sides = 24;                            // --sides: vertices a ring of a mesh
   bool swc = false;                          // --swc: the input is an SWC tree file
+  bool table = false;                        // --table: the input is a table of numbers
+  std::string table_columns;                 // --columns, as given; empty: the table's own
   // --radius-scale and --min-radius: every radius times the scale, and at least the
   // minimum; at 1 and 0 every radius is as the file gives it.
   double radius_scale = 1.0;

@@ -42,6 +42,8 @@ constexpr std::string_view kLongOptions =
     "\n--range LO:HI   > values at the map's ends; default: the file's least, greatest"
     "\n--sides N       > vertices around a mesh's tube, 3 to 256; default 24"
     "\n--swc           > read the input as an SWC tree: id type x y z radius parent"
+    "\n--table         > read the input as a table: CSV, TSV, numpy savetxt (.csv, .tsv)"
+    "\n--columns LIST  > its columns without a header, as in x,y,z,r,value or -,x,y,z,d"
     "\n--min-radius R  > draw every radius below R as R"
     "\n--radius-scale S > multiply every radius by S (0.5 for files of diameters)"
     "\n--simplify TOL  > leave out dots while the tube moves by at most TOL (or N%)"
