@@ -321,7 +321,7 @@ void TableCheck::make_header(std::string_view line, std::string_view text, uint6
     keep_read_columns(h.columns, s_);
     const std::string_view missing = missing_columns(h.columns, s_);
     if (!missing.empty()) {
-      fail(static_cast<size_t>(text.data() - line.data()));
+      fail(static_cast<size_t>(trimmed(text).data() - line.data()));
       h.fault.text << "the header names " << missing << "; name it, or give --columns";
     }
   }
@@ -440,8 +440,8 @@ bool TableCheck::read_row(std::string_view text, Row& row, LineFault& f) const {
     if (columns_[missing] == TableColumn::kSkip) continue;
     f.console << "Insufficient number of values on this line\n";
     f.at = static_cast<size_t>(trimmed(text).data() - text.data()) + trimmed(text).size();
-    f.text << "the row has " << uint64_t(i) << (i == 1 ? " column" : " columns") << "; the "
-           << kKindNames[index_of(columns_[missing])].diagnostic << " is column "
+    f.text << "the row has " << uint64_t(i) << (i == 1 ? " column" : " columns") << ", and the "
+           << kKindNames[index_of(columns_[missing])].diagnostic << " value is in column "
            << uint64_t(missing + 1);
     return false;
   }
