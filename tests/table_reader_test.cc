@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -283,6 +284,9 @@ TEST(TableFaults, EachNamesItsLineAndColumnAndWritesNoScene) {
        "1:15: error: blue value 1.5 is outside 0 to 1"},
       {std::string("1 2 3 4\n1 2\0 3 4\n", 17), {}, "Invalid character(s) found on this line",
        "2:4: error: invalid byte 0x00"},
+      {"1 2 3 4\n1 2 3 4" + std::string(size_t{1} << 20, ' ') + "5\n", {},
+       "Line longer than 1 MiB",
+       "2:1: error: the line is longer than 1 MiB, more than any row of numbers needs"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.args;
@@ -296,6 +300,16 @@ TEST(TableFaults, EachNamesItsLineAndColumnAndWritesNoScene) {
         << c.diagnostic;
     EXPECT_EQ(r.errors.substr(0, r.errors.find('\n')), "t.txt:" + std::string(c.diagnostic));
   }
+}
+
+TEST(TableFaults, AMegabyteOfNoiseIsRefused) {
+  std::mt19937 random(12345);
+  std::string noise(1 << 20, '\0');
+  for (char& c : noise) c = static_cast<char>(random());
+  const Converted r = convert(noise, {"/qt", "--table"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_FALSE(r.scene_written);
+  EXPECT_TRUE(r.console.ends_with("\n     Program aborted.\n")) << r.console;
 }
 
 TEST(TableFaults, OptionsThatCannotReadTheTableAreRefused) {
