@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Renders the pictures of the README and doc/rendering.md from zerb's own standalone
-# scenes: doc/spiral.png, doc/colors.png and doc/neuron.png, and doc/view-NAME.png,
-# examples/spiral.zrb seen from each --view; where Blender is installed,
+# scenes: doc/spiral.png, doc/colors.png and doc/neuron.png, doc/view-NAME.png,
+# examples/spiral.zrb seen from each --view, and the pictures for print,
+# doc/neuron-key.png and doc/helix-bar.png; where Blender is installed,
 # doc/blender.png from the GLB of examples/colors.zrb.
 # Usage: doc/render-example.sh [path/to/zerb]
 set -euo pipefail
@@ -27,6 +28,13 @@ render neuron 480x480 --pov37 --swc --color type -i examples/neuron.swc
 for view in front back left right top bottom iso; do
   render "view-$view" 240x180 --pov37 --view "$view" -i examples/spiral.zrb
 done
+# For print: on white, the tree with the key of its types, and the helix coloured by
+# its height (its y as the fifth value) with its colour bar and a scale bar.
+render neuron-key 480x480 --pov37 --swc --color type --legend --background white \
+  -i examples/neuron.swc
+awk '!/^;/ && NF >= 4 { print $1, $2, $3, $4, $2 }' examples/helix.zrb >"$work/helix-values.zrb"
+render helix-bar 480x360 --pov37 --color value --legend --scale-bar 1 --background white \
+  -i "$work/helix-values.zrb"
 
 if command -v blender >/dev/null 2>&1; then
   "$zerb" /qt --glb --color rgb /m -i examples/colors.zrb -o "$work/colors.glb"

@@ -140,7 +140,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zerb::PassResult result;
   size_t samples = 0;
   try {
-    const zerb::SwcTree tree = zerb::read_swc_file(s, report, reader);
+    const zerb::SwcTree tree = zerb::read_swc_file(
+        s, report, reader, {.ids = false, .types = s.color == zerb::ColorMode::kType});
     samples = tree.size();
     result = zerb::generate_tree_scene(s, report, zerb::PassSetup{}, tree, out);
   } catch (const zerb::RunExit&) {

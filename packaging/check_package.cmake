@@ -94,6 +94,19 @@ if(SOLID_MODULE)
     message(FATAL_ERROR "Depends lacks OpenVDB's library: ${control_Depends}")
   endif()
 endif()
+# Built with meshoptimizer: the packaged program writes a compressed GLB.
+if(COMPRESS)
+  file(WRITE ${WORK_DIR}/dots.zrb "0 0 0 1\n2 0 0 0.5\n")
+  execute_process(COMMAND ${WORK_DIR}/root/usr/bin/zerb /qt -i dots.zrb -o c.glb --glb --compress
+                  WORKING_DIRECTORY ${WORK_DIR} RESULT_VARIABLE rc OUTPUT_VARIABLE out
+                  ERROR_VARIABLE out)
+  if(NOT rc EQUAL 0 OR NOT EXISTS ${WORK_DIR}/c.glb)
+    message(FATAL_ERROR "the packaged zerb --glb --compress failed (exit ${rc}):\n${out}")
+  endif()
+  if(NOT control_Depends MATCHES "libmeshoptimizer")
+    message(FATAL_ERROR "Depends lacks meshoptimizer's library: ${control_Depends}")
+  endif()
+endif()
 execute_process(COMMAND gzip -dc ${WORK_DIR}/root/usr/share/man/man1/zerb.1.gz
                 RESULT_VARIABLE rc OUTPUT_VARIABLE man_page)
 string(REGEX MATCH "\n\\.TH ZERB 1 \"[^\"]*\" \"zerb ([^\"]*)\"" th "${man_page}")

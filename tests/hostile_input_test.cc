@@ -94,6 +94,7 @@ TEST(HostileInput, TheLargestValuesDrawFiniteScenesAndLargerAreRefused) {
       {.format = "polyray", .floats = false}, {.format = "pov37", .floats = false},
       {.format = "ply", .floats = true},      {.format = "glb", .floats = true},
       {.format = "obj", .floats = false},     {.format = "stl", .floats = true},
+      {.format = "html", .floats = true},
   };
   TempDir dir;
   const std::string largest = "0 0 0 1\n1e80 0 0 1\n1e80 -1e80 1e80 1e80\n-1e80 0 1 0.5\n";

@@ -675,7 +675,8 @@ TEST(LongOptions, EveryFormatOfTheTable) {
                   : "\nZERB ERR: --standalone cannot be combined with " + option + "\n");
     EXPECT_EQ(parse({option, "--color=chain"}).console,
               row.takes_color ? "" : std::string(row.color_refusal));
-    EXPECT_EQ(parse({option, "--sides", "12"}).console, mesh ? "" : sides_message);
+    EXPECT_EQ(parse({option, "--sides", "12"}).console,
+              meshes_tubes(row.family) ? "" : sides_message);
     if (mesh) {
       std::vector<std::string> notes;
       std::string console;
@@ -721,6 +722,69 @@ TEST(LongOptions, ViewPicksTheStandaloneCameraAndNeedsStandalone) {
        "ZERB ERR: --view parameter specified more than once\n"},
       {{"--view", "front"}, "\nZERB ERR: --view needs --standalone\n"},
       {{"--pov37", "--view=left"}, "\nZERB ERR: --view needs --standalone\n"},
+  };
+  for (const Bad& b : bad) {
+    Parsed p = parse(b.args);
+    EXPECT_EQ(p.code, 1) << b.args.back();
+    EXPECT_EQ(p.console, b.console) << b.args.back();
+  }
+}
+
+// The picture for print: its ground, legend and scale bar, standalone only.
+TEST(LongOptions, BackgroundLegendAndScaleBarOfTheStandalonePicture) {
+  struct Good {
+    std::vector<std::string> args;
+    std::string background;
+    bool legend;
+    double scale_bar;
+  };
+  const Good good[] = {
+      {{"--standalone"}, "", false, 0},
+      {{"--standalone", "--background", "white"}, "white", false, 0},
+      {{"--pov37", "--standalone", "--background=#0aF09c"}, "#0aF09c", false, 0},
+      {{"--standalone", "--color", "value", "--legend"}, "", true, 0},
+      {{"--standalone", "--color", "chain", "--legend", "--background", "gray"}, "gray", true, 0},
+      {{"--standalone", "--scale-bar", "2.5e1"}, "", false, 25},
+  };
+  for (const Good& g : good) {
+    Parsed p = parse(g.args);
+    ASSERT_EQ(p.code, -1) << g.args.back() << p.console;
+    EXPECT_EQ(p.settings.background, g.background) << g.args.back();
+    EXPECT_EQ(p.settings.legend, g.legend) << g.args.back();
+    EXPECT_EQ(p.settings.scale_bar, g.scale_bar) << g.args.back();
+  }
+  const std::string kGrounds =
+      "'; use white, black, gray, navy or a colour as #RRGGBB, as in #F0F0F0\n";
+  const std::string kLengths = "'; use a length above 0 in the dot file's units, as in 10\n";
+  struct Bad {
+    std::vector<std::string> args;
+    std::string console;
+  };
+  const Bad bad[] = {
+      {{"--standalone", "--background", "White"}, "ZERB ERR: Invalid --background: 'White" + kGrounds},
+      {{"--standalone", "--background", "#12345"}, "ZERB ERR: Invalid --background: '#12345" + kGrounds},
+      {{"--standalone", "--background", "#1234567"},
+       "ZERB ERR: Invalid --background: '#1234567" + kGrounds},
+      {{"--standalone", "--background", "#12345g"}, "ZERB ERR: Invalid --background: '#12345g" + kGrounds},
+      {{"--standalone", "--background", "123456"}, "ZERB ERR: Invalid --background: '123456" + kGrounds},
+      {{"--standalone", "--background="}, "ZERB ERR: Invalid --background: '" + kGrounds},
+      {{"--standalone", "--scale-bar", "0"}, "ZERB ERR: Invalid --scale-bar: '0" + kLengths},
+      {{"--standalone", "--scale-bar", "-3"}, "ZERB ERR: Invalid --scale-bar: '-3" + kLengths},
+      {{"--standalone", "--scale-bar", "1e999"}, "ZERB ERR: Invalid --scale-bar: '1e999" + kLengths},
+      {{"--standalone", "--scale-bar", "ten"}, "ZERB ERR: Invalid --scale-bar: 'ten" + kLengths},
+      {{"--standalone", "--legend", "--legend", "--color", "value"},
+       "ZERB ERR: --legend parameter specified more than once\n"},
+      {{"--background", "white"}, "\nZERB ERR: --background needs --standalone\n"},
+      {{"--color", "value", "--legend"}, "\nZERB ERR: --legend needs --standalone\n"},
+      {{"--pov37", "--scale-bar", "1"}, "\nZERB ERR: --scale-bar needs --standalone\n"},
+      {{"--standalone", "--legend"}, "\nZERB ERR: --legend needs --color value, chain or type\n"},
+      {{"--standalone", "--legend", "--color", "rgb"},
+       "\nZERB ERR: --legend cannot be combined with --color rgb: the dots' own colours follow no "
+       "key\n"},
+      // Elsewhere than the two POV-Ray languages the standalone picture is refused first.
+      {{"/v", "--standalone", "--background", "black"},
+       "\nZERB ERR: --standalone cannot be combined with Vivid or PolyRay parameters\n"},
+      {{"--ply", "--background", "black"}, "\nZERB ERR: --background needs --standalone\n"},
   };
   for (const Bad& b : bad) {
     Parsed p = parse(b.args);

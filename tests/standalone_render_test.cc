@@ -1,7 +1,7 @@
 // Renders standalone scenes in POV-Ray 3.7 as they are, with no other file, and
 // checks the pictures from their pixels: the object framed with a margin of 5% of the
 // shorter side on the tighter axis and centred, at any picture shape and from every
-// view, and lit so that its shadow side reads and a highlight shows.
+// view, and lit so that its shadow side reads and a highlight shows, on any ground.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -337,6 +337,24 @@ TEST(StandaloneRender, LightsEveryExampleSoItsShadowSideReadsWithAHighlight) {
       if (!c.examples) continue;
       jobs.convert(c.name + suffix_of(language), c.dots, with(c.options, language), kLitShape,
                    Check::kLit);
+    }
+  }
+  jobs.render_and_check();
+}
+
+// The lights and the default texture read on the lightest and darkest grounds too.
+TEST(StandaloneRender, LightsEveryExampleAsWellOnWhiteAndOnBlack) {
+  TempDir root;
+  if (testing::povray_missing(root)) GTEST_SKIP() << "povray is not installed";
+  Jobs jobs(root);
+  for (const std::vector<std::string>& language : standalone_languages()) {
+    for (const char* ground : {"white", "black"}) {
+      for (const RenderCase& c : render_cases()) {
+        if (!c.examples) continue;
+        jobs.convert(c.name + suffix_of(language) + "_" + ground, c.dots,
+                     with(with(c.options, language), {"--background", ground}), kLitShape,
+                     Check::kLit);
+      }
     }
   }
   jobs.render_and_check();

@@ -18,6 +18,7 @@
 
 #include "alloc_count_util.h"
 #include "common/char_class.h"
+#include "common/worker_thread.h"
 #include "input/scanner.h"
 
 namespace zerb {
@@ -45,6 +46,37 @@ std::string sections_of(const SwcTree& tree, SwcSomas somas = SwcSomas::kAsSampl
   return s;
 }
 
+// A walk's places and radii, bit for bit, and each start's drawn flag: what a
+// tree keeping neither ids nor types still gives.
+std::string walk_values(const SwcTree& tree, SwcSomas somas) {
+  std::string s;
+  const auto add = [&s](const SwcSample& v) {
+    for (const double d : {v.x, v.y, v.z, v.radius}) s.append(reinterpret_cast<const char*>(&d), 8);
+  };
+  SwcWalk walk(tree, somas);
+  while (walk.next_section()) {
+    s += walk.start_drawn() ? "(" : "[";
+    add(walk.start());
+    while (walk.next_sample()) add(walk.sample());
+  }
+  return s;
+}
+
+// The same file read keeping neither ids nor types walks as `tree` does.
+void expect_lean_walks_alike(const SwcTree& tree, const std::string& text, size_t max_held) {
+  std::string console;
+  OutStream out(&console);
+  RunSettings settings;
+  RunReport report;
+  settings.quiet = true;
+  report.console = &out;
+  LineReader reader(text, max_held);
+  const SwcTree lean = read_swc_file(settings, report, reader, {.ids = false, .types = false});
+  for (const SwcSomas somas : {SwcSomas::kAsSamples, SwcSomas::kAsOneSphere}) {
+    EXPECT_TRUE(walk_values(lean, somas) == walk_values(tree, somas)) << text.substr(0, 300);
+  }
+}
+
 struct Read {
   int code = 0;  // 0 when the file passed
   std::string console;
@@ -70,7 +102,8 @@ Read read(const std::string& text, bool quiet = true, size_t max_held = SIZE_MAX
     std::unique_ptr<LineReader> reader = fd >= 0 ? std::make_unique<LineReader>(fd, 4096)
                                                  : std::make_unique<LineReader>(text, max_held);
     try {
-      const SwcTree tree = read_swc_file(settings, report, *reader);
+      const SwcTree tree = read_swc_file(settings, report, *reader, SwcKept{});
+      expect_lean_walks_alike(tree, text, max_held);
       r.sections = sections_of(tree);
       r.samples = tree.size();
       for (size_t i = 0; i < tree.size(); ++i) {
@@ -93,7 +126,7 @@ SwcTree read_tree(const std::string& text, size_t max_held = SIZE_MAX) {
   OutStream out(&console);
   report.console = &out;
   LineReader reader(text, max_held);
-  return read_swc_file(settings, report, reader);
+  return read_swc_file(settings, report, reader, SwcKept{});
 }
 
 TEST(SwcWalk, SmallTrees) {
@@ -184,6 +217,7 @@ TEST(SwcWalk, ThreePointSomaWalksAsOneSphere) {
   };
   for (const Case& c : cases) {
     const SwcTree tree = read_tree(c.text);
+    expect_lean_walks_alike(tree, c.text, SIZE_MAX);
     const std::string plain = sections_of(tree);
     EXPECT_EQ(sections_of(tree, SwcSomas::kAsOneSphere), c.sections.empty() ? plain : c.sections)
         << c.name;
@@ -496,12 +530,14 @@ TEST(SwcIndex, MemoryWithin48BytesASample) {
     OutStream out(&console);
     report.console = &out;
     LineReader reader(*text);
+    // What a run makes once, on its first look at the cores, is not the index's.
+    cores_allowed();
     // Measured from here: the console's buffer is not the index's.
     const uint64_t before = testing::bytes_in_use();
     testing::reset_peak_bytes();
     uint64_t kept = 0;
     try {
-      const SwcTree tree = read_swc_file(settings, report, reader);
+      const SwcTree tree = read_swc_file(settings, report, reader, SwcKept{});
       kept = testing::bytes_in_use() - before;
       EXPECT_EQ(tree.size(), size_t{n});
     } catch (const RunExit&) {
@@ -509,6 +545,53 @@ TEST(SwcIndex, MemoryWithin48BytesASample) {
     }
     EXPECT_LE(testing::peak_bytes() - before, uint64_t{48} * n) << (text == &good);
     EXPECT_LE(kept, uint64_t{48} * n);
+  }
+}
+
+// A file numbered upwards with every parent before its child is checked in 44
+// bytes a sample, the ids' words then building the trees; a tree keeps 40, and 4
+// more for the ids or the types kept.
+TEST(SwcIndex, MemoryOfWhatIsKept) {
+  constexpr int n = 100000;
+  std::string upward;
+  for (int k = 0; k < n; ++k) {
+    const int parent = k == 0 ? -1 : k % 3 == 0 ? k / 2 : k - 1;
+    upward += std::to_string(k + 1) + " 3 " + std::to_string(k) + ".25 -1.5 2e1 0.5 " +
+              std::to_string(parent + 1 == 0 ? -1 : parent + 1) + "\n";
+  }
+  // A first sample whose parent is the last: a parent after its child.
+  const std::string parent_after = "0 3 0 0 0 1 " + std::to_string(n) + "\n" + upward;
+  struct Case {
+    const char* name;
+    const std::string& text;
+    SwcKept kept;
+    uint64_t peak, kept_bytes;  // a sample
+  };
+  const Case cases[] = {
+      {"upwards, nothing kept", upward, {.ids = false, .types = false}, 44, 40},
+      {"upwards, the types kept", upward, {.ids = false, .types = true}, 44, 44},
+      {"upwards, the ids kept", upward, {.ids = true, .types = false}, 48, 44},
+      {"a parent after its child", parent_after, {.ids = false, .types = false}, 48, 40},
+      {"ids downwards", large_tree(n), {.ids = false, .types = false}, 48, 40},
+  };
+  for (const Case& c : cases) {
+    RunSettings settings;
+    RunReport report;
+    settings.quiet = true;
+    std::string console;
+    OutStream out(&console);
+    report.console = &out;
+    LineReader reader(c.text);
+    cores_allowed();  // what a run makes once is not the index's
+    const uint64_t before = testing::bytes_in_use();
+    testing::reset_peak_bytes();
+    const SwcTree tree = read_swc_file(settings, report, reader, c.kept);
+    const uint64_t kept = testing::bytes_in_use() - before;
+    const uint64_t samples = tree.size();
+    EXPECT_GE(samples, uint64_t{n}) << c.name;
+    EXPECT_LE(testing::peak_bytes() - before, c.peak * samples) << c.name;
+    EXPECT_LE(kept, c.kept_bytes * samples) << c.name;
+    EXPECT_GT(kept, (c.kept_bytes - 4) * samples) << c.name;
   }
 }
 
@@ -533,6 +616,11 @@ TEST(SwcRead, FromAFileSideBySideAsInTurn) {
     text.replace(at, text.find('\n', at) - at, replacement);
     return text;
   };
+  const auto line_of = [&](size_t line) {
+    size_t at = 0;
+    for (size_t k = 0; k < line; ++k) at = good.find('\n', at) + 1;
+    return good.substr(at, good.find('\n', at) - at);
+  };
   const std::string cases[] = {
       good,
       commented,
@@ -541,6 +629,9 @@ TEST(SwcRead, FromAFileSideBySideAsInTurn) {
       with_line(40000, "40 3 0 0 0 1 -1"),                   // an id again
       with_line(50000, "999999 3 0 0 0 1 888888"),           // a parent that names none
       with_line(60000, "1e3 3 0 0 0 1 -1 extra values kept"),
+      // Lines longer than a run's reader holds, a sample's and a comment.
+      with_line(20000, line_of(20000) + std::string(200000, ' ')),
+      with_line(30000, "# " + std::string(300000, 'c')),
   };
   for (const std::string& text : cases) {
     char name[] = "/tmp/zerb-swc-XXXXXX";

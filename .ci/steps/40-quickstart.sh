@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Follows the README as a newcomer would, on fresh clones of the commit: the two Quick
 # start commands in both orders in one folder, each leaving the checkout clean; the
-# messages when GoogleTest or OpenVDB is missing; and the "Make a picture" commands,
+# messages when GoogleTest, OpenVDB or meshoptimizer is missing; and the "Make a picture" commands,
 # which must leave the picture.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -77,6 +77,7 @@ refused_without() {
 }
 refused_without GTest "need GoogleTest" -DZERB_TESTS=OFF
 refused_without OpenVDB "need OpenVDB" -DZERB_OPENVDB=OFF
+refused_without meshoptimizer "need meshoptimizer" -DZERB_MESHOPT=OFF
 
 # The picture needs a program whose --standalone writes a complete scene.
 probe="$work/probe.pov"

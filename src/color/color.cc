@@ -1,6 +1,7 @@
 // Colour conversions, colour maps and the chain palette.
 #include "color/color.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -90,10 +91,19 @@ constexpr Srgb kTypePalette[] = {
     {0x33 / 255.f, 0x22 / 255.f, 0x88 / 255.f},  // indigo
 };
 constexpr int kNamedTypes = 5;
+constexpr std::string_view kTypeLabels[] = {
+    "undefined", "soma", "axon", "basal dendrite", "apical dendrite",
+    "types 5, 9, ...", "types 6, 10, ...", "types 7, 11, ...", "types 8, 12, ...",
+};
+static_assert(std::size(kTypeLabels) == std::size(kTypePalette));
 
 }  // namespace
 
 std::span<const Srgb> type_palette() { return kTypePalette; }
+
+std::string_view type_entry_label(int entry) {
+  return entry >= 0 && entry < static_cast<int>(std::size(kTypeLabels)) ? kTypeLabels[entry] : "";
+}
 
 int type_entry(int32_t type) {
   if (type >= 0 && type < kNamedTypes) return type;
@@ -102,5 +112,84 @@ int type_entry(int32_t type) {
   constexpr int kCustom = static_cast<int>(std::size(kTypePalette)) - kNamedTypes;
   return kNamedTypes + static_cast<int>((custom % kCustom + kCustom) % kCustom);
 }
+
+double relative_luminance(const Srgb& c) {
+  const LinearRgb l = to_linear(c);
+  return 0.2126 * l.r + 0.7152 * l.g + 0.0722 * l.b;
+}
+
+double contrast_ratio(const Srgb& a, const Srgb& b) {
+  const double la = relative_luminance(a), lb = relative_luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+namespace {
+
+// `c` moved a share `t` of the way to `to`, rounded to the 6 decimals a scene writes
+// its colours at, so that the colour written is the colour measured.
+Srgb mixed(const Srgb& c, const Srgb& to, double t) {
+  auto channel = [t](float a, float b) {
+    return static_cast<float>(std::round((a + t * (b - a)) * 1e6) / 1e6);
+  };
+  return {channel(c.r, to.r), channel(c.g, to.g), channel(c.b, to.b)};
+}
+
+// The least share of the way from `c` to `to` that reaches the contrast, to 1/4096.
+Srgb mixed_to_contrast(const Srgb& c, const Srgb& to, const Srgb& ground) {
+  double low = 0, high = 1;  // high reaches it: its caller made sure
+  for (int i = 0; i < 12; ++i) {
+    const double mid = (low + high) / 2;
+    (contrast_ratio(mixed(c, to, mid), ground) >= kLeastContrast ? high : low) = mid;
+  }
+  return mixed(c, to, high);
+}
+
+struct NamedBackground {
+  std::string_view name;
+  Srgb color;
+};
+
+constexpr NamedBackground kBackgrounds[] = {
+    {.name = "white", .color = {1, 1, 1}},
+    {.name = "black", .color = {0, 0, 0}},
+    {.name = "gray", .color = {0.5f, 0.5f, 0.5f}},
+    {.name = "navy", .color = {0.12f, 0.16f, 0.22f}},
+};
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+Srgb with_contrast(const Srgb& c, const Srgb& ground) {
+  if (contrast_ratio(c, ground) >= kLeastContrast) return c;
+  constexpr Srgb kWhite = {1, 1, 1}, kBlack = {0, 0, 0};
+  const bool lighter = relative_luminance(c) >= relative_luminance(ground);
+  const Srgb& own_side = lighter ? kWhite : kBlack;
+  const Srgb& other_side = lighter ? kBlack : kWhite;
+  // Against any ground, white or black reaches 3:1.
+  const Srgb& to = contrast_ratio(own_side, ground) >= kLeastContrast ? own_side : other_side;
+  return mixed_to_contrast(c, to, ground);
+}
+
+std::optional<Srgb> background_named(std::string_view text) {
+  for (const NamedBackground& b : kBackgrounds) {
+    if (b.name == text) return b.color;
+  }
+  if (text.size() != 7 || text[0] != '#') return std::nullopt;
+  float channels[3];
+  for (int k = 0; k < 3; ++k) {
+    const int high = hex_digit(text[1 + 2 * k]), low = hex_digit(text[2 + 2 * k]);
+    if (high < 0 || low < 0) return std::nullopt;
+    channels[k] = static_cast<float>(high * 16 + low) / 255.f;
+  }
+  return Srgb{channels[0], channels[1], channels[2]};
+}
+
+Srgb default_background() { return kBackgrounds[3].color; }
 
 }  // namespace zerb

@@ -46,6 +46,28 @@ std::span<const Srgb> chain_palette();
 // 4 apical dendrite, then custom types; the entry of type `type`.
 std::span<const Srgb> type_palette();
 int type_entry(int32_t type);
+// What the type palette's entry `entry` stands for, as a key names it: "soma", ...
+std::string_view type_entry_label(int entry);
+
+// The relative luminance of `c` and the contrast of two colours, (L1 + 0.05) /
+// (L2 + 0.05) with L1 the lighter, as WCAG defines them: 1 to 21.
+double relative_luminance(const Srgb& c);
+double contrast_ratio(const Srgb& a, const Srgb& b);
+
+// The least contrast a palette colour keeps against the picture's ground.
+inline constexpr double kLeastContrast = 3.0;
+
+// `c`, or where its contrast against `ground` is below kLeastContrast, the nearest
+// mix of it with white or black that reaches it: towards the side of the ground
+// `c` stands on, or the other where that side cannot.
+Srgb with_contrast(const Srgb& c, const Srgb& ground);
+
+// The picture's ground named on the command line: "white", "black", "gray", "navy",
+// or "#RRGGBB" in hexadecimal digits of either case; nothing for another text.
+std::optional<Srgb> background_named(std::string_view text);
+
+// The navy ground a picture has when none is named.
+Srgb default_background();
 
 }  // namespace zerb
 

@@ -45,6 +45,13 @@ struct RunSettings {
   bool pre_texture_transforms = false;       // /sc
   bool standalone = false;                   // --standalone: camera, lights, the object placed
   View view = View::kIso;                    // --view, only with --standalone
+  // The standalone picture for print: --background as given (a known name or
+  // #RRGGBB; empty: the navy of old), --legend, and --scale-bar LENGTH in the dot
+  // file's units (0: none), its text as given for the label.
+  std::string background;
+  bool legend = false;
+  double scale_bar = 0.0;
+  std::string scale_bar_text;
   bool exponents = false;                    // --exponents: values in exponent form too
   int sides = 24;                            // --sides: vertices a ring of a mesh
   bool swc = false;                          // --swc: the input is an SWC tree file
@@ -66,6 +73,7 @@ struct RunSettings {
   bool vdb = false;
   double voxel = 0.0;       // --voxel: the level set's voxel size; 0: chosen from the radii
   double adaptivity = 0.0;  // --adaptivity, 0 to 1: fewer triangles where the surface is flat
+  bool compress = false;    // --compress: the GLB quantized and packed by meshoptimizer
   ColorMode color = ColorMode::kNone;        // --color
   std::string colormap = "viridis";          // --colormap, a known name
   bool range_given = false;                  // --range LO:HI; else the file's own

@@ -30,13 +30,18 @@ extern "C" void* run_body(void* body) {
   return nullptr;
 }
 
-// Made before it is needed: a thread is often refused for want of memory, when no
-// message could be made. Copies share its text.
-const std::system_error kNoThread(EAGAIN, std::generic_category(), "cannot start a thread");
+// Made before it is needed, by the first look at the cores of a run that may start
+// threads: a thread is often refused for want of memory, when no message could be
+// made. Copies share its text. A run on one core never makes it, nor pages in what
+// making it takes.
+const std::system_error& no_thread_error() {
+  static const std::system_error error(EAGAIN, std::generic_category(), "cannot start a thread");
+  return error;
+}
 
 }  // namespace
 
-void no_thread() { throw kNoThread; }
+void no_thread() { throw no_thread_error(); }
 
 WorkerThread::WorkerThread(WorkerThread&& other) noexcept
     : id_(other.id_),
@@ -150,7 +155,9 @@ int cores_allowed() {
   cpu_set_t set;
   if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
   const int cores = CPU_COUNT(&set) > 0 ? CPU_COUNT(&set) : 1;
-  return cores > 1 && room_for_helpers() ? cores : 1;
+  if (cores == 1 || !room_for_helpers()) return 1;
+  no_thread_error();
+  return cores;
 }
 
 void share_one_arena_under_a_limit() {

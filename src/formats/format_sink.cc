@@ -5,6 +5,7 @@
 #include "mesh_formats/meshing_sink.h"
 #include "solid/solid_sink.h"
 #include "text/text_sink.h"
+#include "web/page_sink.h"
 
 namespace zerb {
 
@@ -18,6 +19,11 @@ std::unique_ptr<ShapeSink> make_sink(const RunSettings& s, const RunReport& repo
     case FormatFamily::kMesh:
       if (s.solid) return make_solid_sink(s, report, row.make_mesh(s, scene));
       return make_meshing_sink(s, row.make_mesh(s, scene));
+    case FormatFamily::kPage:
+      return make_page_sink(s, setup, scene, [&s, &report, &row](OutStream& mesh) {
+        if (s.solid) return make_solid_sink(s, report, row.make_mesh(s, mesh));
+        return make_meshing_sink(s, row.make_mesh(s, mesh));
+      });
   }
   return nullptr;
 }

@@ -1,6 +1,7 @@
 // The output formats, one row each: a new format is its unit and its row here.
 #include "formats/format_table.h"
 
+#include "mesh_formats/glb_compressed_format.h"
 
 namespace zerb {
 
@@ -14,8 +15,15 @@ std::unique_ptr<MeshFormat> make_ply_format(const RunSettings& s, OutStream& out
 std::unique_ptr<MeshFormat> make_glb_format(const RunSettings& s, OutStream& out);
 std::unique_ptr<MeshFormat> make_obj_format(const RunSettings& s, OutStream& out);
 std::unique_ptr<MeshFormat> make_stl_format(const RunSettings& s, OutStream& out);
+std::unique_ptr<MeshFormat> make_page_mesh(const RunSettings& s, OutStream& out);
 
 namespace {
+
+// --glb, and --glb --compress.
+std::unique_ptr<MeshFormat> make_glb_row_format(const RunSettings& s, OutStream& out) {
+  if (s.compress) return make_compressed_glb_format(s, out);
+  return make_glb_format(s, out);
+}
 
 constexpr std::string_view kClassicGroup = "Vivid or PolyRay parameters";
 constexpr std::string_view kPovRayColorOnly =
@@ -58,7 +66,7 @@ constexpr FormatRow kRows[] = {
      .help = "--glb           > write a glTF 2.0 binary mesh (.glb)",
      .conflict_name = "--glb",
      .takes_color = true,
-     .make_mesh = make_glb_format},
+     .make_mesh = make_glb_row_format},
     {.format = OutputFormat{6},
      .family = FormatFamily::kMesh,
      .long_option = "obj",
@@ -73,6 +81,13 @@ constexpr FormatRow kRows[] = {
      .conflict_name = "--stl",
      .color_refusal = "\nZERB ERR: --color cannot be combined with --stl: STL holds no colour\n",
      .make_mesh = make_stl_format},
+    {.format = OutputFormat{8},
+     .family = FormatFamily::kPage,
+     .long_option = "html",
+     .help = "--html          > write a web page that shows the mesh, offline",
+     .conflict_name = "--html",
+     .takes_color = true,
+     .make_mesh = make_page_mesh},
 };
 
 }  // namespace

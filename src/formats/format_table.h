@@ -20,7 +20,14 @@ class MeshFormat;  // mesh_formats/mesh_format.h
 enum class FormatFamily {
   kText,  // a scene language's text (src/text)
   kMesh,  // a closed triangle mesh (src/mesh_formats)
+  kPage,  // a web page that shows such a mesh (src/web)
 };
+
+// True where the format's output is made of the tube's mesh, so that --sides and
+// --solid apply to it.
+inline bool meshes_tubes(FormatFamily family) {
+  return family == FormatFamily::kMesh || family == FormatFamily::kPage;
+}
 
 struct FormatRow {
   OutputFormat format;  // the row's place in the table
@@ -38,7 +45,8 @@ struct FormatRow {
   // The message that refuses --color where it does not.
   std::string_view color_refusal = "";
   // The maker of its family, the other one null: a scene language's text or a mesh
-  // format's writer, writing to `out` with the settings `s`, both of which outlive it.
+  // format's writer (for a page, the writer of the mesh it embeds), writing to `out`
+  // with the settings `s`, both of which outlive it.
   std::unique_ptr<SceneText> (*make_text)(const RunSettings& s, OutStream& out) = nullptr;
   std::unique_ptr<MeshFormat> (*make_mesh)(const RunSettings& s, OutStream& out) = nullptr;
 };

@@ -91,7 +91,9 @@ bool LineReader::read_line(int64_t line_size, std::string_view& line) {
       piece = SIZE_MAX;  // longer than what may be held
     } else {
       searched = avail;
-      if (fill(std::min(most, max_held_))) continue;
+      // Room for one byte more than is held: the buffer doubles as a long line
+      // needs, not to the longest line at once, which it would keep for the run.
+      if (fill(std::min(avail + 1, max_held_))) continue;
       if (avail == 0) return false;
       piece = avail;
     }

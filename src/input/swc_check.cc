@@ -129,11 +129,13 @@ class SampleLines {
     reader.rewind();
   }
   // The sample lines from the one at file offset `from`, the file's `first`th, up
-  // to the `end`th; line numbers are not kept.
-  SampleLines(LineReader& reader, uint64_t from, size_t first, size_t end)
-      : reader_(reader), samples_(end), index_(first), range_(true) {
+  // to the `end`th; line numbers are not kept. A read longer than `whole_up_to`
+  // bytes throws NotWhole.
+  SampleLines(LineReader& reader, uint64_t from, size_t first, size_t end, size_t whole_up_to)
+      : reader_(reader), samples_(end), index_(first), range_(true), whole_up_to_(whole_up_to) {
     reader.seek(from);
   }
+  struct NotWhole {};
 
   // Goes on to the next sample line; false at the end of the file, or of the range.
   bool next() {
@@ -144,6 +146,7 @@ class SampleLines {
         if (index_ != samples_) throw InputChanged{InputChanged::kNoLine};
         return false;
       }
+      if (reader_.tell() - reader_.last_start() > whole_up_to_) throw NotWhole{};
       line_ = next_line_;
       start_ = next_start_;
       if (reader_.last_ended_line()) {
@@ -199,6 +202,7 @@ class SampleLines {
   const size_t samples_;
   size_t index_ = 0;  // sample lines read
   const bool range_ = false;
+  const size_t whole_up_to_ = SIZE_MAX;
   std::string_view text_;
   size_t first_ = 0;
   size_t parted_ = SIZE_MAX;  // where a blank was put in
@@ -214,6 +218,10 @@ struct SampleRun {
   size_t first = 0;
 };
 constexpr size_t kSamplesARun = size_t{1} << 14;
+// The block the reader of a run holds, and the longest line it takes whole: a
+// reader that may hold longer lines grows to that much (1 MB) at the first line
+// that runs past the end of its block.
+constexpr size_t kRunReaderBlock = size_t{1} << 17;
 
 // Counts the sample lines, noting in `runs` (when given) where every kSamplesARun
 // of them start, and in `lone_cr_line` the first line, counted from 1, that holds
@@ -235,14 +243,15 @@ size_t count_samples(LineReader& reader, std::vector<SampleRun>* runs, uint64_t&
   return n;
 }
 
-// The samples as the checks keep them: 48 bytes a sample in all.
+// The samples as the checks keep them: 44 bytes a sample, and 4 more where the ids
+// are out of order or a parent stands after its child.
 struct Samples {
-  explicit Samples(size_t n) : points(n), ids(n), types(n), links(n), spare(n) {}
+  explicit Samples(size_t n) : points(n), ids(n), types(n), links(n) {}
   std::vector<SwcPoint> points;
   std::vector<uint32_t> ids;
   std::vector<int32_t> types;
   std::vector<uint32_t> links;
-  std::vector<uint32_t> spare;  // the ids' order, then the cycle test's marks
+  std::vector<uint32_t> spare;  // made when needed: the ids' order, then the cycle test's marks
 };
 
 // Keeps the values of a sample line that reads at position `p`; true when its parent
@@ -304,7 +313,9 @@ bool read_samples(const RunSettings& settings, const RunReport& report, LineRead
 // The samples of a file read on up to four threads (of `cores`), each run of them a
 // task on the reader of the thread that takes it, for a run that shows no progress.
 // False, with nothing to be trusted, when a line is faulty or anything else goes
-// wrong: the samples are read again in turn, which reports it as it should.
+// wrong: the samples are read again in turn, which reports it as it should. Each
+// reader holds a block of its own and no more; a longer line, which it would give
+// in its short form, is read in turn too.
 bool read_samples_side_by_side(const LineReader& reader, const std::vector<SampleRun>& runs,
                                int cores, Samples& s, bool& links_faulty) {
   struct Faulty {};
@@ -319,13 +330,13 @@ bool read_samples_side_by_side(const LineReader& reader, const std::vector<Sampl
     const auto read_run = [&](size_t slot, int thread) {
       std::unique_ptr<LineReader>& own = readers[static_cast<size_t>(thread)];
       if (own == nullptr) {
-        own = std::make_unique<LineReader>(reader.fd(), size_t{1} << 17);
+        own = std::make_unique<LineReader>(reader.fd(), kRunReaderBlock, kRunReaderBlock);
         own->allow_exponent_form(true);
         own->keep_values(kSwcValues);
       }
       const size_t r = run_of[slot];
       const size_t end = r + 1 < runs.size() ? runs[r + 1].first : n;
-      SampleLines lines(*own, runs[r].offset, runs[r].first, end);
+      SampleLines lines(*own, runs[r].offset, runs[r].first, end, kRunReaderBlock);
       bool lost = false;
       while (lines.next()) {
         SwcLine v;
@@ -365,6 +376,7 @@ bool resolve_parents(Samples& s) {
   bool ascending = true;
   for (size_t p = 1; p < n && ascending; ++p) ascending = ids[p - 1] < ids[p];
   if (!ascending) {
+    order.resize(n);
     std::iota(order.begin(), order.end(), uint32_t{0});
     std::sort(order.begin(), order.end(), [&ids](uint32_t a, uint32_t b) {
       return ids[a] != ids[b] ? ids[a] < ids[b] : a < b;
@@ -410,8 +422,16 @@ bool mark_cycles(Samples& s) {
   std::vector<uint32_t>& links = s.links;
   std::vector<uint32_t>& state = s.spare;
   constexpr uint32_t kNew = 0, kOnPath = 1, kDone = 2;
-  std::fill(state.begin(), state.end(), kNew);
   const auto followed = [](uint32_t link) { return link < kSwcRoot; };
+  // Where every parent stands before its child, every path of parents goes back in
+  // the file to a root: there is no cycle, and no mark is needed.
+  uint32_t first_back = 0;
+  while (first_back < links.size() &&
+         !(followed(links[first_back]) && links[first_back] >= first_back)) {
+    ++first_back;
+  }
+  if (first_back == links.size()) return false;
+  state.assign(links.size(), kNew);
   bool marked = false;
   // Each path of parents is followed once: up to a root, a sample already done, or
   // a sample on the path itself, which closes a cycle.
@@ -483,7 +503,8 @@ void report_links(const RunSettings& settings, const RunReport& report, LineRead
 
 }  // namespace
 
-SwcTree read_swc_file(const RunSettings& settings, const RunReport& report, LineReader& reader) {
+SwcTree read_swc_file(const RunSettings& settings, const RunReport& report, LineReader& reader,
+                      SwcKept kept) {
   reader.allow_exponent_form(true);
   reader.keep_values(kSwcValues);
   // The progress counts the lines in turn; without it, and from a file, runs of
@@ -511,7 +532,7 @@ SwcTree read_swc_file(const RunSettings& settings, const RunReport& report, Line
   finish_check(settings, report, lines_faulty || links_faulty);
   reader.rewind();
   return SwcTree(std::move(s.points), std::move(s.ids), std::move(s.types), std::move(s.links),
-                 std::move(s.spare));
+                 std::move(s.spare), kept);
 }
 
 }  // namespace zerb

@@ -20,10 +20,12 @@ namespace zerb {
 // RunExit{1}. A failed read throws InputReadError, a file that changes between
 // its reads InputChanged.
 //
-// The memory kept is 48 bytes a sample (see SwcTree), and no more is used on the
-// way, faults or none: the file is read once to count its samples and once to keep
-// them, and a third time only to report faults of ids and parents.
-SwcTree read_swc_file(const RunSettings& settings, const RunReport& report, LineReader& reader);
+// The trees keep what `kept` says. The memory is that of SwcTree, 48 bytes a sample
+// at most on the way, faults or none, and 44 where the ids go up and every parent
+// stands before its child: the file is read once to count its samples and once to
+// keep them, and a third time only to report faults of ids and parents.
+SwcTree read_swc_file(const RunSettings& settings, const RunReport& report, LineReader& reader,
+                      SwcKept kept);
 
 }  // namespace zerb
 

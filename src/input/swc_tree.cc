@@ -32,16 +32,25 @@ bool at_soma_side(const SwcPoint& c, const SwcPoint& side, double dy) {
 // drawn: first they hold the child links (see link_children), then the walk's words.
 SwcTree::SwcTree(std::vector<SwcPoint> points, std::vector<uint32_t> ids,
                  std::vector<int32_t> types, std::vector<uint32_t> parents,
-                 std::vector<uint32_t> spare)
-    : points_(std::move(points)),
-      ids_(std::move(ids)),
-      types_(std::move(types)),
-      up_(std::move(spare)),
-      next_(std::move(parents)) {
+                 std::vector<uint32_t> spare, SwcKept kept)
+    : points_(std::move(points)), types_(std::move(types)), next_(std::move(parents)) {
+  if (kept.ids) {
+    ids_ = std::move(ids);
+  } else if (spare.empty()) {
+    spare = std::move(ids);
+  } else {
+    std::vector<uint32_t>().swap(ids);
+  }
+  if (spare.empty()) spare.resize(points_.size());
+  up_ = std::move(spare);
   link_children();
-  if (head_ == kEnd) return;
-  mark_three_point_somas();
-  link_in_order_drawn();
+  if (head_ == kNone) {
+    head_ = kEnd;
+  } else {
+    link_in_order_drawn();
+    mark_three_point_somas();
+  }
+  if (!kept.types) std::vector<int32_t>().swap(types_);
 }
 
 // Each sample's first child (kNone for a tip) and its link: the next child of its
@@ -52,7 +61,7 @@ void SwcTree::link_children() {
   std::vector<uint32_t>& link = next_;
   for (uint32_t& f : first_child) f = kNone;
   uint32_t first_root = kNone;
-  for (uint32_t p = static_cast<uint32_t>(ids_.size()); p-- > 0;) {
+  for (uint32_t p = static_cast<uint32_t>(points_.size()); p-- > 0;) {
     const uint32_t parent = link[p];
     uint32_t& first = parent == kSwcRoot ? first_root : first_child[parent];
     link[p] = first != kNone ? first : kUp | parent;
@@ -61,47 +70,43 @@ void SwcTree::link_children() {
   head_ = first_root;
 }
 
-uint32_t SwcTree::first_child_of(uint32_t parent) const {
-  return parent == kSwcRoot ? head_ : up_[parent];
-}
-
-uint32_t SwcTree::next_sibling_of(uint32_t child) const {
-  const uint32_t l = next_[child];
-  return (l & kUp) != 0 ? kNone : l;
-}
-
-// Each root's children and each candidate side's are looked at once.
+// A tree is one stretch of the order drawn, and a sample's children come in file
+// order after it, so one pass finds each root's first two children of type 1 and
+// any third, and any child of type 1 of those two, with a few words.
 void SwcTree::mark_three_point_somas() {
-  for (uint32_t root = head_; root != kNone; root = next_sibling_of(root)) {
-    uint32_t sides[2];
-    if (!soma_sides(root, sides)) continue;
-    for (const uint32_t side : sides) ids_[side] |= kSomaSide;
+  uint32_t root = kEnd;
+  uint32_t sides[2] = {kEnd, kEnd};
+  int found = 0;
+  bool ruled_out = true;
+  const auto close_tree = [&] {
+    if (ruled_out || found != 2 || !soma_sides_in_place(root, sides)) return;
+    for (const uint32_t side : sides) next_[side] |= kSomaSide;
+  };
+  for (uint32_t p = head_; p != kEnd; p = next_of(p)) {
+    const uint32_t parent = up_[p] & ~kBranch;
+    if (parent == kSwcRoot) {
+      close_tree();
+      root = p;
+      found = 0;
+      ruled_out = types_[p] != kSomaType || !(points_[p].radius > 0.0);
+    } else if (!ruled_out && types_[p] == kSomaType) {
+      if (parent == root) {
+        ruled_out = found == 2;
+        if (!ruled_out) sides[found++] = p;
+      } else {
+        // A soma sample that goes on from a side.
+        ruled_out = (found > 0 && parent == sides[0]) || (found > 1 && parent == sides[1]);
+      }
+    }
   }
+  close_tree();
 }
 
-bool SwcTree::soma_sides(uint32_t root, uint32_t (&sides)[2]) const {
+bool SwcTree::soma_sides_in_place(uint32_t root, const uint32_t (&sides)[2]) const {
   const SwcPoint& centre = points_[root];
-  if (types_[root] != kSomaType || !(centre.radius > 0.0)) return false;
-  int found = 0;
-  for (uint32_t c = first_child_of(root); c != kNone; c = next_sibling_of(c)) {
-    if (types_[c] != kSomaType) continue;
-    if (found == 2) return false;
-    sides[found++] = c;
-  }
-  if (found != 2) return false;
   // One below the centre and one above, in either order.
   const double r = points_[sides[0]].y < centre.y ? -centre.radius : centre.radius;
-  if (!at_soma_side(centre, points_[sides[0]], r) || !at_soma_side(centre, points_[sides[1]], -r)) {
-    return false;
-  }
-  return !has_soma_child(sides[0]) && !has_soma_child(sides[1]);
-}
-
-bool SwcTree::has_soma_child(uint32_t sample) const {
-  for (uint32_t c = first_child_of(sample); c != kNone; c = next_sibling_of(c)) {
-    if (types_[c] == kSomaType) return true;
-  }
-  return false;
+  return at_soma_side(centre, points_[sides[0]], r) && at_soma_side(centre, points_[sides[1]], -r);
 }
 
 // One depth-first pass turns the child links into the walk's words, a sample's
@@ -161,7 +166,7 @@ bool SwcWalk::next_section() {
     if (parent == kSwcRoot) {
       start_ = next_;
       start_drawn_ = false;
-      next_ = tree_.next_[next_];
+      next_ = tree_.next_of(next_);
     } else {
       start_ = parent;
       start_drawn_ = true;
@@ -202,7 +207,7 @@ bool SwcWalk::step() {
   if (!in_section_) return false;
   at_start_ = false;
   last_ = next_;
-  next_ = tree_.next_[next_];
+  next_ = tree_.next_of(next_);
   return true;
 }
 

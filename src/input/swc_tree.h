@@ -31,9 +31,17 @@ inline constexpr uint32_t kSwcRoot = 0x7fffffff;
 // Positions are kept in 31 bits beside a mark, and kSwcRoot is none.
 inline constexpr size_t kMostSwcSamples = kSwcRoot - 16;
 
+// What a walk's samples carry beside their places and radii; what is not kept
+// reads as 0 and takes no memory.
+struct SwcKept {
+  bool ids = true;
+  bool types = true;
+};
+
 // Every sample of a file, in file order, and the trees they form. Its memory is
-// 48 bytes a sample: the four doubles, the id, the type, and two words that link
-// each sample to its parent and to the next sample drawn.
+// 40 bytes a sample: the four doubles and two words that link each sample to its
+// parent and to the next sample drawn; and 4 more for the ids, and for the types,
+// where they are kept.
 //
 // It also knows the three-point somas: a root of type 1 of radius r > 0 with
 // exactly two children of type 1, one at its centre - r along y and one at + r,
@@ -44,49 +52,50 @@ class SwcTree {
   SwcTree() = default;
   // Takes the samples in file order; `parents` holds each one's parent position or
   // kSwcRoot, and no sample may be its own ancestor. `spare` is one word a sample
-  // to build in, and all five must be of one size.
+  // to build in, or none: then the ids' words are built in where they are not
+  // kept, else new ones. All the others must be of one size.
   SwcTree(std::vector<SwcPoint> points, std::vector<uint32_t> ids, std::vector<int32_t> types,
-          std::vector<uint32_t> parents, std::vector<uint32_t> spare);
+          std::vector<uint32_t> parents, std::vector<uint32_t> spare, SwcKept kept);
 
-  size_t size() const { return ids_.size(); }
+  size_t size() const { return points_.size(); }
   // The sample at `position` in file order.
   SwcSample sample(size_t position) const {
     const SwcPoint& p = points_[position];
-    return {p.x, p.y, p.z, p.radius, types_[position], ids_[position] & ~kSomaSide};
+    return {p.x, p.y, p.z, p.radius, types_.empty() ? 0 : types_[position],
+            ids_.empty() ? 0 : ids_[position]};
   }
   // True for one of the two side samples of a three-point soma, whose parent is
   // the soma's centre.
-  bool soma_side(size_t position) const { return (ids_[position] & kSomaSide) != 0; }
+  bool soma_side(size_t position) const { return (next_[position] & kSomaSide) != 0; }
 
  private:
   friend class SwcWalk;
 
-  // The steps of the build, in order; until the last, up_ and next_ hold each
-  // sample's first child and its link to the next child of its parent.
+  // The steps of the build, in order; until the last but one, up_ and next_ hold
+  // each sample's first child and its link to the next child of its parent.
   void link_children();
-  void mark_three_point_somas();
   void link_in_order_drawn();
-  // Walks the child links: UINT32_MAX where there is none.
-  uint32_t first_child_of(uint32_t parent) const;
-  uint32_t next_sibling_of(uint32_t child) const;
-  // True when `root` is the centre of a three-point soma, whose sides it gives.
-  bool soma_sides(uint32_t root, uint32_t (&sides)[2]) const;
-  bool has_soma_child(uint32_t sample) const;
+  void mark_three_point_somas();
+  // True when the two type-1 children `sides` of `root` stand where a three-point
+  // soma centred on it puts its side samples.
+  bool soma_sides_in_place(uint32_t root, const uint32_t (&sides)[2]) const;
+  uint32_t next_of(uint32_t sample) const { return next_[sample] & ~kSomaSide; }
 
   std::vector<SwcPoint> points_;
-  std::vector<uint32_t> ids_;  // with kSomaSide on the side samples of a three-point soma
-  std::vector<int32_t> types_;
+  std::vector<uint32_t> ids_;  // none where not kept
+  std::vector<int32_t> types_;  // none where not kept
   // For each sample, its parent's position or kSwcRoot, with kBranch when it has
   // two children or more.
   std::vector<uint32_t> up_;
-  // For each sample, the sample after it in the order drawn: roots in file order,
+  // For each sample, the sample after it in the order drawn (kEnd after the last),
+  // with kSomaSide on the side samples of a three-point soma: roots in file order,
   // each tree depth first with the children of a sample in file order.
   std::vector<uint32_t> next_;
   uint32_t head_ = kEnd;  // the first root
 
   static constexpr uint32_t kBranch = 0x80000000;
-  static constexpr uint32_t kSomaSide = 0x80000000;  // ids go up to 2147483647
-  static constexpr uint32_t kEnd = UINT32_MAX;
+  static constexpr uint32_t kSomaSide = 0x80000000;
+  static constexpr uint32_t kEnd = 0x7fffffff;  // beside kSomaSide
 };
 
 // Gives the trees one unbranched section at a time, in the order they are drawn:

@@ -213,7 +213,9 @@ class Run {
 
   // The trees are read whole before the pass: it needs nothing more of the file.
   void read_and_draw_trees(LineReader& reader) {
-    const SwcTree tree = read_swc_file(s_, report_, reader);
+    // The pass needs no id, and a type only to colour by.
+    const SwcTree tree = read_swc_file(s_, report_, reader,
+                                       {.ids = false, .types = s_.color == ColorMode::kType});
     checks_passed();
     result_ = pass_with_fallback(s_, report_, scene_.stream(), [&](const RunSettings& s) {
       return generate_tree_scene(s, report_, PassSetup{}, tree, scene_.stream());

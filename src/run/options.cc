@@ -17,6 +17,7 @@
 #include "common/report.h"
 #include "run/usage.h"
 #include "formats/format_table.h"
+#include "mesh_formats/glb_compressed_format.h"
 #include "solid/solid_sink.h"
 #include "text/view_framing.h"
 
@@ -54,10 +55,10 @@ bool ends_in(std::string_view name, std::string_view ending) {
 // The long options that choose no format (those are in the table of formats), each
 // given at most once; the conflicts look some of them up.
 enum LongOption {
-  LONG_ADAPTIVITY, LONG_COLOR, LONG_COLORMAP, LONG_COLUMNS, LONG_EXPONENTS, LONG_HELP,
-  LONG_MIN_RADIUS, LONG_RADIUS_SCALE, LONG_RANGE, LONG_SIDES, LONG_SIMPLIFY, LONG_SOLID,
-  LONG_STANDALONE, LONG_SWC, LONG_TABLE, LONG_VDB, LONG_VERSION, LONG_VIEW, LONG_VOXEL,
-  LONG_COUNT
+  LONG_ADAPTIVITY, LONG_BACKGROUND, LONG_COLOR, LONG_COLORMAP, LONG_COLUMNS, LONG_COMPRESS,
+  LONG_EXPONENTS, LONG_HELP, LONG_LEGEND, LONG_MIN_RADIUS, LONG_RADIUS_SCALE, LONG_RANGE,
+  LONG_SCALE_BAR, LONG_SIDES, LONG_SIMPLIFY, LONG_SOLID, LONG_STANDALONE, LONG_SWC, LONG_TABLE,
+  LONG_VDB, LONG_VERSION, LONG_VIEW, LONG_VOXEL, LONG_COUNT
 };
 
 constexpr size_t kLetterRowCount = 20;
@@ -391,6 +392,22 @@ void read_view(RunSettings& s, std::string_view value, OutStream& console) {
   s.view = *view;
 }
 
+void read_background(RunSettings& s, std::string_view value, OutStream& console) {
+  if (!background_named(value)) {
+    report_bad_value(console, "--background", value,
+                     "white, black, gray, navy or a colour as #RRGGBB, as in #F0F0F0");
+  }
+  s.background = std::string(value);
+}
+
+void read_scale_bar(RunSettings& s, std::string_view value, OutStream& console) {
+  if (!read_length(value, s.scale_bar) || !(s.scale_bar > 0.0)) {
+    report_bad_value(console, "--scale-bar", value,
+                     "a length above 0 in the dot file's units, as in 10");
+  }
+  s.scale_bar_text = std::string(value);
+}
+
 struct LongRow {
   LongOption option;  // the row's place in the table
   std::string_view name;
@@ -401,9 +418,11 @@ struct LongRow {
 
 constexpr LongRow kLongRows[] = {
     {.option = LONG_ADAPTIVITY, .name = "adaptivity", .takes_value = true, .read = read_adaptivity},
+    {.option = LONG_BACKGROUND, .name = "background", .takes_value = true, .read = read_background},
     {.option = LONG_COLOR, .name = "color", .takes_value = true, .read = read_color},
     {.option = LONG_COLORMAP, .name = "colormap", .takes_value = true, .read = read_colormap},
     {.option = LONG_COLUMNS, .name = "columns", .takes_value = true, .read = read_columns},
+    {.option = LONG_COMPRESS, .name = "compress", .flag = &RunSettings::compress},
     {.option = LONG_EXPONENTS, .name = "exponents", .flag = &RunSettings::exponents},
     {.option = LONG_HELP,
      .name = "help",
@@ -412,12 +431,14 @@ constexpr LongRow kLongRows[] = {
            print_help(console);
            throw RunExit{0};
          }},
+    {.option = LONG_LEGEND, .name = "legend", .flag = &RunSettings::legend},
     {.option = LONG_MIN_RADIUS, .name = "min-radius", .takes_value = true, .read = read_min_radius},
     {.option = LONG_RADIUS_SCALE,
      .name = "radius-scale",
      .takes_value = true,
      .read = read_radius_scale},
     {.option = LONG_RANGE, .name = "range", .takes_value = true, .read = read_range_option},
+    {.option = LONG_SCALE_BAR, .name = "scale-bar", .takes_value = true, .read = read_scale_bar},
     {.option = LONG_SIDES, .name = "sides", .takes_value = true, .read = read_sides},
     {.option = LONG_SIMPLIFY, .name = "simplify", .takes_value = true, .read = read_simplify},
     {.option = LONG_SOLID, .name = "solid", .flag = &RunSettings::solid},
@@ -647,6 +668,18 @@ const Conflict kConflicts[] = {
     // The view is the standalone camera's: without one it would do nothing.
     {.when = [](const Parse& p) { return p.long_given[LONG_VIEW] && !p.s.standalone; },
      .message = "\nZERB ERR: --view needs --standalone\n"},
+    // The picture's ground, key and scale bar are the standalone picture's.
+    {.when = [](const Parse& p) { return p.long_given[LONG_BACKGROUND] && !p.s.standalone; },
+     .message = "\nZERB ERR: --background needs --standalone\n"},
+    {.when = [](const Parse& p) { return p.s.legend && !p.s.standalone; },
+     .message = "\nZERB ERR: --legend needs --standalone\n"},
+    {.when = [](const Parse& p) { return p.long_given[LONG_SCALE_BAR] && !p.s.standalone; },
+     .message = "\nZERB ERR: --scale-bar needs --standalone\n"},
+    {.when = [](const Parse& p) { return p.s.legend && p.s.color == ColorMode::kRgb; },
+     .message = "\nZERB ERR: --legend cannot be combined with --color rgb: the dots' own colours "
+                "follow no key\n"},
+    {.when = [](const Parse& p) { return p.s.legend && p.s.color == ColorMode::kNone; },
+     .message = "\nZERB ERR: --legend needs --color value, chain or type\n"},
     {.when =
          [](const Parse& p) {
            return p.s.color != ColorMode::kNone && !chosen_format(p).takes_color;
@@ -654,7 +687,7 @@ const Conflict kConflicts[] = {
      .build = [](const Parse& p) { return std::string(chosen_format(p).color_refusal); }},
     {.when =
          [](const Parse& p) {
-           return p.long_given[LONG_SIDES] && chosen_format(p).family != FormatFamily::kMesh;
+           return p.long_given[LONG_SIDES] && !meshes_tubes(chosen_format(p).family);
          },
      .build =
          [](const Parse&) {
@@ -709,7 +742,7 @@ const Conflict kConflicts[] = {
      .build = [](const Parse& p) { return cannot_combine("--vdb", format_beside_vdb(p)); }},
     {.when =
          [](const Parse& p) {
-           return p.s.solid && chosen_format(p).family != FormatFamily::kMesh;
+           return p.s.solid && !meshes_tubes(chosen_format(p).family);
          },
      .build =
          [](const Parse&) {
@@ -734,7 +767,21 @@ const Conflict kConflicts[] = {
      .message = "\nZERB ERR: --voxel needs --solid or --vdb\n"},
     {.when = [](const Parse& p) { return p.long_given[LONG_ADAPTIVITY] && !p.s.solid; },
      .message = "\nZERB ERR: --adaptivity needs --solid\n"},
+    // A GLB's own: --vdb writes no GLB.
+    {.when =
+         [](const Parse& p) {
+           return p.s.compress && (p.s.vdb || chosen_format(p).long_option != "glb");
+         },
+     .message = "\nZERB ERR: --compress works only with --glb\n"},
     // Last, so that a command line that is wrong anyway says so first.
+    {.when = [](const Parse& p) { return p.s.compress && !glb_compression_built_in(); },
+     .build =
+         [](const Parse&) {
+           std::string message(1, '\n');
+           message += glb_compression_missing_message();
+           message += '\n';
+           return message;
+         }},
     {.when = [](const Parse& p) { return (p.s.solid || p.s.vdb) && !solid_built_in(); },
      .build =
          [](const Parse& p) {

@@ -5,16 +5,37 @@
 
 namespace zerb {
 
-std::span<const Srgb> listed_colors(const RunSettings& s) {
+namespace {
+
+// A palette as a picture on `s`'s ground shows it. Without a ground named the colours
+// stay the palette's own, as scenes always had them.
+std::vector<Srgb> on_ground(const RunSettings& s, std::span<const Srgb> palette) {
+  std::vector<Srgb> colors(palette.begin(), palette.end());
+  if (s.background.empty()) return colors;
+  const Srgb ground = picture_background(s);
+  for (Srgb& c : colors) c = with_contrast(c, ground);
+  return colors;
+}
+
+}  // namespace
+
+std::vector<Srgb> listed_colors(const RunSettings& s) {
   switch (s.color) {
-    case ColorMode::kChain: return chain_palette();
-    case ColorMode::kType: return type_palette();
-    case ColorMode::kValue:
-      return colormap_table(colormap_named(s.colormap).value_or(Colormap::kViridis));
+    case ColorMode::kChain: return on_ground(s, chain_palette());
+    case ColorMode::kType: return on_ground(s, type_palette());
+    case ColorMode::kValue: {
+      const std::span<const Srgb> map =
+          colormap_table(colormap_named(s.colormap).value_or(Colormap::kViridis));
+      return {map.begin(), map.end()};
+    }
     case ColorMode::kNone:
     case ColorMode::kRgb: break;
   }
   return {};
+}
+
+Srgb picture_background(const RunSettings& s) {
+  return background_named(s.background).value_or(default_background());
 }
 
 void write_color_name(OutStream& out, int entry) {

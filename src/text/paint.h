@@ -5,6 +5,7 @@
 
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "color/color.h"
 #include "common/settings.h"
@@ -12,10 +13,14 @@
 
 namespace zerb {
 
-// The colours a scene declares before its object, by entry: the chain palette, or
-// the colour map's table; none under rgb, whose colours come as the dots give them,
-// or without colour.
-std::span<const Srgb> listed_colors(const RunSettings& s);
+// The colours a scene declares before its object, by entry: the chain or type
+// palette, or the colour map's table; none under rgb, whose colours come as the dots
+// give them, or without colour. A palette's colours keep their contrast against a
+// --background named.
+std::vector<Srgb> listed_colors(const RunSettings& s);
+
+// The picture's ground: --background's colour, or the navy of old.
+Srgb picture_background(const RunSettings& s);
 
 // "ZERB_Color_N" (a colour) and "ZERB_Paint_N" (the run's texture in that colour).
 void write_color_name(OutStream& out, int entry);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 #include <unordered_map>
 
 #include "text/language.h"
@@ -170,7 +171,7 @@ class Pov37Text final : public SceneText {
   void open(const DotPoint& first, bool /*has_blank_lines*/) override {
     first_ = first;
     if (s_.bounds_only) return;
-    const std::span<const Srgb> listed = listed_colors(s_);
+    const std::vector<Srgb> listed = listed_colors(s_);
     for (size_t i = 0; i < listed.size(); ++i) declare_color(out_, static_cast<int>(i), listed[i]);
     if (!listed.empty()) out_.put('\n');
     // Coloured runs can make the object one union of them, known only at the end.

@@ -280,7 +280,7 @@ class PovRayText final : public SceneText {
       tail.flush();
     }
     repeated_.painted = s_.color != ColorMode::kNone;
-    const std::span<const Srgb> listed = listed_colors(s_);
+    const std::vector<Srgb> listed = listed_colors(s_);
     for (size_t i = 0; i < listed.size(); ++i) {
       std::string name;
       {
@@ -307,7 +307,7 @@ class PovRayText final : public SceneText {
   void open(const DotPoint& first, bool has_blank_lines) override {
     if (s_.bounds_only) return;
     // The colours' textures, declared once: after the run's texture, also under /d.
-    const std::span<const Srgb> listed = listed_colors(s_);
+    const std::vector<Srgb> listed = listed_colors(s_);
     for (size_t i = 0; i < listed.size(); ++i) {
       out_.write("#declare ");
       write_paint_name(out_, static_cast<int>(i));

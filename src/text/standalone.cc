@@ -7,7 +7,9 @@
 #include <cmath>
 #include <string_view>
 
+#include "color/color.h"
 #include "common/char_class.h"
+#include "text/paint.h"
 #include "writers/number.h"
 #include "writers/shell_word.h"
 
@@ -182,8 +184,47 @@ void write_standalone_names(OutStream& out, const RunSettings& s) {
   out.write(".\n\n");
 }
 
-void write_standalone_tail(OutStream& out, const RunSettings& s, const ViewFraming& f) {
-  const StandaloneView v = frame_view(f, s.precision);
+namespace {
+
+void write_background(OutStream& out, const RunSettings& s, bool pov37) {
+  if (s.background.empty()) {
+    out.write(pov37 ? "background { color srgb <0.12, 0.16, 0.22> }\n"
+                    : "background { color red 0.12 green 0.16 blue 0.22 }\n");
+    return;
+  }
+  const Srgb c = picture_background(s);
+  if (pov37) {
+    out.write("background { color srgb <");
+    write_channels(out, c, false, ", ");
+    out.write("> }\n");
+    return;
+  }
+  out.write("background { color red ");
+  write_number(out, c.r, 6);
+  out.write(" green ");
+  write_number(out, c.g, 6);
+  out.write(" blue ");
+  write_number(out, c.b, 6);
+  out.write(" }\n");
+}
+
+}  // namespace
+
+void write_standalone_tail(OutStream& out, const RunSettings& s, const ViewFraming& f,
+                           const PictureKey& key) {
+  StandaloneView v = frame_view(f, s.precision);
+  const bool extras = has_picture_extras(s);
+  // The scale bar fits across the room the object has.
+  if (s.scale_bar > v.width) v.width = s.scale_bar;
+  // With extras the picture is built about the origin and the object moved there:
+  // POV-Ray bounds shapes in single precision, which far out cannot hold the small
+  // glyphs of a legend.
+  const Vector3 moved = extras ? v.look_at : Vector3{};
+  if (extras) {
+    for (Vector3* p : {&v.look_at, &v.location, &v.key_light, &v.fill_light, &v.rim_light}) {
+      *p = *p - moved;
+    }
+  }
   const int decimals = view_decimals(v.radius);
   const bool pov37 = s.format == FORMAT_POV37;
   // The classic language reads a float expression only in parentheses and ends a
@@ -202,14 +243,31 @@ void write_standalone_tail(OutStream& out, const RunSettings& s, const ViewFrami
   out.write("// The two margins across the shorter side, as a share of the picture's height.\n");
   out.write("#declare ZERB_Margins = (0.1 * min(ZERB_Aspect, 1))");
   out.write(end);
+  if (extras) write_extras_room(out, s, key, end);
   out.write("#declare ZERB_Height = (max((");
   write_view_number(out, v.height, decimals);
-  out.write(" / (1 - ZERB_Margins)), (");
+  out.write(extras ? " / (1 - ZERB_Margins - ZERB_Bar)), (" : " / (1 - ZERB_Margins)), (");
   write_view_number(out, v.width, decimals);
-  out.write(" / (ZERB_Aspect - ZERB_Margins))))");
+  out.write(extras ? " / (ZERB_Aspect - ZERB_Margins - ZERB_Legend))))"
+                   : " / (ZERB_Aspect - ZERB_Margins))))");
   out.write(end);
+  if (extras) {
+    // The object in the middle of what the legend and the scale bar leave.
+    out.write("#declare ZERB_Centre = ((ZERB_Legend * ZERB_Height / 2) * ");
+    write_point(out, f.axes().right, 9);
+    out.write(" - (ZERB_Bar * ZERB_Height / 2) * ");
+    write_point(out, f.axes().up, 9);
+    out.put(')');
+    out.write(end);
+  }
   out.write("camera {\n   orthographic\n   location ");
-  write_point(out, v.location, decimals);
+  if (extras) {
+    out.write("(ZERB_Centre + ");
+    write_point(out, v.location - v.look_at, decimals);
+    out.put(')');
+  } else {
+    write_point(out, v.location, decimals);
+  }
   if (pov37) {
     // The picture's shape from its axes, its size from the angle: an orthographic
     // camera shows the width that the angle spans at the point it looks at. Axes as
@@ -226,7 +284,11 @@ void write_standalone_tail(OutStream& out, const RunSettings& s, const ViewFrami
     write_point(out, v.sky, 0);
   }
   out.write("\n   look_at ");
-  write_point(out, v.look_at, decimals);
+  if (extras) {
+    out.write("ZERB_Centre");
+  } else {
+    write_point(out, v.look_at, decimals);
+  }
   out.write("\n}\nlight_source { ");
   write_point(out, v.key_light, decimals);
   out.write(pov37 ? " color rgb <1, 1, 1> }\n" : " color red 1 green 1 blue 1 }\n");
@@ -238,11 +300,15 @@ void write_standalone_tail(OutStream& out, const RunSettings& s, const ViewFrami
   write_point(out, v.rim_light, decimals);
   out.write(pov37 ? " color rgb <0.8, 0.8, 0.8> shadowless }\n"
                   : " color red 0.7 green 0.7 blue 0.7 shadowless }\n");
-  out.write(pov37 ? "background { color srgb <0.12, 0.16, 0.22> }\n"
-                  : "background { color red 0.12 green 0.16 blue 0.22 }\n");
+  write_background(out, s, pov37);
   out.write("\nobject { ");
   out.write(s.object_name);
+  if (extras) {
+    out.write(" translate ");
+    write_point(out, -moved, decimals);
+  }
   out.write(" }\n");
+  if (extras) write_extras(out, s, key, f.axes(), end);
 }
 
 }  // namespace zerb

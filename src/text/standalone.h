@@ -6,6 +6,7 @@
 
 #include "common/settings.h"
 #include "common/out_stream.h"
+#include "text/legend.h"
 #include "text/view_framing.h"
 #include "writers/bounds.h"
 
@@ -42,8 +43,10 @@ void write_standalone_head(OutStream& out, const RunSettings& s, double low = 0.
 void write_standalone_names(OutStream& out, const RunSettings& s);
 
 // After the scene: the camera framing what `f` gathered at any picture size, the
-// lights, the background, and the object.
-void write_standalone_tail(OutStream& out, const RunSettings& s, const ViewFraming& f);
+// lights, the background, and the object; then the legend of `key` and the scale bar
+// where the run asks for them, with room kept for them.
+void write_standalone_tail(OutStream& out, const RunSettings& s, const ViewFraming& f,
+                           const PictureKey& key = {});
 
 }  // namespace zerb
 

@@ -16,12 +16,16 @@ class TextSink final : public ShapeSink {
   TextSink(const RunSettings& s, const PassSetup& setup, OutStream& scene,
            std::unique_ptr<SceneText> text)
       : s_(s), scene_(scene), value_low_(setup.value_low), value_high_(setup.value_high),
-        text_(std::move(text)), shapes_(s, setup.shape_plan, *text_, scene), framing_(s.view) {}
+        text_(std::move(text)), shapes_(s, setup.shape_plan, *text_, scene), framing_(s.view) {
+    key_.low = setup.value_low;
+    key_.high = setup.value_high;
+  }
 
   bool needs_breaks() const override { return text_->uses_blank_lines(); }
 
   void begin(const DotPoint& first, bool has_breaks) override {
     frame(first);
+    key_.groups = 1;
     if (s_.standalone) write_standalone_head(scene_, s_, value_low_, value_high_);
     text_->banner();
     if (!s_.no_declarations && !s_.bounds_only) text_->declarations();
@@ -45,13 +49,14 @@ class TextSink final : public ShapeSink {
   void group_break(const SceneExtents& ended, const DotPoint& next) override {
     shapes_.close_group(ended);
     shapes_.open_group();
+    ++key_.groups;
     frame(next);
   }
 
   Collapse end(const SceneExtents& group, const SceneExtents& scene, bool has_breaks) override {
     shapes_.finish();
     text_->close(group, scene, has_breaks);
-    if (s_.standalone) write_standalone_tail(scene_, s_, framing_);
+    if (s_.standalone) write_standalone_tail(scene_, s_, framing_, key_);
     return shapes_.collapse();
   }
 
@@ -61,7 +66,11 @@ class TextSink final : public ShapeSink {
   void frame(double x, double y, double z, double radius) {
     if (s_.standalone) framing_.add(x, y, z, radius);
   }
-  void frame(const DotPoint& d) { frame(d.x, d.y, d.z, d.radius); }
+  void frame(const DotPoint& d) {
+    frame(d.x, d.y, d.z, d.radius);
+    // A key shows the palette colours the scene drew.
+    if (s_.legend) key_.add_entry(d.color_entry);
+  }
 
   const RunSettings& s_;
   OutStream& scene_;  // the standalone pieces go around the language's text
@@ -69,6 +78,7 @@ class TextSink final : public ShapeSink {
   const std::unique_ptr<SceneText> text_;
   ShapeWriter shapes_;   // the spheres, connectors and group breaks go through it
   ViewFraming framing_;  // what the standalone camera frames: every dot placed
+  PictureKey key_;       // what the picture's legend shows
 };
 
 }  // namespace
