@@ -59,6 +59,8 @@ struct RunSettings {
   bool xyz = false;                          // --xyz: an XYZ file of one frame or more
   double radius = 1.0;                       // --radius: of every bead of a trace or frame
   double bond_cutoff = 0.0;                  // --bond-cutoff: breaks beads further apart; 0: none
+  bool table = false;                        // --table: the input is a table of numbers
+  std::string table_columns;                 // --columns, as given; empty: the table's own
   // --radius-scale and --min-radius: every radius times the scale, and at least the
   // minimum; at 1 and 0 every radius is as the file gives it.
   double radius_scale = 1.0;

@@ -17,6 +17,7 @@
 #include "input/check_input.h"
 #include "input/line_reader.h"
 #include "input/swc_check.h"
+#include "input/table_reader.h"
 #include "run/argument_hints.h"
 #include "common/diagnostics.h"
 #include "run/collapse_warning.h"
@@ -29,6 +30,7 @@
 #include "common/report.h"
 #include "run/scene_file.h"
 #include "common/shown_name.h"
+#include "common/temp_file.h"
 #include "common/worker_thread.h"
 #include "run/usage.h"
 #include "formats/format_sink.h"
@@ -50,8 +52,9 @@ struct FileDescriptor {
 };
 
 // The dot file as standard error names it.
-std::string dot_file_words(const std::string& name) {
-  return name == "-" ? "standard input" : "dot file '" + name + "'";
+std::string dot_file_words(const RunSettings& s) {
+  const std::string& name = s.input_name;
+  return name == "-" ? "standard input" : (s.table ? "table '" : "dot file '") + name + "'";
 }
 
 // One run, step by step: it reads the options, opens both files, makes the dot file
@@ -70,7 +73,7 @@ class Run {
 
   // What a run that ends by an exception says about its dot file.
   void diagnose_dot_file(const char* what, int error, const std::string& more = "") const {
-    diagnose(report_, std::string(what) + dot_file_words(s_.input_name) + more + ": " +
+    diagnose(report_, std::string(what) + dot_file_words(s_) + more + ": " +
                           std::strerror(error));
   }
 
@@ -198,6 +201,8 @@ class Run {
                                                   [this] { checks_passed(); });
         result_ = r.result;
         frames_written_ = r.frames_written;
+      } else if (s_.table) {
+        read_and_draw_table(reader);
       } else {
         check_and_draw_dots(reader);
       }
@@ -244,6 +249,37 @@ class Run {
     });
   }
 
+  // The table's checks write its rows as dot lines into a file of the run's own,
+  // which the dot file's pass then draws.
+  void read_and_draw_table(LineReader& reader) {
+    const std::string folder = temporary_folder();
+    FileDescriptor dots{unnamed_file(folder)};
+    TableDots table;
+    int error = dots.fd < 0 ? errno : 0;
+    if (dots.fd >= 0) {
+      OutStream out(fd_target(dots.fd), size_t{1} << 16);
+      table = check_table(s_, report_, reader, out);
+      out.flush();
+      error = out.error();
+    }
+    if (error != 0) {
+      report_.console->write("\nError reading input file\nProgram aborting\n");
+      diagnose_dot_file("cannot write the dots of ", error,
+                        " into a temporary file in '" + folder + "'");
+      throw RunExit{1};
+    }
+    checks_passed();
+    // The dot lines hold the shortest form of each number, exponents and all.
+    dot_settings_ = s_;
+    dot_settings_.exponents = true;
+    LineReader dot_reader(dots.fd, size_t{1} << 17);
+    apply_line_rules(dot_reader, dot_settings_);
+    dot_reader.reserve(table.line_size);
+    Generation generation(dot_settings_, report_, dots.fd, dot_reader, table.line_size,
+                          scene_.stream(), false);
+    result_ = generation.finish(table.checked);
+  }
+
   void commit() {
     // A signal once the scene is in place writes its note after what came before.
     report_.errors->flush();
@@ -272,6 +308,7 @@ class Run {
   RunReport& report_;
   SceneFile& scene_;
   RunSettings s_;
+  RunSettings dot_settings_;  // a table's pass: its dot lines as the dot file's
   std::vector<JoinedValue> joined_;
   FileDescriptor dot_file_;
   FileDescriptor copy_;

@@ -13,6 +13,7 @@
 #include "color/color.h"
 #include "common/char_class.h"
 #include "input/scanner.h"
+#include "input/table_reader.h"
 #include "common/report.h"
 #include "input/pdb_trace.h"
 #include "run/usage.h"
@@ -56,10 +57,10 @@ bool ends_in(std::string_view name, std::string_view ending) {
 // given at most once; the conflicts look some of them up.
 enum LongOption {
   LONG_ADAPTIVITY, LONG_BACKGROUND, LONG_BOND_CUTOFF, LONG_COLOR, LONG_COLORMAP,
-  LONG_COMPRESS, LONG_EXPONENTS, LONG_HELP, LONG_LEGEND, LONG_MIN_RADIUS, LONG_PDB,
-  LONG_RADIUS, LONG_RADIUS_SCALE, LONG_RANGE, LONG_SCALE_BAR, LONG_SIDES, LONG_SIMPLIFY,
-  LONG_SOLID, LONG_STANDALONE, LONG_SWC, LONG_VDB, LONG_VERSION, LONG_VIEW, LONG_VOXEL,
-  LONG_XYZ, LONG_COUNT
+  LONG_COLUMNS, LONG_COMPRESS, LONG_EXPONENTS, LONG_HELP, LONG_LEGEND, LONG_MIN_RADIUS,
+  LONG_PDB, LONG_RADIUS, LONG_RADIUS_SCALE, LONG_RANGE, LONG_SCALE_BAR, LONG_SIDES,
+  LONG_SIMPLIFY, LONG_SOLID, LONG_STANDALONE, LONG_SWC, LONG_TABLE, LONG_VDB,
+  LONG_VERSION, LONG_VIEW, LONG_VOXEL, LONG_XYZ, LONG_COUNT
 };
 
 constexpr size_t kLetterRowCount = 20;
@@ -387,6 +388,16 @@ void read_adaptivity(RunSettings& s, std::string_view value, OutStream& console)
   }
 }
 
+void read_columns(RunSettings& s, std::string_view value, OutStream& console) {
+  std::string why;
+  if (parse_column_list(value, why).empty()) {
+    report_bad_value(console, "--columns", value,
+                     "names from x y z r radius d diameter value red green blue chain, "
+                     "split by commas, '-' for a column left out (" + why + ")");
+  }
+  s.table_columns = std::string(value);
+}
+
 void read_view(RunSettings& s, std::string_view value, OutStream& console) {
   const std::optional<View> view = view_named(value);
   if (!view) {
@@ -428,6 +439,7 @@ constexpr LongRow kLongRows[] = {
      .read = read_bond_cutoff},
     {.option = LONG_COLOR, .name = "color", .takes_value = true, .read = read_color},
     {.option = LONG_COLORMAP, .name = "colormap", .takes_value = true, .read = read_colormap},
+    {.option = LONG_COLUMNS, .name = "columns", .takes_value = true, .read = read_columns},
     {.option = LONG_COMPRESS, .name = "compress", .flag = &RunSettings::compress},
     {.option = LONG_EXPONENTS, .name = "exponents", .flag = &RunSettings::exponents},
     {.option = LONG_HELP,
@@ -452,6 +464,7 @@ constexpr LongRow kLongRows[] = {
     {.option = LONG_SOLID, .name = "solid", .flag = &RunSettings::solid},
     {.option = LONG_STANDALONE, .name = "standalone", .flag = &RunSettings::standalone},
     {.option = LONG_SWC, .name = "swc", .flag = &RunSettings::swc},
+    {.option = LONG_TABLE, .name = "table", .flag = &RunSettings::table},
     {.option = LONG_VDB, .name = "vdb", .flag = &RunSettings::vdb},
     {.option = LONG_VERSION,
      .name = "version",
@@ -567,7 +580,6 @@ const FormatRow* format_of_name(std::string_view name) {
 
 // A molecule's file or a trajectory, where no option names what the input holds.
 void follow_molecule_endings(RunSettings& s, std::vector<std::string>* notes) {
-  if (s.swc || s.pdb || s.xyz) return;
   if (names_pdb_file(s.input_name)) {
     s.pdb = true;
     add_note(notes, "note: the input name '" + s.input_name +
@@ -582,13 +594,22 @@ void follow_molecule_endings(RunSettings& s, std::vector<std::string>* notes) {
 // Where no option says what a file holds, the ending of its name does.
 void follow_name_endings(Parse& p, std::vector<std::string>* notes) {
   RunSettings& s = p.s;
-  if (!s.swc && names_swc_file(s.input_name)) {
-    s.swc = true;
-    add_note(notes, "note: the input name '" + s.input_name + "' ends in " +
-                        s.input_name.substr(s.input_name.size() - 4) +
-                        ": it is read as with --swc");
+  // An option that says what the input holds outweighs its name.
+  if (!s.swc && !s.table && !s.pdb && !s.xyz) {
+    if (names_swc_file(s.input_name)) {
+      s.swc = true;
+      add_note(notes, "note: the input name '" + s.input_name + "' ends in " +
+                          s.input_name.substr(s.input_name.size() - 4) +
+                          ": it is read as with --swc");
+    } else if (names_table_file(s.input_name)) {
+      s.table = true;
+      add_note(notes, "note: the input name '" + s.input_name + "' ends in " +
+                          s.input_name.substr(s.input_name.size() - 4) +
+                          ": it is read as with --table");
+    } else {
+      follow_molecule_endings(s, notes);
+    }
   }
-  follow_molecule_endings(s, notes);
   const FormatRow* named = format_of_name(s.output_name);
   if (named == nullptr) return;
   const std::string ending =
@@ -641,6 +662,12 @@ std::string_view level_set_option(const Parse& p) { return p.s.vdb ? "--vdb" : "
 std::string_view format_beside_vdb(const Parse& p) {
   if (p.long_format != nullptr) return p.long_format->conflict_name;
   return p.s.format != FORMAT_POVRAY ? format_row(p.s.format).conflict_name : "";
+}
+
+// True when the --columns list `list`, already read, names `column`.
+bool names_column(const std::string& list, TableColumn column) {
+  std::string why;
+  return has_column(parse_column_list(list, why), column);
 }
 
 // Options that cannot go together: when `when` holds, the run ends with `message`,
@@ -725,6 +752,26 @@ const Conflict kConflicts[] = {
     {.when = [](const Parse& p) { return p.s.swc && p.s.color == ColorMode::kValue; },
      .message = "\nZERB ERR: --color value cannot be combined with --swc: SWC lines hold no "
                 "colour values\n"},
+    {.when = [](const Parse& p) { return p.s.swc && p.s.table; },
+     .message = "\nZERB ERR: --table cannot be combined with --swc\n"},
+    {.when = [](const Parse& p) { return !p.s.table && p.long_given[LONG_COLUMNS]; },
+     .message = "\nZERB ERR: --columns needs --table (or an input named .csv or .tsv)\n"},
+    {.when =
+         [](const Parse& p) {
+           return !p.s.table_columns.empty() && p.s.color == ColorMode::kValue &&
+                  !names_column(p.s.table_columns, TableColumn::kValue);
+         },
+     .message = "\nZERB ERR: --color value needs a value column in --columns\n"},
+    {.when =
+         [](const Parse& p) {
+           return !p.s.table_columns.empty() && p.s.color == ColorMode::kRgb &&
+                  !(names_column(p.s.table_columns, TableColumn::kRed) &&
+                    names_column(p.s.table_columns, TableColumn::kGreen) &&
+                    names_column(p.s.table_columns, TableColumn::kBlue));
+         },
+     .message = "\nZERB ERR: --color rgb needs red, green and blue columns in --columns\n"},
+    {.when = [](const Parse& p) { return p.s.table && (p.s.pdb || p.s.xyz); },
+     .message = "\nZERB ERR: --table cannot be combined with --pdb or --xyz\n"},
     {.when = [](const Parse& p) { return int(p.s.swc) + int(p.s.pdb) + int(p.s.xyz) > 1; },
      .message = "\nZERB ERR: --swc, --pdb and --xyz cannot be combined: each names what the "
                 "input holds\n"},
@@ -827,6 +874,10 @@ bool names_pdb_file(std::string_view name) {
 }
 
 bool names_xyz_file(std::string_view name) { return ends_in(name, ".xyz"); }
+
+bool names_table_file(std::string_view name) {
+  return ends_in(name, ".csv") || ends_in(name, ".tsv");
+}
 
 std::string_view nearest_long_option(std::string_view arg) {
   if (!arg.starts_with("--")) return {};

@@ -37,6 +37,10 @@ bool names_swc_file(std::string_view name);
 bool names_pdb_file(std::string_view name);
 bool names_xyz_file(std::string_view name);
 
+// True when `name` ends in ".csv" or ".tsv", in any case: such an input is read as
+// a table of numbers.
+bool names_table_file(std::string_view name);
+
 // The long option nearest to `arg`, an unknown "--NAME" or "--NAME=VALUE", without
 // its "--"; empty when none is within two edits.
 std::string_view nearest_long_option(std::string_view arg);

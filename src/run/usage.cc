@@ -46,6 +46,8 @@ constexpr std::string_view kLongOptions =
     "\n--sides N       > vertices around a mesh's tube, 3 to 256; default 24"
     "\n--compress      > with --glb: a quantized GLB packed by meshoptimizer"
     "\n--swc           > read the input as an SWC tree: id type x y z radius parent"
+    "\n--table         > read the input as a table: CSV, TSV, numpy savetxt (.csv, .tsv)"
+    "\n--columns LIST  > its columns without a header, as in x,y,z,r,value or -,x,y,z,d"
     "\n--min-radius R  > draw every radius below R as R"
     "\n--radius-scale S > multiply every radius by S (0.5 for files of diameters)"
     "\n--pdb           > read a PDB or mmCIF file (.pdb .ent .cif, .gz): its C-alpha trace"
