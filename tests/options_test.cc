@@ -993,6 +993,13 @@ TEST(LongOptions, NameEndingsChooseWhatNoOptionSays) {
        {"note: the input name 'dir.d/Cell.SwC' ends in .SwC: it is read as with --swc"}},
       {{"--swc", "-i", "cell.swc"}, -1, "", 0, true, {}},
       {{"-i", "cell.swc.zrb"}, -1, "", 0, false, {}},
+      // An option that says what the input holds outweighs its name.
+      {{"--pdb", "-i", "cell.swc"}, -1, "", 0, false, {}},
+      {{"--table", "-i", "cell.swc"}, -1, "", 0, false, {}},
+      {{"--xyz", "-i", "a.csv"}, -1, "", 0, false, {}},
+      {{"--table", "-i", "1abc.pdb"}, -1, "", 0, false, {}},
+      {{"--table", "--xyz"}, 1, "\nZERB ERR: --table cannot be combined with --pdb or --xyz\n", 0,
+       false, {}},
       {{"-i", "swc"}, -1, "", 0, false, {}},
       {{"-i", "cell.swc", "--color", "type"}, -1, "", 0, true, {kSwcNote}},
       {{"-o", "x.glb"}, -1, "", 5, false, {kGlbNote}},
