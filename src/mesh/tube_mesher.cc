@@ -54,6 +54,14 @@ double as_float(double v) {
   return f;
 }
 
+// The least of n vertex numbers: a running minimum, without min_element's branch on
+// each.
+uint64_t oldest_of(const uint64_t* v, int n) {
+  uint64_t least = v[0];
+  for (int k = 1; k < n; ++k) least = v[k] < least ? v[k] : least;
+  return least;
+}
+
 // A lower bound of atan2(s, c), or minus infinity where none is cheap.
 double atan2_floor(double s, double c) {
   if (!(c > 0.0)) return -std::numeric_limits<double>::infinity();
@@ -735,12 +743,16 @@ void TubeMesher::connector_band(const Index* far) {
 }
 
 void TubeMesher::take_weights() {
-  tip_weakest_ = 1.0;
+  // The least kept in a register: a member, which the stores beside it might alias,
+  // went through memory on every vertex.
+  double weakest = 1.0;
   for (int k = 0; k < m_.sides; ++k) {
-    tip_weight_[k] = weight(k);
-    tip_weakest_ = std::min(tip_weakest_, tip_weight_[k]);
+    const double w = weight(k);
+    tip_weight_[k] = w;
+    weakest = std::min(weakest, w);
   }
-  tip_chord_ = chord_of(tip_weakest_);
+  tip_weakest_ = weakest;
+  tip_chord_ = chord_of(weakest);
 }
 
 void TubeMesher::band_to_exact(const Index* far) {
@@ -889,7 +901,7 @@ TubeMesher::Index TubeMesher::vertex(const Vector3& position, const Vector3& nor
 
 void TubeMesher::joined_ring(const Vector3& centre, double r, const Vector3* dir, uint32_t paint,
                              const Index* before, const Index* after, Index fresh,
-                             const char* kept, const Index* kept_as, Index* out, bool clear) {
+                             const int32_t* kept, const Index* kept_as, Index* out, bool clear) {
   const int n = m_.sides;
   if (clear) {
     for (int k = 0; k < n; ++k) {
@@ -899,8 +911,8 @@ void TubeMesher::joined_ring(const Vector3& centre, double r, const Vector3* dir
   }
   // Where the stored places looked at stay where they are while the ring is made,
   // vertex()'s first looks run on them as they lie.
-  Index oldest = *std::min_element(before, before + n);
-  if (after != nullptr) oldest = std::min(oldest, *std::min_element(after, after + n));
+  Index oldest = oldest_of(before, n);
+  if (after != nullptr) oldest = std::min(oldest, oldest_of(after, n));
   const bool steady = next_ + n - oldest <= stored_count_;
   if (!steady) {
     for (int k = 0; k < n; ++k) {
@@ -1013,7 +1025,7 @@ void TubeMesher::band(const Index* a, const Index* b, bool near) {
   // Rings side by side on one sphere, their stored places all at hand: the first
   // look of parallel() on both triangles of each quad clears most quads of flat().
   const bool at_hand =
-      near && next_ - std::min(*std::min_element(a, a + n), *std::min_element(b, b + n)) <=
+      near && next_ - std::min(oldest_of(a, n), oldest_of(b, n)) <=
                   stored_count_;
   const Index mask = stored_count_ - 1;
   const auto across_z = [](const Vector3& u, const Vector3& v) {

@@ -237,7 +237,7 @@ class TubeMesher {
   // Vertex k of a ring at centre + r dir[k], its normal dir[k], as vertex() makes
   // it against `before`, `after` and `fresh`; or kept_as[k] where kept[k] is set.
   void joined_ring(const Vector3& centre, double r, const Vector3* dir, uint32_t paint,
-                   const Index* before, const Index* after, Index fresh, const char* kept,
+                   const Index* before, const Index* after, Index fresh, const int32_t* kept,
                    const Index* kept_as, Index* out, bool clear = false);
   // The vertex of those that one stored at q is, or kNoVertex.
   Index joined(Vector3 q, const Index* before, int k, const Index* after,
@@ -321,7 +321,7 @@ class TubeMesher {
   // Room for a zone's rings.
   std::vector<Vector3> in_dir_, out_dir_, mid_dir_, ring_dir_;
   std::vector<double> moved_cos_;
-  std::vector<char> merged_;
+  std::vector<int32_t> merged_;  // not char, whose stores may alias every member
   std::vector<uint32_t> parted_at_, looked_at_;  // when, in keep_fitting_merges()
   std::vector<Index> ring_a_, ring_b_, given_, shared_;
 };
