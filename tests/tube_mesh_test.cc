@@ -295,6 +295,27 @@ std::vector<StoredCase> stored_cases() {
                            {-0.004865077686353875, 0.00749556573981598, 0.0043395794381681455,
                             8.947418073799929e-07}}),
        .run = closed, .branches = {}, .sides = 256, .by_place = false},
+      // Short connectors of small spheres beside each other, turning sharply: the zone
+      // ring that the next connector's band starts from comes back within an edge of
+      // the ring before, whose stored places the new vertices meet (a bound that
+      // skipped their looks too eagerly would leave faces of no area here).
+      {.name = "connector band back at its open ring",
+       .lines = dot_lines({{126.57653935196151, -43.524435313392857, 108.74100772192767,
+                            0.00059541708168675826},
+                           {126.57861189729641, -43.522861593350953, 108.74001776965191,
+                            0.00059541708168675826},
+                           {126.56499694755622, -43.542399525454506, 108.73915170302058,
+                            0.00059541708168675826},
+                           {126.56501385448823, -43.542463116789229, 108.73911260270128,
+                            0.00059541708168675826},
+                           {126.56587519496939, -43.567296238939022, 108.72894012467397,
+                            0.00059541708168675826},
+                           {126.84417608273341, -43.850364673124069, 108.85806773862168,
+                            0.40954771371454929},
+                           {126.5327087431158, -43.905413211003633, 108.87054426441114,
+                            0.40954771371454929}}),
+       .run = with([](MeshRun& r) { r.multiple_composites = true; }),
+       .branches = {}, .sides = 12},
       // Connectors apart that meet at a dot.
       {"/co straight", dot_lines({{0, 0, 0, 1}, {2, 0, 0, 1}, {4, 0, 0, 1}}), co, {}},
       {"/co back", dot_lines({{0, 0, 0, 1}, {2, 0, 0, 1}, {0, 0, 0, 1}}), co, {}},

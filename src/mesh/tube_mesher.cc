@@ -54,6 +54,14 @@ double as_float(double v) {
   return f;
 }
 
+// The least of n vertex numbers: a running minimum, without min_element's branch on
+// each.
+uint64_t oldest_of(const uint64_t* v, int n) {
+  uint64_t least = v[0];
+  for (int k = 1; k < n; ++k) least = v[k] < least ? v[k] : least;
+  return least;
+}
+
 // A lower bound of atan2(s, c), or minus infinity where none is cheap.
 double atan2_floor(double s, double c) {
   if (!(c > 0.0)) return -std::numeric_limits<double>::infinity();
@@ -398,6 +406,14 @@ bool TubeMesher::closes_loop_at(const Step& s, const DotPoint& to) const {
 void TubeMesher::start_tube(const Step& s, const Latitude& start, End start_end, const Turn& turn,
                             bool closes_loop, const DotPoint& from, const DotPoint& to) {
   const Vector3 p = start.centre;
+  start_ring(start_end, start, s, turn, closes_loop, from, to);
+  tip_centre_ = p;
+  tip_radius_ = start_end == End::kPoint ? 0.0 : s.start_radius;
+}
+
+void TubeMesher::start_ring(End start_end, const Latitude& start, const Step& s, const Turn& turn,
+                            bool closes_loop, const DotPoint& from, const DotPoint& to) {
+  const Vector3 p = start.centre;
   switch (start_end) {
     case End::kSphere:
       if (held_.incoming) {
@@ -444,9 +460,12 @@ void TubeMesher::end_tube(const Step& s, const PaintedDot& cur, bool closing, bo
         close_loop(s, end);
         return;
       }
-      held_ = Held{};
+      // Every field set, none cleared first: once a dot, clearing the whole took a
+      // string store that stalls.
       held_.valid = true;
       held_.dot = cur;
+      held_.first = false;
+      held_.drawn = false;
       held_.incoming = true;
       held_.awaiting_sphere = !closing;
       held_.in = end;
@@ -458,7 +477,7 @@ void TubeMesher::end_tube(const Step& s, const PaintedDot& cur, bool closing, bo
       band(tip_.data(), ring_a_.data());
       break;
     case End::kFlat:
-      ring(end.ring(), ring_a_.data(), tip_.data());
+      ring(end.ring(), ring_a_.data(), tip_.data(), nullptr, clear_of_tip(end, chord_of(1.0)));
       band_to_exact(ring_a_.data());
       point(c + (scale * s.end_radius * s.sin_lat) * s.axis, s.axis, cur.paint, ring_b_.data());
       band(ring_a_.data(), ring_b_.data());
@@ -556,11 +575,13 @@ void TubeMesher::zone(const Latitude& in, const Latitude& out, const Turn& turn,
     const double moved = half.cos * std::sqrt(0.5 * (1.0 + cos_change)) -
                          half.sin * std::sqrt(0.5 * (1.0 - cos_change));
     if (moved >= m_.merge_cos) {
-      ring(middle, ring_a_.data(), tip_.data());
+      const double chord = chord_of(moved);
+      ring(middle, ring_a_.data(), tip_.data(), nullptr, clear_of_tip(in, chord));
       band(tip_.data(), ring_a_.data());
       tip_.swap(ring_a_);
       std::fill(tip_weight_.begin(), tip_weight_.end(), moved);
       tip_weakest_ = moved;
+      tip_chord_ = chord;
       return;
     }
   }
@@ -594,7 +615,8 @@ void TubeMesher::zone(const Latitude& in, const Latitude& out, const Turn& turn,
   for (int k = 0; k < n; ++k) ring_dir_[k] = in_at(k);
   joined_ring(in.centre, m_.vertex_scale * in.radius, ring_dir_.data(), in.paint, tip_.data(),
               out_given, kNoVertex, out_given != nullptr ? merged_.data() : nullptr, out_given,
-              ring_a_.data());
+              ring_a_.data(),
+              out_given == nullptr && clear_of_tip(in, chord_of(weakest_merged)));
   connector_band(ring_a_.data());
   last_zone_ring(in, ring_a_.data(), out_given);
 }
@@ -638,7 +660,8 @@ void TubeMesher::spread_zone(const Latitude& in, const Latitude& out, const Turn
   }
   for (int k = 0; k < n; ++k) ring_dir_[k] = merged_[k] ? mid_dir_[k] : in_dir_[k];
   joined_ring(in.centre, r, ring_dir_.data(), in.paint, tip_.data(), nullptr, kNoVertex,
-              out_given != nullptr ? merged_.data() : nullptr, out_given, ring_a_.data());
+              out_given != nullptr ? merged_.data() : nullptr, out_given, ring_a_.data(),
+              clear_of_tip(in, chord_of(kUnmoved)));
   std::copy(ring_a_.begin(), ring_a_.end(), shared_.begin());
   connector_band(ring_a_.data());
   for (int j = 1; j < steps; ++j) {
@@ -720,11 +743,16 @@ void TubeMesher::connector_band(const Index* far) {
 }
 
 void TubeMesher::take_weights() {
-  tip_weakest_ = 1.0;
+  // The least kept in a register: a member, which the stores beside it might alias,
+  // went through memory on every vertex.
+  double weakest = 1.0;
   for (int k = 0; k < m_.sides; ++k) {
-    tip_weight_[k] = weight(k);
-    tip_weakest_ = std::min(tip_weakest_, tip_weight_[k]);
+    const double w = weight(k);
+    tip_weight_[k] = w;
+    weakest = std::min(weakest, w);
   }
+  tip_weakest_ = weakest;
+  tip_chord_ = chord_of(weakest);
 }
 
 void TubeMesher::band_to_exact(const Index* far) {
@@ -735,6 +763,7 @@ void TubeMesher::band_to_exact(const Index* far) {
 void TubeMesher::exact_tip() {
   std::fill(tip_weight_.begin(), tip_weight_.end(), 1.0);
   tip_weakest_ = 1.0;
+  tip_chord_ = chord_of(1.0);
 }
 
 void TubeMesher::sweep(const Latitude& l, double from, double to, const Index* from_index,
@@ -770,6 +799,20 @@ void TubeMesher::sweep(const Latitude& l, double from, double to, const Index* f
   Index* pole = other(last);
   point(l.centre + r * l.axis, l.axis, l.paint, pole);
   band(last, pole);
+}
+
+bool TubeMesher::clear_of_tip(const Latitude& end, double chord) const {
+  // Along the axis, the open ring's vertices reach no further than r0 (s + c0) from
+  // its centre, and the new ones no nearer than r1 (s - c1) from theirs, c the
+  // chord of the angle they may have moved. A join needs the two stored within a
+  // step of the numbers, or one on the line of the other's edge within half of it.
+  const double r0 = m_.vertex_scale * tip_radius_, r1 = m_.vertex_scale * end.radius;
+  const double c0 = tip_chord_, c1 = chord;
+  const Vector3 d = end.centre - tip_centre_;
+  const double reach = std::max({std::fabs(d.x), std::fabs(d.y), std::fabs(d.z)}) + r0 + r1;
+  const double step = grid_step(end.centre, reach);
+  const double gap = dot(d, end.axis) + r1 * (end.sin_lat - c1) - r0 * (end.sin_lat + c0);
+  return step > 0.0 && gap > 2.0 * r0 * (m_.half_step_sin + c0) + 8.0 * step + 1e-12 * reach;
 }
 
 TubeMesher::Index TubeMesher::vertex(const Vector3& position, const Vector3& normal,
@@ -858,12 +901,18 @@ TubeMesher::Index TubeMesher::vertex(const Vector3& position, const Vector3& nor
 
 void TubeMesher::joined_ring(const Vector3& centre, double r, const Vector3* dir, uint32_t paint,
                              const Index* before, const Index* after, Index fresh,
-                             const char* kept, const Index* kept_as, Index* out) {
+                             const int32_t* kept, const Index* kept_as, Index* out, bool clear) {
   const int n = m_.sides;
+  if (clear) {
+    for (int k = 0; k < n; ++k) {
+      out[k] = kept != nullptr && kept[k] ? kept_as[k] : made(centre + r * dir[k], dir[k], paint);
+    }
+    return;
+  }
   // Where the stored places looked at stay where they are while the ring is made,
   // vertex()'s first looks run on them as they lie.
-  Index oldest = *std::min_element(before, before + n);
-  if (after != nullptr) oldest = std::min(oldest, *std::min_element(after, after + n));
+  Index oldest = oldest_of(before, n);
+  if (after != nullptr) oldest = std::min(oldest, oldest_of(after, n));
   const bool steady = next_ + n - oldest <= stored_count_;
   if (!steady) {
     for (int k = 0; k < n; ++k) {
@@ -951,9 +1000,10 @@ bool TubeMesher::on_edge(Index i, Index j, const Vector3& q) const {
   return 2.0 * reach(v) <= reach(u);
 }
 
-void TubeMesher::ring(const Ring& r, Index* out, const Index* partner, const Index* next) {
+void TubeMesher::ring(const Ring& r, Index* out, const Index* partner, const Index* next,
+                      bool clear) {
   const double scale = m_.vertex_scale * r.radius;
-  if (partner != nullptr) {
+  if (partner != nullptr && !clear) {
     for (int k = 0; k < m_.sides; ++k) ring_dir_[k] = r.direction(m_, k);
     joined_ring(r.centre, scale, ring_dir_.data(), r.paint, partner, next, kNoVertex, nullptr,
                 nullptr, out);
@@ -975,7 +1025,7 @@ void TubeMesher::band(const Index* a, const Index* b, bool near) {
   // Rings side by side on one sphere, their stored places all at hand: the first
   // look of parallel() on both triangles of each quad clears most quads of flat().
   const bool at_hand =
-      near && next_ - std::min(*std::min_element(a, a + n), *std::min_element(b, b + n)) <=
+      near && next_ - std::min(oldest_of(a, n), oldest_of(b, n)) <=
                   stored_count_;
   const Index mask = stored_count_ - 1;
   const auto across_z = [](const Vector3& u, const Vector3& v) {

@@ -164,6 +164,15 @@ class TubeMesher {
   // cap, a point, a flat end) and its end on `cur`'s sphere.
   void start_tube(const Step& s, const Latitude& start, End start_end, const Turn& turn,
                   bool closes_loop, const DotPoint& from, const DotPoint& to);
+  void start_ring(End start_end, const Latitude& start, const Step& s, const Turn& turn,
+                  bool closes_loop, const DotPoint& from, const DotPoint& to);
+  // Whether no vertex of a ring about `end`, on the sphere the open ring's connector
+  // ends on, each within `chord` of where `end` puts it (on the unit sphere), can be
+  // joined to a vertex of the open ring: the two lie apart along the axis by more
+  // than an edge of the open ring and the format's steps.
+  bool clear_of_tip(const Latitude& end, double chord) const;
+  // The chord of an angle of cosine w, rounded up.
+  static double chord_of(double w) { return std::sqrt(2.0 * (1.0 - w) + 1e-14); }
   void end_tube(const Step& s, const PaintedDot& cur, bool closing, bool closes_loop);
   // Ends the held sphere's part of its piece: a cap, or the whole sphere.
   void settle();
@@ -228,8 +237,8 @@ class TubeMesher {
   // Vertex k of a ring at centre + r dir[k], its normal dir[k], as vertex() makes
   // it against `before`, `after` and `fresh`; or kept_as[k] where kept[k] is set.
   void joined_ring(const Vector3& centre, double r, const Vector3* dir, uint32_t paint,
-                   const Index* before, const Index* after, Index fresh, const char* kept,
-                   const Index* kept_as, Index* out);
+                   const Index* before, const Index* after, Index fresh, const int32_t* kept,
+                   const Index* kept_as, Index* out, bool clear = false);
   // The vertex of those that one stored at q is, or kNoVertex.
   Index joined(Vector3 q, const Index* before, int k, const Index* after,
                Index fresh) const;
@@ -246,7 +255,7 @@ class TubeMesher {
   // Whether q is stored no further out than vertices i and j along their edge.
   bool between(Index i, Index j, const Vector3& q) const;
   void ring(const Ring& r, Index* out, const Index* partner = nullptr,
-            const Index* next = nullptr);
+            const Index* next = nullptr, bool clear = false);
   void point(const Vector3& position, const Vector3& normal, uint32_t paint, Index* out);
   // The triangles between ring `a` and ring `b` ahead of it along their axis; a
   // triangle that names a vertex twice (a point, a shared vertex) is left out.
@@ -284,8 +293,12 @@ class TubeMesher {
 
   Held held_;
   std::vector<Index> tip_;  // the last ring of the open piece, or a point N times
+  // The centre and radius of the connector's start ring that tip_ is (0 for a point).
+  Vector3 tip_centre_;
+  double tip_radius_ = 0;
   std::vector<double> tip_weight_;  // how near where it should be each vertex stands
   double tip_weakest_ = 1.0;
+  double tip_chord_ = chord_of(1.0);  // of tip_weakest_
   bool any_sphere_ = false;
   bool after_sphere_ = false;  // the last call was sphere(), of `last_sphere_`
   PaintedDot last_sphere_;
@@ -308,7 +321,7 @@ class TubeMesher {
   // Room for a zone's rings.
   std::vector<Vector3> in_dir_, out_dir_, mid_dir_, ring_dir_;
   std::vector<double> moved_cos_;
-  std::vector<char> merged_;
+  std::vector<int32_t> merged_;  // not char, whose stores may alias every member
   std::vector<uint32_t> parted_at_, looked_at_;  // when, in keep_fitting_merges()
   std::vector<Index> ring_a_, ring_b_, given_, shared_;
 };
