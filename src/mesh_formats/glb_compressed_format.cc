@@ -21,6 +21,7 @@
 #include "common/version.h"
 #include "common/worker_thread.h"
 #include "mesh_formats/glb_format.h"
+#include "mesh_formats/gltf_json.h"
 #include "writers/spool.h"
 
 #ifdef ZERB_HAVE_MESHOPT
@@ -60,9 +61,6 @@ constexpr uint64_t kJsonRest = 1200;
 constexpr uint64_t kRecent = uint64_t{1} << 17;
 constexpr uint64_t kFirst = uint64_t{1} << 12;
 
-// The default texture's colour in linear light, as the plain GLB has it.
-constexpr std::string_view kBaseColor = "[0.270498,0.147027,0.016807,1]";
-
 // The bytes of each stream a vertex: 16-bit positions padded to 8 (a vertex
 // attribute's stride is a multiple of 4), 8-bit normals padded to 4, 16-bit RGBA.
 constexpr size_t kPositionStride = 8;
@@ -98,32 +96,6 @@ struct Chunk {
   uint16_t low[3] = {0, 0, 0}, high[3] = {0, 0, 0};  // of the quantized positions
   Stream positions, normals, colors, triangles;
 };
-
-template <class T>
-void append_number(std::string& text, T v) {
-  char digits[32];
-  const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
-  text.append(digits, static_cast<size_t>(end - digits));
-}
-
-// A name as a JSON string, as the plain GLB writes it.
-void append_json_string(std::string& text, std::string_view s) {
-  text += '"';
-  for (const char c : s) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b == '"' || b == '\\') {
-      text += '\\';
-      text += c;
-    } else if (b < 0x20 || b >= 0x7f) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", b);
-      text += escape;
-    } else {
-      text += c;
-    }
-  }
-  text += '"';
-}
 
 uint16_t unorm16(double v) {
   const double clamped = v < 0 ? 0 : v > 1 ? 1 : v;
@@ -454,11 +426,11 @@ class CompressedGlbWriter final : public MeshFormat {
 template <class T>
 void append_triple(std::string& j, T x, T y, T z) {
   j += '[';
-  append_number(j, x);
+  append_json_number(j, x);
   j += ',';
-  append_number(j, y);
+  append_json_number(j, y);
   j += ',';
-  append_number(j, z);
+  append_json_number(j, z);
   j += ']';
 }
 
@@ -482,7 +454,7 @@ std::string CompressedGlbWriter::json(const SceneExtents& e, uint64_t bin) const
   append_meshes(j);
   j += R"("materials":[{"pbrMetallicRoughness":{"baseColorFactor":)";
   // Vertex colours multiply the base colour: under --color they stand as given.
-  j += colored_ ? "[1,1,1,1]" : kBaseColor;
+  j += colored_ ? "[1,1,1,1]" : kGltfBaseColor;
   j += R"(,"metallicFactor":0,"roughnessFactor":0.5}}],)";
   append_buffers(j, bin);
   append_accessors(j);
@@ -498,7 +470,7 @@ void CompressedGlbWriter::append_node(std::string& j, const SceneExtents& e) con
     j += R"(,"children":[)";
     for (size_t i = 0; i < chunks_.size(); ++i) {
       if (i > 0) j += ',';
-      append_number(j, i + 1);
+      append_json_number(j, i + 1);
     }
     j += ']';
   }
@@ -513,7 +485,7 @@ void CompressedGlbWriter::append_node(std::string& j, const SceneExtents& e) con
   for (size_t i = 0; i < chunks_.size(); ++i) {
     const Chunk& c = chunks_[i];
     j += R"(,{"mesh":)";
-    append_number(j, i);
+    append_json_number(j, i);
     j += R"(,"translation":)";
     append_triple(j, c.translation[0], c.translation[1], c.translation[2]);
     j += R"(,"scale":)";
@@ -532,15 +504,15 @@ void CompressedGlbWriter::append_meshes(std::string& j) const {
     const size_t first = i * each;
     if (i > 0) j += ',';
     j += R"({"primitives":[{"attributes":{"POSITION":)";
-    append_number(j, first);
+    append_json_number(j, first);
     j += R"(,"NORMAL":)";
-    append_number(j, first + 1);
+    append_json_number(j, first + 1);
     if (colored_) {
       j += R"(,"COLOR_0":)";
-      append_number(j, first + 2);
+      append_json_number(j, first + 2);
     }
     j += R"(},"indices":)";
-    append_number(j, first + each - 1);
+    append_json_number(j, first + each - 1);
     j += R"(,"material":0,"mode":4}]})";
   }
   j += "],";
@@ -551,9 +523,9 @@ void CompressedGlbWriter::append_meshes(std::string& j) const {
 // accessors' order.
 void CompressedGlbWriter::append_buffers(std::string& j, uint64_t bin) const {
   j += R"("buffers":[{"byteLength":)";
-  append_number(j, bin);
+  append_json_number(j, bin);
   j += R"(},{"byteLength":)";
-  append_number(j, plain_at_);
+  append_json_number(j, plain_at_);
   j += R"(,"extensions":{"EXT_meshopt_compression":{"fallback":true}}}],"bufferViews":[)";
   bool first = true;
   const auto view = [&](const Stream& s, size_t stride, uint32_t count, bool indices,
@@ -561,23 +533,23 @@ void CompressedGlbWriter::append_buffers(std::string& j, uint64_t bin) const {
     if (!first) j += ',';
     first = false;
     j += R"({"buffer":1,"byteOffset":)";
-    append_number(j, s.plain_at);
+    append_json_number(j, s.plain_at);
     j += R"(,"byteLength":)";
-    append_number(j, s.plain_bytes);
+    append_json_number(j, s.plain_bytes);
     if (!indices) {
       j += R"(,"byteStride":)";
-      append_number(j, stride);
+      append_json_number(j, stride);
     }
     j += R"(,"target":)";
     j += indices ? "34963" : "34962";
     j += R"(,"extensions":{"EXT_meshopt_compression":{"buffer":0,"byteOffset":)";
-    append_number(j, s.packed_at);
+    append_json_number(j, s.packed_at);
     j += R"(,"byteLength":)";
-    append_number(j, s.packed_bytes);
+    append_json_number(j, s.packed_bytes);
     j += R"(,"byteStride":)";
-    append_number(j, stride);
+    append_json_number(j, stride);
     j += R"(,"count":)";
-    append_number(j, count);
+    append_json_number(j, count);
     j += R"(,"mode":)";
     j += indices ? R"("TRIANGLES")" : R"("ATTRIBUTES")";
     if (!filter.empty()) {
@@ -602,12 +574,12 @@ void CompressedGlbWriter::append_accessors(std::string& j) const {
   const auto accessor = [&](int component, bool normalized, uint32_t count, const char* type) {
     if (view > 0) j += ',';
     j += R"({"bufferView":)";
-    append_number(j, view++);
+    append_json_number(j, view++);
     j += R"(,"componentType":)";
-    append_number(j, component);
+    append_json_number(j, component);
     if (normalized) j += R"(,"normalized":true)";
     j += R"(,"count":)";
-    append_number(j, count);
+    append_json_number(j, count);
     j += ",\"type\":\"";
     j += type;
     j += '"';

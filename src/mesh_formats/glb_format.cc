@@ -13,6 +13,7 @@
 
 #include "mesh_formats/glb_format.h"
 #include "common/version.h"
+#include "mesh_formats/gltf_json.h"
 #include "writers/triangle_spool.h"
 
 namespace zerb {
@@ -26,36 +27,6 @@ constexpr uint32_t kBinChunk = 0x004E4942;   // "BIN\0"
 constexpr size_t kJsonRoom = 4096;
 constexpr size_t kJsonAt = 12 + 8;        // after the file's header and the chunk's
 constexpr size_t kBinAt = kJsonAt + kJsonRoom;
-
-// The default texture's colour in linear light, as the POV-Ray 3.7 text has it.
-constexpr std::string_view kBaseColor = "[0.270498,0.147027,0.016807,1]";
-
-template <class T>
-void append_number(std::string& text, T v) {
-  char digits[32];
-  const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
-  text.append(digits, static_cast<size_t>(end - digits));
-}
-
-// A name as a JSON string; bytes beyond ASCII stand for themselves as code points,
-// which keeps the text valid whatever they were.
-void append_json_string(std::string& text, std::string_view s) {
-  text += '"';
-  for (const char c : s) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b == '"' || b == '\\') {
-      text += '\\';
-      text += c;
-    } else if (b < 0x20 || b >= 0x7f) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", b);
-      text += escape;
-    } else {
-      text += c;
-    }
-  }
-  text += '"';
-}
 
 class GlbWriter final : public MeshFormat, public PartWriter {
  public:
@@ -191,11 +162,11 @@ class GlbWriter final : public MeshFormat, public PartWriter {
     if (s_.bounds || s_.bounds_only) {
       const auto triple = [&](double x, double y, double z) {
         j += '[';
-        append_number(j, x);
+        append_json_number(j, x);
         j += ',';
-        append_number(j, y);
+        append_json_number(j, y);
         j += ',';
-        append_number(j, z);
+        append_json_number(j, z);
         j += ']';
       };
       j += R"(,"extras":{"zerbExtents":{"max":)";
@@ -209,40 +180,40 @@ class GlbWriter final : public MeshFormat, public PartWriter {
     j += R"(,"meshes":[{"primitives":[{"attributes":{"POSITION":0,"NORMAL":1)";
     if (colored_) j += R"(,"COLOR_0":2)";
     j += R"(},"indices":)";
-    append_number(j, colored_ ? 3 : 2);
+    append_json_number(j, colored_ ? 3 : 2);
     j += R"(,"material":0,"mode":4}]}],)";
     j += R"("materials":[{"pbrMetallicRoughness":{"baseColorFactor":)";
     // Vertex colours multiply the base colour: under --color they stand as given.
-    j += colored_ ? "[1,1,1,1]" : kBaseColor;
+    j += colored_ ? "[1,1,1,1]" : kGltfBaseColor;
     j += R"(,"metallicFactor":0,"roughnessFactor":0.5}}],)";
     j += R"("buffers":[{"byteLength":)";
-    append_number(j, vertex_bytes + index_bytes);
+    append_json_number(j, vertex_bytes + index_bytes);
     j += R"(}],"bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":)";
-    append_number(j, vertex_bytes);
+    append_json_number(j, vertex_bytes);
     j += R"(,"byteStride":)";
-    append_number(j, stride_);
+    append_json_number(j, stride_);
     j += R"(,"target":34962},{"buffer":0,"byteOffset":)";
-    append_number(j, vertex_bytes);
+    append_json_number(j, vertex_bytes);
     j += R"(,"byteLength":)";
-    append_number(j, index_bytes);
+    append_json_number(j, index_bytes);
     j += R"(,"target":34963}],"accessors":[)";
     const auto vec3 = [&](int offset) {
       j += R"({"bufferView":0,"byteOffset":)";
-      append_number(j, offset);
+      append_json_number(j, offset);
       j += R"(,"componentType":5126,"count":)";
-      append_number(j, vertices_);
+      append_json_number(j, vertices_);
       j += R"(,"type":"VEC3")";
     };
     vec3(0);
     j += R"(,"min":[)";
     for (int i = 0; i < 3; ++i) {
       if (i > 0) j += ',';
-      append_number(j, low_[i]);
+      append_json_number(j, low_[i]);
     }
     j += R"(],"max":[)";
     for (int i = 0; i < 3; ++i) {
       if (i > 0) j += ',';
-      append_number(j, high_[i]);
+      append_json_number(j, high_[i]);
     }
     j += "]},";
     vec3(12);
@@ -252,7 +223,7 @@ class GlbWriter final : public MeshFormat, public PartWriter {
       j += "},";
     }
     j += R"({"bufferView":1,"byteOffset":0,"componentType":5125,"count":)";
-    append_number(j, triangles_.count() * 3);
+    append_json_number(j, triangles_.count() * 3);
     j += R"(,"type":"SCALAR"}]})";
     return j;
   }

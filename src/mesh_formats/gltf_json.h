@@ -1,0 +1,44 @@
+// What both GLB writers put in their JSON: numbers, names and the default colour.
+#ifndef ZERB_MESH_FORMATS_GLTF_JSON_H_
+#define ZERB_MESH_FORMATS_GLTF_JSON_H_
+
+#include <charconv>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace zerb {
+
+// The default texture's colour in linear light, as the POV-Ray 3.7 text has it.
+inline constexpr std::string_view kGltfBaseColor = "[0.270498,0.147027,0.016807,1]";
+
+template <class T>
+void append_json_number(std::string& text, T v) {
+  char digits[32];
+  const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+  text.append(digits, static_cast<size_t>(end - digits));
+}
+
+// A name as a JSON string; bytes beyond ASCII stand for themselves as code points,
+// which keeps the text valid whatever they were.
+inline void append_json_string(std::string& text, std::string_view s) {
+  text += '"';
+  for (const char c : s) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b == '"' || b == '\\') {
+      text += '\\';
+      text += c;
+    } else if (b < 0x20 || b >= 0x7f) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", b);
+      text += escape;
+    } else {
+      text += c;
+    }
+  }
+  text += '"';
+}
+
+}  // namespace zerb
+
+#endif  // ZERB_MESH_FORMATS_GLTF_JSON_H_
