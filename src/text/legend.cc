@@ -31,20 +31,6 @@ Srgb ink_of(const RunSettings& s) {
   return contrast_ratio(kWhite, ground) >= contrast_ratio(kBlack, ground) ? kWhite : kBlack;
 }
 
-void write_color(OutStream& out, const Srgb& c, bool pov37) {
-  if (pov37) {
-    out.write("color srgb <");
-    write_channels(out, c, false, ", ");
-    out.put('>');
-    return;
-  }
-  out.write("color red ");
-  write_number(out, c.r, 6);
-  out.write(" green ");
-  write_number(out, c.g, 6);
-  out.write(" blue ");
-  write_number(out, c.b, 6);
-}
 
 // Unlit, so that a colour shows as it is given.
 std::string_view unlit(bool pov37) {

@@ -57,4 +57,19 @@ void write_channels(OutStream& out, const Srgb& c, bool linear, std::string_view
   write_number(out, linear ? l.b : c.b, 6);
 }
 
+void write_color(OutStream& out, const Srgb& c, bool pov37) {
+  if (pov37) {
+    out.write("color srgb <");
+    write_channels(out, c, false, ", ");
+    out.put('>');
+    return;
+  }
+  out.write("color red ");
+  write_number(out, c.r, 6);
+  out.write(" green ");
+  write_number(out, c.g, 6);
+  out.write(" blue ");
+  write_number(out, c.b, 6);
+}
+
 }  // namespace zerb

@@ -29,6 +29,10 @@ void write_paint_name(OutStream& out, int entry);
 // A channel of `c`, from 0 to 1, at 6 decimals: as given (sRGB), or in linear light.
 void write_channels(OutStream& out, const Srgb& c, bool linear, std::string_view between);
 
+// `c` as the language writes a colour: "color srgb <R, G, B>" in POV-Ray 3.7,
+// "color red R green G blue B" in the classic text, the values as given.
+void write_color(OutStream& out, const Srgb& c, bool pov37);
+
 }  // namespace zerb
 
 #endif  // ZERB_TEXT_PAINT_H_

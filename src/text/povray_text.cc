@@ -79,12 +79,8 @@ constexpr std::string_view kDeclarations =
 std::string colored_texture(const RunSettings& s, const Srgb& c) {
   std::string text = s.texture_name;
   OutStream out(&text, 128);
-  out.write(" color red ");
-  write_number(out, c.r, 6);
-  out.write(" green ");
-  write_number(out, c.g, 6);
-  out.write(" blue ");
-  write_number(out, c.b, 6);
+  out.put(' ');
+  write_color(out, c, false);
   out.flush();
   return text;
 }

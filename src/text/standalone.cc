@@ -192,19 +192,8 @@ void write_background(OutStream& out, const RunSettings& s, bool pov37) {
                     : "background { color red 0.12 green 0.16 blue 0.22 }\n");
     return;
   }
-  const Srgb c = picture_background(s);
-  if (pov37) {
-    out.write("background { color srgb <");
-    write_channels(out, c, false, ", ");
-    out.write("> }\n");
-    return;
-  }
-  out.write("background { color red ");
-  write_number(out, c.r, 6);
-  out.write(" green ");
-  write_number(out, c.g, 6);
-  out.write(" blue ");
-  write_number(out, c.b, 6);
+  out.write("background { ");
+  write_color(out, picture_background(s), pov37);
   out.write(" }\n");
 }
 
