@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "mesh_formats/glb_compressed_format.h"
 #include "process_util.h"
 #include "stdio_util.h"
 #include "web/page_writer.h"
@@ -92,8 +93,9 @@ std::string decode_base64(const std::string& text) {
   return bytes;
 }
 
-// The mesh a page embeds is the GLB that --glb writes with the same options, byte
-// for byte, however many reads of the mesh it took (the helix's GLB is several).
+// The mesh a page embeds is the GLB that --glb --compress writes with the same
+// options (the plain one in a build without meshoptimizer), byte for byte, however
+// many reads of the mesh it took (the neuron's compressed GLB is several).
 TEST(HtmlPage, EmbedsTheGlbOfTheSameOptions) {
   TempDir dir;
   const std::vector<std::vector<std::string>> option_sets = {
@@ -109,6 +111,7 @@ TEST(HtmlPage, EmbedsTheGlbOfTheSameOptions) {
     std::vector<std::string> html = options, glb = options;
     html.insert(html.end(), {"/qt", "--html", "-o", "p.html"});
     glb.insert(glb.end(), {"/qt", "--glb", "-o", "p.glb"});
+    if (glb_compression_built_in()) glb.push_back("--compress");
     ASSERT_EQ(run_zerb_binary(html, dir.path()).exit_code, 0) << what;
     ASSERT_EQ(run_zerb_binary(glb, dir.path()).exit_code, 0) << what;
     const std::string page = read_file(dir.file("p.html"));
