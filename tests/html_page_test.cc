@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -155,6 +156,23 @@ TEST(HtmlPage, TheTitleIsTextWhateverItHolds) {
             std::string::npos);
 }
 
+// The neuron's page, compressed mesh, viewer and decoder, is at most a third of its
+// plain GLB.
+TEST(HtmlPage, TheNeuronsPageIsAThirdOfItsPlainGlb) {
+  if (!glb_compression_built_in()) GTEST_SKIP() << "the page holds the plain GLB in this build";
+  TempDir dir;
+  for (const char* format : {"--html", "--glb"}) {
+    ASSERT_EQ(run_zerb_binary({"/qt", format, "-i", example_path("neuron.swc"), "-o",
+                               std::string("n.") + (format + 2)},
+                              dir.path())
+                  .exit_code,
+              0);
+  }
+  const auto page = std::filesystem::file_size(dir.file("n.html"));
+  const auto glb = std::filesystem::file_size(dir.file("n.glb"));
+  EXPECT_LE(page * 3, glb) << page << " against " << glb;
+}
+
 // The page is chosen by its option alone: a name ending in .html still gets the
 // classic scene, as it always did; --sides, --simplify and --color go with it.
 TEST(HtmlPage, ChosenByItsOptionAloneWithTheMeshOptions) {
@@ -284,6 +302,16 @@ TEST(HtmlBrowser, EveryExampleShowsWholeTurnsZoomsAndStaysOffline) {
   pages.push_back({"simplified", {"-i", example_path("spiral.zrb"), "--simplify", "2%",
                                   "--sides", "8"}, ""});
   pages.push_back({"solid", {"-i", example_path("helix.zrb"), "--solid"}, ""});
+  // A mesh of several chunks, each under a node of its own, all along a long wave: the
+  // first frame fills the page only with every chunk drawn where its node puts it.
+  std::string wave;
+  for (int i = 0; i < 4000; ++i) {
+    const double t = i * 0.02;
+    wave += std::to_string(t) + " " + std::to_string(std::sin(3 * t)) + " " +
+            std::to_string(std::cos(2 * t)) + " 0.3\n";
+  }
+  testing::write_file(dir.file("wave.zrb"), wave);
+  pages.push_back({"chunks", {"-i", dir.file("wave.zrb")}, ""});
   std::vector<std::string> args = {std::string(ZERB_SOURCE_DIR) + "/tests/html_pages.js", modules,
                                    chromium};
   for (const Page& p : pages) {
@@ -292,6 +320,16 @@ TEST(HtmlBrowser, EveryExampleShowsWholeTurnsZoomsAndStaysOffline) {
     const auto r = run_zerb_binary(run, dir.path());
     ASSERT_EQ(r.exit_code, 0) << p.name << r.output;
     args.push_back(dir.file(p.name + ".html"));
+  }
+  if (glb_compression_built_in()) {
+    const std::string mesh = decode_base64(script_text(
+        read_file(dir.file("chunks.html")), "<script type=\"application/octet-stream\""));
+    size_t meshes = 0;
+    for (size_t at = mesh.find("\"primitives\""); at != std::string::npos;
+         at = mesh.find("\"primitives\"", at + 1)) {
+      ++meshes;
+    }
+    EXPECT_GE(meshes, 2u) << "the wave is one chunk: make it longer";
   }
   const auto r = run_process(node, args, dir.path());
   ASSERT_EQ(r.exit_code, 0) << r.output;
