@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -275,6 +277,7 @@ TEST(HtmlBrowser, EveryExampleShowsWholeTurnsZoomsAndStaysOffline) {
     std::vector<std::string> options;
     std::string legend;  // what the legend's text holds, where there is one
     std::string paint = "";  // and its colours as the page painted them
+    std::string repack_of = "";  // the page whose mesh html_repack.js packs again
   };
   std::vector<Page> pages;
   for (const auto& e : std::filesystem::directory_iterator(ZERB_SOURCE_DIR "/examples")) {
@@ -312,14 +315,34 @@ TEST(HtmlBrowser, EveryExampleShowsWholeTurnsZoomsAndStaysOffline) {
   }
   testing::write_file(dir.file("wave.zrb"), wave);
   pages.push_back({"chunks", {"-i", dir.file("wave.zrb")}, ""});
+  // The neuron's mesh packed as another writer might, with the extension's other
+  // modes and filters: drawn as zerb's own.
+  const bool repack = std::filesystem::exists(modules + "/meshoptimizer") &&
+                      glb_compression_built_in();
+  if (repack) {
+    const Page& types = *std::find_if(pages.begin(), pages.end(),
+                                      [](const Page& p) { return p.name == "types"; });
+    pages.push_back({"repacked", {}, types.legend, types.paint, "types"});
+  } else {
+    std::cerr << "meshoptimizer's package is not installed (npm install --prefix ~/.cache/zerb "
+                 "meshoptimizer; .ci/run does): no page packed otherwise is shown\n";
+  }
   std::vector<std::string> args = {std::string(ZERB_SOURCE_DIR) + "/tests/html_pages.js", modules,
                                    chromium};
   for (const Page& p : pages) {
+    args.push_back(dir.file(p.name + ".html"));
+    if (!p.repack_of.empty()) {
+      const auto r = run_process(node, {std::string(ZERB_SOURCE_DIR) + "/tests/html_repack.js",
+                                        modules, dir.file(p.repack_of + ".html"),
+                                        dir.file(p.name + ".html")},
+                                 dir.path());
+      ASSERT_EQ(r.exit_code, 0) << p.name << r.output;
+      continue;
+    }
     std::vector<std::string> run = p.options;
     run.insert(run.end(), {"/qt", "--html", "-o", p.name + ".html"});
     const auto r = run_zerb_binary(run, dir.path());
     ASSERT_EQ(r.exit_code, 0) << p.name << r.output;
-    args.push_back(dir.file(p.name + ".html"));
   }
   if (glb_compression_built_in()) {
     const std::string mesh = decode_base64(script_text(
@@ -335,11 +358,21 @@ TEST(HtmlBrowser, EveryExampleShowsWholeTurnsZoomsAndStaysOffline) {
   ASSERT_EQ(r.exit_code, 0) << r.output;
   std::istringstream lines(r.output);
   size_t seen = 0;
+  std::map<std::string, Box> firsts;
   for (std::string line; std::getline(lines, line);) {
     ASSERT_LT(seen, pages.size()) << line;
     const Page& p = pages[seen++];
     EXPECT_NE(line.find("\"failed\":\"\""), std::string::npos) << p.name << line;
     const Box first = box_of(line, "first");
+    firsts[p.name] = first;
+    if (!p.repack_of.empty()) {
+      const Box& was = firsts[p.repack_of];
+      const std::pair<double, double> ends[] = {{first.left, was.left}, {first.right, was.right},
+                                                {first.top, was.top}, {first.bottom, was.bottom}};
+      for (const auto& [is, then] : ends) {
+        EXPECT_NEAR(is, then, 1) << p.name << " is not drawn where " << p.repack_of << " is";
+      }
+    }
     // Inside the canvas with a margin, and filling it up to the margins in one
     // direction at least.
     EXPECT_GT(first.left, 0) << p.name << line;

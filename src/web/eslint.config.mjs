@@ -37,7 +37,7 @@ export default [
   // The node scripts that drive the browser: the page's globals appear in the functions
   // they send it.
   {
-    files: ['tests/html_pages.js', 'bench/html_first_frame.js', 'doc/render-page.js'],
+    files: ['tests/html_pages.js', 'tests/html_repack.js', 'bench/html_first_frame.js', 'doc/render-page.js'],
     languageOptions: {
       ecmaVersion: 2022,
       sourceType: 'commonjs',
