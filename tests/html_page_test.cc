@@ -261,6 +261,37 @@ std::string standalone_range(const TempDir& dir, const std::vector<std::string>&
   return "";
 }
 
+// The page with its GLB's JSON changed from `from` to `to` (the first place), the
+// chunk lengths made good again.
+std::string page_with_json_changed(const std::string& page, const std::string& from,
+                                   const std::string& to) {
+  const std::string open = "<script type=\"application/octet-stream\" id=\"zerb-mesh\">";
+  const size_t start = page.find(open) + open.size();
+  const size_t end = page.find("</script>", start);
+  const std::string glb = decode_base64(page.substr(start, end - start));
+  const auto u32 = [&](size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(glb[at + i]);
+    return v;
+  };
+  const auto put32 = [](std::string& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 255);
+  };
+  std::string json = glb.substr(20, u32(12));
+  const size_t at = json.find(from);
+  if (at == std::string::npos) return "";
+  json.replace(at, from.size(), to);
+  while (json.size() % 4 != 0) json += ' ';
+  const std::string bin = glb.substr(20 + u32(12));
+  std::string out = glb.substr(0, 8);
+  put32(out, static_cast<uint32_t>(20 + json.size() + bin.size()));
+  put32(out, static_cast<uint32_t>(json.size()));
+  out += glb.substr(16, 4) + json + bin;
+  std::string text;
+  append_base64(text, reinterpret_cast<const unsigned char*>(out.data()), out.size());
+  return page.substr(0, start) + "\n" + text + "\n" + page.substr(end);
+}
+
 TEST(HtmlBrowser, EveryExampleShowsWholeTurnsZoomsAndStaysOffline) {
   TempDir dir;
   const std::string node = on_path(dir, "node");
@@ -354,13 +385,40 @@ TEST(HtmlBrowser, EveryExampleShowsWholeTurnsZoomsAndStaysOffline) {
     }
     EXPECT_GE(meshes, 2u) << "the wave is one chunk: make it longer";
   }
+  // Meshes the viewer cannot show, each named in the page's message: the ring's page
+  // with its GLB's JSON changed.
+  struct Refusal {
+    std::string from, to, message;
+  };
+  const std::vector<Refusal> refusals = {
+      {"\"extensionsRequired\":[", "\"extensionsRequired\":[\"EXT_other\",",
+       "the mesh needs EXT_other, which this viewer lacks"},
+      {"\"filter\":\"OCTAHEDRAL\"", "\"filter\":\"constructor\"",
+       "buffer view 1 is packed as ATTRIBUTES by constructor with a stride of 4, which "
+       "EXT_meshopt_compression does not allow"},
+      {"\"filter\":\"OCTAHEDRAL\"", "\"filter\":\"QUATERNION\"",
+       "buffer view 1 is packed as ATTRIBUTES by QUATERNION with a stride of 4, which "
+       "EXT_meshopt_compression does not allow"},
+      {"\"mode\":\"TRIANGLES\"", "\"mode\":\"INDICES\"",
+       "buffer view 2 does not unpack (Assertion failed)"},
+  };
+  const size_t shown = args.size();
+  if (glb_compression_built_in()) {
+    const std::string ring = read_file(dir.file("ring.html"));
+    for (size_t i = 0; i < refusals.size(); ++i) {
+      const std::string bad = page_with_json_changed(ring, refusals[i].from, refusals[i].to);
+      ASSERT_NE(bad, "") << refusals[i].from;
+      const std::string name = dir.file("refused" + std::to_string(i) + ".html");
+      testing::write_file(name, bad);
+      args.push_back(name);
+    }
+  }
   const auto r = run_process(node, args, dir.path());
   ASSERT_EQ(r.exit_code, 0) << r.output;
   std::istringstream lines(r.output);
   size_t seen = 0;
   std::map<std::string, Box> firsts;
-  for (std::string line; std::getline(lines, line);) {
-    ASSERT_LT(seen, pages.size()) << line;
+  for (std::string line; seen < pages.size() && std::getline(lines, line);) {
     const Page& p = pages[seen++];
     EXPECT_NE(line.find("\"failed\":\"\""), std::string::npos) << p.name << line;
     const Box first = box_of(line, "first");
@@ -403,6 +461,14 @@ TEST(HtmlBrowser, EveryExampleShowsWholeTurnsZoomsAndStaysOffline) {
     }
   }
   EXPECT_EQ(seen, pages.size()) << r.output;
+  for (size_t i = 0; i + shown < args.size(); ++i) {
+    std::string line;
+    ASSERT_TRUE(std::getline(lines, line)) << r.output;
+    EXPECT_NE(line.find("\"failed\":\"The object cannot be shown: " + refusals[i].message +
+                        ".\""),
+              std::string::npos)
+        << refusals[i].to << "\n" << line;
+  }
 }
 
 }  // namespace

@@ -14,13 +14,18 @@
   const kComponents = {SCALAR: 1, VEC2: 2, VEC3: 3, VEC4: 4};
   // What the viewer knows of the extensions a mesh may require.
   const kKnownExtensions = ['EXT_meshopt_compression', 'KHR_mesh_quantization'];
-  // EXT_meshopt_compression's modes and filters, and the strides each mode allows.
+  // EXT_meshopt_compression's modes and filters, and the strides each allows.
   const kPackedStrides = {
     ATTRIBUTES: (stride) => stride % 4 === 0 && stride <= 256,
     TRIANGLES: (stride) => stride === 2 || stride === 4,
     INDICES: (stride) => stride === 2 || stride === 4,
   };
-  const kPackedFilters = ['NONE', 'OCTAHEDRAL', 'QUATERNION', 'EXPONENTIAL'];
+  const kPackedFilters = {
+    NONE: () => true,
+    OCTAHEDRAL: (stride) => stride === 4 || stride === 8,
+    QUATERNION: (stride) => stride === 8,
+    EXPONENTIAL: (stride) => stride % 4 === 0,
+  };
   const kTurnPerPixel = 0.01;  // radians
   const kZoomPerWheelPixel = 0.002;
   const kLeastZoom = 0.05;
@@ -111,8 +116,9 @@
     if (!packed) return slice(view.buffer, view.byteOffset || 0, view.byteLength);
     const mode = packed.mode;
     const filter = packed.filter || 'NONE';
-    if (!kPackedStrides[mode] || !kPackedStrides[mode](packed.byteStride) ||
-        !kPackedFilters.includes(filter) || (mode !== 'ATTRIBUTES' && filter !== 'NONE')) {
+    const allows = (table, name) => Object.hasOwn(table, name) && table[name](packed.byteStride);
+    if (!allows(kPackedStrides, mode) || !allows(kPackedFilters, filter) ||
+        (mode !== 'ATTRIBUTES' && filter !== 'NONE')) {
       throw new Error('buffer view ' + index + ' is packed as ' + mode + ' by ' + filter +
         ' with a stride of ' + packed.byteStride +
         ', which EXT_meshopt_compression does not allow');
