@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times the first frame of --html pages in headless Chromium's software GL (ANGLE on
 # SwiftShader): a wandering chain of 100,000 dots at --sides 12 must draw within 15 s.
-# Also gives the page's size against the plain GLB's.
+# Also gives the page's size against the plain GLB's, which must be a third at most
+# (the page holds the compressed GLB: a build without meshoptimizer misses it).
 #
 #   bench/html_first_frame.sh [--dots N] [--sides S] [--repeat R] [--build DIR]
 #                             [--cpus LIST] [--smoke]
@@ -68,5 +69,5 @@ mapfile -t seconds < <(taskset -c "$CPUS" node "$ROOT/bench/html_first_frame.js"
 [ "${#seconds[@]}" -eq "$REPEAT" ] || { echo "the browser did not show every page" >&2; exit 1; }
 [ -z "${BENCH_VERBOSE:-}" ] || echo "    loads: ${seconds[*]}"
 report "first frame, seconds (median)" "$(median "${seconds[@]}")" "t<=" 15 "headless, software GL"
-report "page / plain GLB" "$(ratio "$page" "$glb")" "<=" 1.40 "base64 of the plain GLB"
+report "page / plain GLB" "$(ratio "$page" "$glb")" "<=" 0.33 "base64 of the compressed GLB"
 [ "$MISSED" = 0 ] || exit 3

@@ -751,21 +751,32 @@ TEST(GlbCompress, TheGltfValidatorFindsNoFault) {
   EXPECT_EQ(checked, args.size() - 1) << r.output;
 }
 
-// meshoptimizer's JavaScript decoder, which a web page embeds, decodes every view to
-// the bytes its C library does; the octahedral filter's may round the other way.
+// meshoptimizer's JavaScript decoders, the package's and the plain one that a web page
+// embeds (third_party), decode every view to the bytes its C library does; the
+// octahedral filter's may round the other way.
 TEST(GlbCompress, TheJavaScriptDecoderDecodesTheSame) {
   TempDir dir;
   const std::string modules = validator_modules();
   const std::string node = program(dir, "node");
-  if (node.empty() || !std::filesystem::exists(modules + "/meshoptimizer")) {
-    GTEST_SKIP() << "meshoptimizer's JavaScript decoder is not installed (npm install --prefix "
-                    "~/.cache/zerb meshoptimizer; .ci/run does)";
+  if (node.empty()) GTEST_SKIP() << "node is not installed (.ci/run installs it)";
+  struct Decoder {
+    std::string name, path;
+  };
+  std::vector<Decoder> decoders = {
+      {"the page's", ZERB_SOURCE_DIR "/third_party/meshoptimizer/meshopt_decoder_reference.js"}};
+  if (std::filesystem::exists(modules + "/meshoptimizer")) {
+    decoders.push_back({"the package's", modules + "/meshoptimizer/index.js"});
+  } else {
+    std::cerr << "meshoptimizer's package is not installed (npm install --prefix ~/.cache/zerb "
+                 "meshoptimizer; .ci/run does): its decoder is not checked\n";
   }
+  // Run as: node decode.js DECODER.js FILE.glb...; writes FILE.glb.V for each view V.
   write_file(dir.file("decode.js"),
-             "const { MeshoptDecoder: d } = require('" + modules + "/meshoptimizer');\n"
              "const fs = require('fs');\n"
-             "d.ready.then(() => {\n"
-             "  for (const f of process.argv.slice(2)) {\n"
+             "const { pathToFileURL } = require('url');\n"
+             "import(pathToFileURL(process.argv[2]).href).then(async ({ MeshoptDecoder: d }) => {\n"
+             "  await d.ready;\n"
+             "  for (const f of process.argv.slice(3)) {\n"
              "    const b = fs.readFileSync(f);\n"
              "    const n = b.readUInt32LE(12);\n"
              "    const j = JSON.parse(b.toString('utf8', 20, 20 + n));\n"
@@ -778,33 +789,37 @@ TEST(GlbCompress, TheJavaScriptDecoderDecodesTheSame) {
              "      fs.writeFileSync(f + '.' + i, out);\n"
              "    });\n"
              "  }\n"
-             "});\n");
-  std::vector<std::string> args = {dir.file("decode.js")};
+             "}).catch((e) => { console.error(e); process.exit(1); });\n");
+  std::vector<std::string> files;
   std::vector<Mesh> meshes;
   std::vector<std::string> names;
   for (const Conversion& run : runs()) {
     SKIP_WITHOUT_OPENVDB_FOR(run);
-    const std::string name = "m" + std::to_string(args.size()) + ".glb";
+    const std::string name = "m" + std::to_string(files.size()) + ".glb";
     meshes.push_back(read_glb(convert(dir, run, {"--glb", "--compress"}, name), true));
     ASSERT_EQ(meshes.back().error, "") << run.name;
     names.push_back(run.name);
-    args.push_back(dir.file(name));
+    files.push_back(dir.file(name));
   }
-  const auto r = run_process(node, args, dir.path());
-  ASSERT_EQ(r.exit_code, 0) << r.output;
-  for (size_t f = 0; f < meshes.size(); ++f) {
-    const Json& views = meshes[f].json["bufferViews"];
-    for (size_t v = 0; v < views.items.size(); ++v) {
-      const std::string js = read_file(args[f + 1] + "." + std::to_string(v));
-      const std::string& c = meshes[f].views[v];
-      ASSERT_EQ(js.size(), c.size()) << names[f] << " view " << v;
-      const bool filtered = views[v]["extensions"]["EXT_meshopt_compression"].has("filter");
-      size_t apart = 0;
-      for (size_t i = 0; i < c.size(); ++i) {
-        const int d = static_cast<int8_t>(js[i]) - static_cast<int8_t>(c[i]);
-        if (filtered ? std::abs(d) > 1 : d != 0) ++apart;
+  for (const Decoder& decoder : decoders) {
+    std::vector<std::string> args = {dir.file("decode.js"), decoder.path};
+    args.insert(args.end(), files.begin(), files.end());
+    const auto r = run_process(node, args, dir.path());
+    ASSERT_EQ(r.exit_code, 0) << decoder.name << r.output;
+    for (size_t f = 0; f < meshes.size(); ++f) {
+      const Json& views = meshes[f].json["bufferViews"];
+      for (size_t v = 0; v < views.items.size(); ++v) {
+        const std::string js = read_file(files[f] + "." + std::to_string(v));
+        const std::string& c = meshes[f].views[v];
+        ASSERT_EQ(js.size(), c.size()) << decoder.name << " " << names[f] << " view " << v;
+        const bool filtered = views[v]["extensions"]["EXT_meshopt_compression"].has("filter");
+        size_t apart = 0;
+        for (size_t i = 0; i < c.size(); ++i) {
+          const int d = static_cast<int8_t>(js[i]) - static_cast<int8_t>(c[i]);
+          if (filtered ? std::abs(d) > 1 : d != 0) ++apart;
+        }
+        EXPECT_EQ(apart, 0u) << decoder.name << " " << names[f] << " view " << v;
       }
-      EXPECT_EQ(apart, 0u) << names[f] << " view " << v;
     }
   }
 }

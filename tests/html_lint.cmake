@@ -2,7 +2,7 @@
 # web page, its test, its benchmark and its picture, and eslint's rules
 # (src/web/eslint.config.mjs) on them. Skipped, saying why, where node or eslint is missing.
 # Run as: cmake -DSOURCE_DIR=... -DMODULES=... -P html_lint.cmake
-set(scripts src/web/viewer.js tests/html_pages.js bench/html_first_frame.js doc/render-page.js)
+set(scripts src/web/viewer.js tests/html_pages.js tests/html_repack.js bench/html_first_frame.js doc/render-page.js)
 find_program(NODE node)
 if(NOT NODE)
   message("html lint skipped: node is not installed (.ci/run installs it)")

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "mesh_formats/glb_compressed_format.h"
 #include "process_util.h"
 #include "stdio_util.h"
 #include "web/page_writer.h"
@@ -92,8 +96,9 @@ std::string decode_base64(const std::string& text) {
   return bytes;
 }
 
-// The mesh a page embeds is the GLB that --glb writes with the same options, byte
-// for byte, however many reads of the mesh it took (the helix's GLB is several).
+// The mesh a page embeds is the GLB that --glb --compress writes with the same
+// options (the plain one in a build without meshoptimizer), byte for byte, however
+// many reads of the mesh it took (the neuron's compressed GLB is several).
 TEST(HtmlPage, EmbedsTheGlbOfTheSameOptions) {
   TempDir dir;
   const std::vector<std::vector<std::string>> option_sets = {
@@ -109,6 +114,7 @@ TEST(HtmlPage, EmbedsTheGlbOfTheSameOptions) {
     std::vector<std::string> html = options, glb = options;
     html.insert(html.end(), {"/qt", "--html", "-o", "p.html"});
     glb.insert(glb.end(), {"/qt", "--glb", "-o", "p.glb"});
+    if (glb_compression_built_in()) glb.push_back("--compress");
     ASSERT_EQ(run_zerb_binary(html, dir.path()).exit_code, 0) << what;
     ASSERT_EQ(run_zerb_binary(glb, dir.path()).exit_code, 0) << what;
     const std::string page = read_file(dir.file("p.html"));
@@ -150,6 +156,23 @@ TEST(HtmlPage, TheTitleIsTextWhateverItHolds) {
   ASSERT_EQ(testing::run_zerb_stdio(piped).exit_code, 0);
   EXPECT_NE(read_file(dir.file("r.html")).find("<title>standard input</title>"),
             std::string::npos);
+}
+
+// The neuron's page, compressed mesh, viewer and decoder, is at most a third of its
+// plain GLB.
+TEST(HtmlPage, TheNeuronsPageIsAThirdOfItsPlainGlb) {
+  if (!glb_compression_built_in()) GTEST_SKIP() << "the page holds the plain GLB in this build";
+  TempDir dir;
+  for (const char* format : {"--html", "--glb"}) {
+    ASSERT_EQ(run_zerb_binary({"/qt", format, "-i", example_path("neuron.swc"), "-o",
+                               std::string("n.") + (format + 2)},
+                              dir.path())
+                  .exit_code,
+              0);
+  }
+  const auto page = std::filesystem::file_size(dir.file("n.html"));
+  const auto glb = std::filesystem::file_size(dir.file("n.glb"));
+  EXPECT_LE(page * 3, glb) << page << " against " << glb;
 }
 
 // The page is chosen by its option alone: a name ending in .html still gets the
@@ -238,6 +261,37 @@ std::string standalone_range(const TempDir& dir, const std::vector<std::string>&
   return "";
 }
 
+// The page with its GLB's JSON changed from `from` to `to` (the first place), the
+// chunk lengths made good again.
+std::string page_with_json_changed(const std::string& page, const std::string& from,
+                                   const std::string& to) {
+  const std::string open = "<script type=\"application/octet-stream\" id=\"zerb-mesh\">";
+  const size_t start = page.find(open) + open.size();
+  const size_t end = page.find("</script>", start);
+  const std::string glb = decode_base64(page.substr(start, end - start));
+  const auto u32 = [&](size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(glb[at + i]);
+    return v;
+  };
+  const auto put32 = [](std::string& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 255);
+  };
+  std::string json = glb.substr(20, u32(12));
+  const size_t at = json.find(from);
+  if (at == std::string::npos) return "";
+  json.replace(at, from.size(), to);
+  while (json.size() % 4 != 0) json += ' ';
+  const std::string bin = glb.substr(20 + u32(12));
+  std::string out = glb.substr(0, 8);
+  put32(out, static_cast<uint32_t>(20 + json.size() + bin.size()));
+  put32(out, static_cast<uint32_t>(json.size()));
+  out += glb.substr(16, 4) + json + bin;
+  std::string text;
+  append_base64(text, reinterpret_cast<const unsigned char*>(out.data()), out.size());
+  return page.substr(0, start) + "\n" + text + "\n" + page.substr(end);
+}
+
 TEST(HtmlBrowser, EveryExampleShowsWholeTurnsZoomsAndStaysOffline) {
   TempDir dir;
   const std::string node = on_path(dir, "node");
@@ -254,6 +308,7 @@ TEST(HtmlBrowser, EveryExampleShowsWholeTurnsZoomsAndStaysOffline) {
     std::vector<std::string> options;
     std::string legend;  // what the legend's text holds, where there is one
     std::string paint = "";  // and its colours as the page painted them
+    std::string repack_of = "";  // the page whose mesh html_repack.js packs again
   };
   std::vector<Page> pages;
   for (const auto& e : std::filesystem::directory_iterator(ZERB_SOURCE_DIR "/examples")) {
@@ -281,24 +336,101 @@ TEST(HtmlBrowser, EveryExampleShowsWholeTurnsZoomsAndStaysOffline) {
   pages.push_back({"simplified", {"-i", example_path("spiral.zrb"), "--simplify", "2%",
                                   "--sides", "8"}, ""});
   pages.push_back({"solid", {"-i", example_path("helix.zrb"), "--solid"}, ""});
+  // A mesh of several chunks, each under a node of its own, all along a long wave: the
+  // first frame fills the page only with every chunk drawn where its node puts it.
+  std::string wave;
+  for (int i = 0; i < 4000; ++i) {
+    const double t = i * 0.02;
+    wave += std::to_string(t) + " " + std::to_string(std::sin(3 * t)) + " " +
+            std::to_string(std::cos(2 * t)) + " 0.3\n";
+  }
+  testing::write_file(dir.file("wave.zrb"), wave);
+  pages.push_back({"chunks", {"-i", dir.file("wave.zrb")}, ""});
+  // The neuron's mesh packed as another writer might, with the extension's other
+  // modes and filters: drawn as zerb's own.
+  const bool repack = std::filesystem::exists(modules + "/meshoptimizer") &&
+                      glb_compression_built_in();
+  if (repack) {
+    const Page& types = *std::find_if(pages.begin(), pages.end(),
+                                      [](const Page& p) { return p.name == "types"; });
+    pages.push_back({"repacked", {}, types.legend, types.paint, "types"});
+  } else {
+    std::cerr << "meshoptimizer's package is not installed (npm install --prefix ~/.cache/zerb "
+                 "meshoptimizer; .ci/run does): no page packed otherwise is shown\n";
+  }
   std::vector<std::string> args = {std::string(ZERB_SOURCE_DIR) + "/tests/html_pages.js", modules,
                                    chromium};
   for (const Page& p : pages) {
+    args.push_back(dir.file(p.name + ".html"));
+    if (!p.repack_of.empty()) {
+      const auto r = run_process(node, {std::string(ZERB_SOURCE_DIR) + "/tests/html_repack.js",
+                                        modules, dir.file(p.repack_of + ".html"),
+                                        dir.file(p.name + ".html")},
+                                 dir.path());
+      ASSERT_EQ(r.exit_code, 0) << p.name << r.output;
+      continue;
+    }
     std::vector<std::string> run = p.options;
     run.insert(run.end(), {"/qt", "--html", "-o", p.name + ".html"});
     const auto r = run_zerb_binary(run, dir.path());
     ASSERT_EQ(r.exit_code, 0) << p.name << r.output;
-    args.push_back(dir.file(p.name + ".html"));
+  }
+  if (glb_compression_built_in()) {
+    const std::string mesh = decode_base64(script_text(
+        read_file(dir.file("chunks.html")), "<script type=\"application/octet-stream\""));
+    size_t meshes = 0;
+    for (size_t at = mesh.find("\"primitives\""); at != std::string::npos;
+         at = mesh.find("\"primitives\"", at + 1)) {
+      ++meshes;
+    }
+    EXPECT_GE(meshes, 2u) << "the wave is one chunk: make it longer";
+  }
+  // Meshes the viewer cannot show, each named in the page's message: the ring's page
+  // with its GLB's JSON changed.
+  struct Refusal {
+    std::string from, to, message;
+  };
+  const std::vector<Refusal> refusals = {
+      {"\"extensionsRequired\":[", "\"extensionsRequired\":[\"EXT_other\",",
+       "the mesh needs EXT_other, which this viewer lacks"},
+      {"\"filter\":\"OCTAHEDRAL\"", "\"filter\":\"constructor\"",
+       "buffer view 1 is packed as ATTRIBUTES by constructor with a stride of 4, which "
+       "EXT_meshopt_compression does not allow"},
+      {"\"filter\":\"OCTAHEDRAL\"", "\"filter\":\"QUATERNION\"",
+       "buffer view 1 is packed as ATTRIBUTES by QUATERNION with a stride of 4, which "
+       "EXT_meshopt_compression does not allow"},
+      {"\"mode\":\"TRIANGLES\"", "\"mode\":\"INDICES\"",
+       "buffer view 2 does not unpack (Assertion failed)"},
+  };
+  const size_t shown = args.size();
+  if (glb_compression_built_in()) {
+    const std::string ring = read_file(dir.file("ring.html"));
+    for (size_t i = 0; i < refusals.size(); ++i) {
+      const std::string bad = page_with_json_changed(ring, refusals[i].from, refusals[i].to);
+      ASSERT_NE(bad, "") << refusals[i].from;
+      const std::string name = dir.file("refused" + std::to_string(i) + ".html");
+      testing::write_file(name, bad);
+      args.push_back(name);
+    }
   }
   const auto r = run_process(node, args, dir.path());
   ASSERT_EQ(r.exit_code, 0) << r.output;
   std::istringstream lines(r.output);
   size_t seen = 0;
-  for (std::string line; std::getline(lines, line);) {
-    ASSERT_LT(seen, pages.size()) << line;
+  std::map<std::string, Box> firsts;
+  for (std::string line; seen < pages.size() && std::getline(lines, line);) {
     const Page& p = pages[seen++];
     EXPECT_NE(line.find("\"failed\":\"\""), std::string::npos) << p.name << line;
     const Box first = box_of(line, "first");
+    firsts[p.name] = first;
+    if (!p.repack_of.empty()) {
+      const Box& was = firsts[p.repack_of];
+      const std::pair<double, double> ends[] = {{first.left, was.left}, {first.right, was.right},
+                                                {first.top, was.top}, {first.bottom, was.bottom}};
+      for (const auto& [is, then] : ends) {
+        EXPECT_NEAR(is, then, 1) << p.name << " is not drawn where " << p.repack_of << " is";
+      }
+    }
     // Inside the canvas with a margin, and filling it up to the margins in one
     // direction at least.
     EXPECT_GT(first.left, 0) << p.name << line;
@@ -329,6 +461,14 @@ TEST(HtmlBrowser, EveryExampleShowsWholeTurnsZoomsAndStaysOffline) {
     }
   }
   EXPECT_EQ(seen, pages.size()) << r.output;
+  for (size_t i = 0; i + shown < args.size(); ++i) {
+    std::string line;
+    ASSERT_TRUE(std::getline(lines, line)) << r.output;
+    EXPECT_NE(line.find("\"failed\":\"The object cannot be shown: " + refusals[i].message +
+                        ".\""),
+              std::string::npos)
+        << refusals[i].to << "\n" << line;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 # Writes the page's script and style into a C++ header as raw strings, with the
-# sha256 sources that the page's Content-Security-Policy allows them by.
-# Run as: cmake -DSCRIPT=viewer.js -DSTYLE=viewer.css -DOUT=page_assets.h -P embed_assets.cmake
+# sha256 sources that the page's Content-Security-Policy allows them by. The script is
+# meshoptimizer's decoder, as the library ships it, then the viewer, one after the
+# other: the decoder declares itself as a module's export, so the two share one module.
+# Run as: cmake -DDECODER=meshopt_decoder_reference.js -DSCRIPT=viewer.js
+#         -DSTYLE=viewer.css -DOUT=page_assets.h -P embed_assets.cmake
 
 # The base64 of the bytes that `hex` spells, padded.
 function(hex_to_base64 hex out)
@@ -39,26 +42,30 @@ function(hex_to_base64 hex out)
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
-# The raw string of a file, and its policy source.
-function(embed path name out_text)
-  file(READ "${path}" content)
-  if(content MATCHES "\\)zerb_asset\"")
-    message(FATAL_ERROR "${path} holds the raw string's end, )zerb_asset\"")
-  endif()
-  string(TOLOWER "${content}" lower)
-  if(lower MATCHES "</(script|style)")
-    message(FATAL_ERROR "${path} holds the end of its element, which would end it early")
-  endif()
-  file(SHA256 "${path}" digest)
+# The raw string of the files, one after the other, and its policy source.
+function(embed name out_text)
+  set(content "")
+  foreach(path ${ARGN})
+    file(READ "${path}" text)
+    if(text MATCHES "\\)zerb_asset\"")
+      message(FATAL_ERROR "${path} holds the raw string's end, )zerb_asset\"")
+    endif()
+    string(TOLOWER "${text}" lower)
+    if(lower MATCHES "</(script|style)")
+      message(FATAL_ERROR "${path} holds the end of its element, which would end it early")
+    endif()
+    string(APPEND content "${text}")
+  endforeach()
+  string(SHA256 digest "${content}")
   hex_to_base64("${digest}" hash)
   set(${out_text}
       "inline constexpr std::string_view k${name} = R\"zerb_asset(${content})zerb_asset\";\ninline constexpr std::string_view k${name}Hash = \"sha256-${hash}\";\n"
       PARENT_SCOPE)
 endfunction()
 
-embed("${SCRIPT}" ViewerScript script)
-embed("${STYLE}" ViewerStyle style)
-set(header "// The page's script and style, made from src/web at build time.\n")
+embed(ViewerScript script "${DECODER}" "${SCRIPT}")
+embed(ViewerStyle style "${STYLE}")
+set(header "// The page's script and style, made from src/web and third_party/meshoptimizer at build time.\n")
 string(APPEND header "#ifndef ZERB_WEB_PAGE_ASSETS_H_\n#define ZERB_WEB_PAGE_ASSETS_H_\n\n")
 string(APPEND header "#include <string_view>\n\nnamespace zerb {\n\n${script}${style}\n")
 string(APPEND header "}  // namespace zerb\n\n#endif  // ZERB_WEB_PAGE_ASSETS_H_\n")

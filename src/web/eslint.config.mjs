@@ -1,6 +1,6 @@
 // Lint rules of the page's script (a browser script of its own, no modules, no
-// library) and of the node scripts that drive the browser; the rules named here, as
-// eslint's own set is another package.
+// library but the decoder put ahead of it) and of the node scripts that drive the
+// browser; the rules named here, as eslint's own set is another package.
 export default [
   {
     files: ['src/web/viewer.js'],
@@ -10,6 +10,8 @@ export default [
       globals: {
         window: 'readonly', document: 'readonly', performance: 'readonly',
         requestAnimationFrame: 'readonly', TextDecoder: 'readonly',
+        // meshoptimizer's decoder, which the page puts ahead of the viewer
+        MeshoptDecoder: 'readonly',
       },
     },
     rules: {
@@ -35,7 +37,7 @@ export default [
   // The node scripts that drive the browser: the page's globals appear in the functions
   // they send it.
   {
-    files: ['tests/html_pages.js', 'bench/html_first_frame.js', 'doc/render-page.js'],
+    files: ['tests/html_pages.js', 'tests/html_repack.js', 'bench/html_first_frame.js', 'doc/render-page.js'],
     languageOptions: {
       ecmaVersion: 2022,
       sourceType: 'commonjs',

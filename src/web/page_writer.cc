@@ -237,7 +237,8 @@ void write_page(OutStream& out, const PageContent& page, int mesh_fd, uint64_t m
   out.write(view_json(page));
   out.write("</script>\n<script type=\"application/octet-stream\" id=\"zerb-mesh\">\n");
   write_mesh(out, mesh_fd, mesh_size);
-  out.write("</script>\n<script>");
+  // A module: the decoder ahead of the viewer is declared as one's export.
+  out.write("</script>\n<script type=\"module\">");
   out.write(kViewerScript);
   out.write("</script>\n</body>\n</html>\n");
 }

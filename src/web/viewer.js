@@ -1,6 +1,7 @@
 // The viewer of the page that --html writes: the glTF binary embedded in the page,
 // drawn with WebGL2 as the standalone POV-Ray picture frames and lights it; drag to
-// turn it, the wheel or a pinch to zoom, a double click to frame it again.
+// turn it, the wheel or a pinch to zoom, a double click to frame it again. The page
+// puts meshoptimizer's decoder (MeshoptDecoder) ahead of it in the same module.
 'use strict';
 
 (() => {
@@ -11,6 +12,20 @@
   const kComponentTypes = {5120: 'BYTE', 5121: 'UNSIGNED_BYTE', 5122: 'SHORT',
     5123: 'UNSIGNED_SHORT', 5125: 'UNSIGNED_INT', 5126: 'FLOAT'};
   const kComponents = {SCALAR: 1, VEC2: 2, VEC3: 3, VEC4: 4};
+  // What the viewer knows of the extensions a mesh may require.
+  const kKnownExtensions = ['EXT_meshopt_compression', 'KHR_mesh_quantization'];
+  // EXT_meshopt_compression's modes and filters, and the strides each allows.
+  const kPackedStrides = {
+    ATTRIBUTES: (stride) => stride % 4 === 0 && stride <= 256,
+    TRIANGLES: (stride) => stride === 2 || stride === 4,
+    INDICES: (stride) => stride === 2 || stride === 4,
+  };
+  const kPackedFilters = {
+    NONE: () => true,
+    OCTAHEDRAL: (stride) => stride === 4 || stride === 8,
+    QUATERNION: (stride) => stride === 8,
+    EXPONENTIAL: (stride) => stride % 4 === 0,
+  };
   const kTurnPerPixel = 0.01;  // radians
   const kZoomPerWheelPixel = 0.002;
   const kLeastZoom = 0.05;
@@ -69,13 +84,54 @@
     if (binAt + 8 <= bytes.byteLength) {
       bin = bytes.subarray(binAt + 8, binAt + 8 + data.getUint32(binAt, true));
     }
-    const known = [];
     for (const name of json.extensionsRequired || []) {
-      if (!known.includes(name)) {
+      if (!kKnownExtensions.includes(name)) {
         throw new Error('the mesh needs ' + name + ', which this viewer lacks');
       }
     }
     return {json, bin};
+  }
+
+  // The bytes of each buffer view, unpacked where meshoptimizer packed them; the
+  // binary chunk is the first buffer, and a packed view's fallback buffer may hold none.
+  function viewBytes(glb, index) {
+    const json = glb.json;
+    const view = (json.bufferViews || [])[index];
+    if (!view) throw new Error('an accessor names buffer view ' + index + ', which is not there');
+    const bufferBytes = (b) => {
+      const buffer = (json.buffers || [])[b];
+      if (b !== 0 || !buffer || buffer.uri !== undefined) {
+        throw new Error('buffer ' + b + ' is not the binary chunk, the one buffer a page holds');
+      }
+      return glb.bin;
+    };
+    const slice = (b, offset, length) => {
+      const bytes = bufferBytes(b);
+      if (offset + length > bytes.byteLength) {
+        throw new Error('buffer view ' + index + ' runs past its buffer');
+      }
+      return bytes.subarray(offset, offset + length);
+    };
+    const packed = (view.extensions || {}).EXT_meshopt_compression;
+    if (!packed) return slice(view.buffer, view.byteOffset || 0, view.byteLength);
+    const mode = packed.mode;
+    const filter = packed.filter || 'NONE';
+    const allows = (table, name) => Object.hasOwn(table, name) && table[name](packed.byteStride);
+    if (!allows(kPackedStrides, mode) || !allows(kPackedFilters, filter) ||
+        (mode !== 'ATTRIBUTES' && filter !== 'NONE')) {
+      throw new Error('buffer view ' + index + ' is packed as ' + mode + ' by ' + filter +
+        ' with a stride of ' + packed.byteStride +
+        ', which EXT_meshopt_compression does not allow');
+    }
+    const source = slice(packed.buffer, packed.byteOffset || 0, packed.byteLength);
+    const bytes = new Uint8Array(packed.count * packed.byteStride);
+    try {
+      MeshoptDecoder.decodeGltfBuffer(bytes, packed.count, packed.byteStride, source, mode,
+        filter);
+    } catch (e) {
+      throw new Error('buffer view ' + index + ' does not unpack (' + e.message + ')');
+    }
+    return bytes;
   }
 
   // The node's transform as a column-major 4x4 matrix.
@@ -89,6 +145,19 @@
       2 * (x * y - z * w) * sy, (1 - 2 * (x * x + z * z)) * sy, 2 * (y * z + x * w) * sy, 0,
       2 * (x * z + y * w) * sz, 2 * (y * z - x * w) * sz, (1 - 2 * (x * x + y * y)) * sz, 0,
       tx, ty, tz, 1];
+  }
+
+  // Column-major 4x4 product.
+  function multiply4(a, b) {
+    const m = new Array(16);
+    for (let c = 0; c < 4; ++c) {
+      for (let r = 0; r < 4; ++r) {
+        let sum = 0;
+        for (let k = 0; k < 4; ++k) sum += a[k * 4 + r] * b[c * 4 + k];
+        m[c * 4 + r] = sum;
+      }
+    }
+    return m;
   }
 
   // The upper 3x3 of a 4x4 matrix, inverted and transposed: how normals turn.
@@ -183,11 +252,9 @@
     const buffers = new Map();
     return (viewIndex, target) => {
       if (!buffers.has(viewIndex)) {
-        const view = glb.json.bufferViews[viewIndex];
         const buffer = gl.createBuffer();
         gl.bindBuffer(target, buffer);
-        gl.bufferData(target, glb.bin.subarray(view.byteOffset || 0,
-          (view.byteOffset || 0) + view.byteLength), gl.STATIC_DRAW);
+        gl.bufferData(target, viewBytes(glb, viewIndex), gl.STATIC_DRAW);
         buffers.set(viewIndex, buffer);
       }
       gl.bindBuffer(target, buffers.get(viewIndex));
@@ -202,7 +269,7 @@
       const index = primitive.attributes[name];
       if (index === undefined) return false;
       const a = json.accessors[index];
-      const view = json.bufferViews[a.bufferView];
+      const view = json.bufferViews[a.bufferView] || {};
       bind(a.bufferView, gl.ARRAY_BUFFER);
       gl.enableVertexAttribArray(location);
       gl.vertexAttribPointer(location, kComponents[a.type], gl[kComponentTypes[a.componentType]],
@@ -219,15 +286,27 @@
       offset: indices.byteOffset || 0};
   }
 
-  // What to draw: each primitive of each mesh node, with its node's transform.
+  // What to draw: each primitive of each mesh node of the scene, with the transforms of
+  // the node and of every node above it.
   function drawList(gl, glb) {
     const json = glb.json;
+    const nodes = json.nodes || [];
     const bind = uploader(gl, glb);
     const list = [];
-    for (const node of json.nodes || []) {
-      if (node.mesh === undefined) continue;
-      const model = nodeMatrix(node);
-      for (const primitive of json.meshes[node.mesh].primitives) {
+    let roots = ((json.scenes || [])[json.scene || 0] || {}).nodes;
+    if (!roots) {
+      const children = new Set(nodes.flatMap((node) => node.children || []));
+      roots = nodes.map((node, i) => i).filter((i) => !children.has(i));
+    }
+    const visit = (index, parent, depth) => {
+      const node = nodes[index];
+      if (!node || depth > nodes.length) throw new Error('the mesh\'s nodes do not form a tree');
+      const model = multiply4(parent, nodeMatrix(node));
+      if (node.mesh !== undefined) addMesh(node.mesh, model);
+      for (const child of node.children || []) visit(child, model, depth + 1);
+    };
+    const addMesh = (meshIndex, model) => {
+      for (const primitive of json.meshes[meshIndex].primitives) {
         if (primitive.indices === undefined) continue;
         const material = (json.materials || [])[primitive.material] || {};
         const pbr = material.pbrMetallicRoughness || {};
@@ -235,7 +314,9 @@
         const draw = primitiveDraw(gl, glb, bind, primitive, base);
         list.push(Object.assign(draw, {model, normal: normalMatrix(model)}));
       }
-    }
+    };
+    const identity = [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1];
+    for (const root of roots) visit(root, identity, 0);
     return list;
   }
 
