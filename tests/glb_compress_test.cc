@@ -36,6 +36,9 @@ namespace {
 using testing::read_file;
 using testing::run_process;
 using testing::run_zerb_binary;
+using testing::find_program;
+using testing::node_modules;
+using testing::write_validator_script;
 using testing::TempDir;
 using testing::write_file;
 
@@ -673,19 +676,6 @@ TEST(GlbCompress, RefusedBesideEveryOtherFormat) {
   EXPECT_EQ(read_glb(read_file(dir.file("out.glb")), true).error, "");
 }
 
-// The path of the program `name` on PATH, or empty.
-std::string program(const TempDir& dir, const std::string& name) {
-  const auto r = run_process("/bin/sh", {"-c", "command -v " + name}, dir.path());
-  std::string path = r.output.substr(0, r.output.find('\n'));
-  return r.exit_code == 0 ? path : "";
-}
-
-std::string validator_modules() {
-  if (const char* dir = std::getenv("ZERB_NODE_MODULES")) return dir;
-  const char* home = std::getenv("HOME");
-  return std::string(home != nullptr ? home : "") + "/.cache/zerb/node_modules";
-}
-
 std::vector<Conversion> validated_runs() {
   std::vector<Conversion> v;
   for (const auto& e : std::filesystem::directory_iterator(ZERB_SOURCE_DIR "/examples")) {
@@ -710,24 +700,13 @@ std::vector<Conversion> validated_runs() {
 // and so sees the binary chunk unused) is left so.
 TEST(GlbCompress, TheGltfValidatorFindsNoFault) {
   TempDir dir;
-  const std::string modules = validator_modules();
-  const std::string node = program(dir, "node");
+  const std::string modules = node_modules();
+  const std::string node = find_program(dir, "node");
   if (node.empty() || !std::filesystem::exists(modules + "/gltf-validator")) {
     GTEST_SKIP() << "the glTF Validator is not installed (npm install --prefix "
                     "~/.cache/zerb gltf-validator; .ci/run does)";
   }
-  write_file(dir.file("validate.js"),
-             "const v = require('" + modules + "/gltf-validator');\n"
-             "const fs = require('fs');\n"
-             "(async () => {\n"
-             "  for (const f of process.argv.slice(2)) {\n"
-             "    const r = await v.validateBytes(new Uint8Array(fs.readFileSync(f)));\n"
-             "    const i = r.issues;\n"
-             "    console.log(f, i.numErrors, i.numWarnings,\n"
-             "                i.messages.map(m => m.code + ' ' + m.pointer).join('; '));\n"
-             "  }\n"
-             "})();\n");
-  std::vector<std::string> args = {dir.file("validate.js")};
+  std::vector<std::string> args = {write_validator_script(dir, modules)};
   int n = 0;
   for (const Conversion& run : validated_runs()) {
     SKIP_WITHOUT_OPENVDB_FOR(run);
@@ -756,8 +735,8 @@ TEST(GlbCompress, TheGltfValidatorFindsNoFault) {
 // octahedral filter's may round the other way.
 TEST(GlbCompress, TheJavaScriptDecoderDecodesTheSame) {
   TempDir dir;
-  const std::string modules = validator_modules();
-  const std::string node = program(dir, "node");
+  const std::string modules = node_modules();
+  const std::string node = find_program(dir, "node");
   if (node.empty()) GTEST_SKIP() << "node is not installed (.ci/run installs it)";
   struct Decoder {
     std::string name, path;
@@ -871,7 +850,7 @@ std::string blender_path(const std::string& blender) {
 // its box the plain mesh's.
 TEST(GlbCompress, BlenderImportsTheQuantizedMesh) {
   TempDir dir;
-  const std::string blender = program(dir, "blender");
+  const std::string blender = find_program(dir, "blender");
   if (blender.empty()) GTEST_SKIP() << "blender is not installed (apt-get install blender)";
   std::vector<Conversion> chosen = runs();
   std::erase_if(chosen, [](const Conversion& r) { return r.solid && !solid_built_in(); });

@@ -23,6 +23,8 @@ namespace {
 using testing::read_file;
 using testing::run_process;
 using testing::run_zerb_binary;
+using testing::find_program;
+using testing::node_modules;
 using testing::TempDir;
 
 TEST(HtmlText, MarkupBecomesReferencesAndBadBytesAReplacement) {
@@ -213,17 +215,6 @@ TEST(HtmlPage, NoTemporaryFileKeepsTheOldPage) {
 
 // ---- In the browser.
 
-std::string on_path(const TempDir& dir, const std::string& name) {
-  const auto r = run_process("/bin/sh", {"-c", "command -v " + name}, dir.path());
-  return r.exit_code == 0 ? r.output.substr(0, r.output.find('\n')) : "";
-}
-
-std::string node_modules() {
-  if (const char* dir = std::getenv("ZERB_NODE_MODULES")) return dir;
-  const char* home = std::getenv("HOME");
-  return std::string(home != nullptr ? home : "") + "/.cache/zerb/node_modules";
-}
-
 // One number of a JSON line that html_pages.js printed: "key":N after `after`.
 double json_number(const std::string& line, const std::string& after, const std::string& key) {
   const size_t from = line.find("\"" + after + "\":");
@@ -294,9 +285,9 @@ std::string page_with_json_changed(const std::string& page, const std::string& f
 
 TEST(HtmlBrowser, EveryExampleShowsWholeTurnsZoomsAndStaysOffline) {
   TempDir dir;
-  const std::string node = on_path(dir, "node");
+  const std::string node = find_program(dir, "node");
   std::string chromium = std::getenv("ZERB_CHROMIUM") ? std::getenv("ZERB_CHROMIUM") : "";
-  if (chromium.empty()) chromium = on_path(dir, "chromium");
+  if (chromium.empty()) chromium = find_program(dir, "chromium");
   const std::string modules = node_modules();
   if (node.empty() || chromium.empty() ||
       !std::filesystem::exists(modules + "/puppeteer-core")) {

@@ -20,6 +20,9 @@ namespace {
 using testing::read_file;
 using testing::run_process;
 using testing::run_zerb_binary;
+using testing::find_program;
+using testing::node_modules;
+using testing::write_validator_script;
 using testing::TempDir;
 using testing::write_file;
 
@@ -56,13 +59,6 @@ TEST(MeshReaders, EveryMeshFormatHasAReader) {
     if (r == nullptr) continue;
     EXPECT_TRUE(r->blender || r->gltf_validator || r->admesh) << testing::format_name(*row);
   }
-}
-
-// The path of the program `name` on PATH, or empty.
-std::string program(const TempDir& dir, const std::string& name) {
-  const auto r = run_process("/bin/sh", {"-c", "command -v " + name}, dir.path());
-  std::string path = r.output.substr(0, r.output.find('\n'));
-  return r.exit_code == 0 ? path : "";
 }
 
 std::vector<std::string> example_names() {
@@ -130,7 +126,7 @@ std::string blender_path(const std::string& blender) {
 
 TEST(MeshReaders, BlenderImportsEachFormatOfEveryExample) {
   TempDir dir;
-  const std::string blender = program(dir, "blender");
+  const std::string blender = find_program(dir, "blender");
   if (blender.empty()) {
     GTEST_SKIP() << "blender is not installed: the meshes were not imported (apt-get install blender)";
   }
@@ -189,33 +185,15 @@ TEST(MeshReaders, BlenderImportsEachFormatOfEveryExample) {
   EXPECT_TRUE(rendered) << r.output;
 }
 
-// The validator as npm installs it: in ZERB_NODE_MODULES, or where .ci/run puts it.
-std::string validator_modules() {
-  if (const char* dir = std::getenv("ZERB_NODE_MODULES")) return dir;
-  const char* home = std::getenv("HOME");
-  return std::string(home != nullptr ? home : "") + "/.cache/zerb/node_modules";
-}
-
 TEST(MeshReaders, TheGltfValidatorFindsNothingInAnyGlb) {
   TempDir dir;
-  const std::string modules = validator_modules();
-  const std::string node = program(dir, "node");
+  const std::string modules = node_modules();
+  const std::string node = find_program(dir, "node");
   if (node.empty() || !std::filesystem::exists(modules + "/gltf-validator")) {
     GTEST_SKIP() << "the glTF Validator is not installed (npm install --prefix "
                     "~/.cache/zerb gltf-validator; .ci/run does)";
   }
-  write_file(dir.file("validate.js"),
-             "const v = require('" + modules + "/gltf-validator');\n"
-             "const fs = require('fs');\n"
-             "(async () => {\n"
-             "  for (const f of process.argv.slice(2)) {\n"
-             "    const r = await v.validateBytes(new Uint8Array(fs.readFileSync(f)));\n"
-             "    const i = r.issues;\n"
-             "    console.log(f, i.numErrors, i.numWarnings,\n"
-             "                i.messages.map(m => m.code + ' ' + m.pointer).join('; '));\n"
-             "  }\n"
-             "})();\n");
-  std::vector<std::string> args = {dir.file("validate.js")};
+  std::vector<std::string> args = {write_validator_script(dir, modules)};
   for (const std::string& format : formats_read(&Readers::gltf_validator)) {
     for (const std::string& example : example_names()) {
       const std::string plain = dir.file(example + ".plain." + format);
@@ -242,7 +220,7 @@ TEST(MeshReaders, TheGltfValidatorFindsNothingInAnyGlb) {
 
 TEST(MeshReaders, AdmeshFindsEveryStlClosed) {
   TempDir dir;
-  const std::string admesh = program(dir, "admesh");
+  const std::string admesh = find_program(dir, "admesh");
   if (admesh.empty()) {
     GTEST_SKIP() << "admesh is not installed (apt-get install admesh)";
   }

@@ -122,4 +122,31 @@ std::string usage_text() {
   return s;
 }
 
+std::string find_program(const TempDir& dir, const std::string& name) {
+  const auto r = run_process("/bin/sh", {"-c", "command -v " + name}, dir.path());
+  return r.exit_code == 0 ? r.output.substr(0, r.output.find('\n')) : "";
+}
+
+std::string node_modules() {
+  if (const char* dir = std::getenv("ZERB_NODE_MODULES")) return dir;
+  const char* home = std::getenv("HOME");
+  return std::string(home != nullptr ? home : "") + "/.cache/zerb/node_modules";
+}
+
+std::string write_validator_script(const TempDir& dir, const std::string& modules) {
+  const std::string path = dir.file("validate.js");
+  write_file(path,
+             "const v = require('" + modules + "/gltf-validator');\n"
+             "const fs = require('fs');\n"
+             "(async () => {\n"
+             "  for (const f of process.argv.slice(2)) {\n"
+             "    const r = await v.validateBytes(new Uint8Array(fs.readFileSync(f)));\n"
+             "    const i = r.issues;\n"
+             "    console.log(f, i.numErrors, i.numWarnings,\n"
+             "                i.messages.map(m => m.code + ' ' + m.pointer).join('; '));\n"
+             "  }\n"
+             "})();\n");
+  return path;
+}
+
 }  // namespace zerb::testing

@@ -51,6 +51,16 @@ class DotFile {
   int fd_ = -1;
 };
 
+// The path of the program `name` on PATH, or empty where there is none.
+std::string find_program(const TempDir& dir, const std::string& name);
+// Where npm installs the tests' node packages: ZERB_NODE_MODULES, or where .ci/run
+// puts them (~/.cache/zerb/node_modules).
+std::string node_modules();
+// A node script in `dir` that prints, for each GLB named on its command line, its
+// name, the glTF Validator's counts of errors and warnings and each message's code
+// and pointer; returns its path.
+std::string write_validator_script(const TempDir& dir, const std::string& modules);
+
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& text);
 bool file_exists(const std::string& path);
