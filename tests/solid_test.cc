@@ -462,8 +462,36 @@ std::vector<DotPoint> walk_of(int dots) {
   return walk;
 }
 
-// The level set is made in slabs shared among the threads; the mesh is the same
-// whatever their number, the slabs' seams included.
+// A surface as the level-set module writes it, kept whole.
+struct WrittenSurface {
+  std::vector<double> vertices;  // x y z, normal x y z, paint, each vertex
+  std::vector<uint64_t> triangles;
+};
+
+WrittenSurface mesh_of(const std::vector<SolidPiece>& pieces, const SolidPlan& plan) {
+  WrittenSurface out;
+  const SolidWriter writer{
+      .to = &out,
+      .corners_each = false,
+      .vertex =
+          [](void* to, const SolidVertex& v) {
+            static_cast<WrittenSurface*>(to)->vertices.insert(
+                static_cast<WrittenSurface*>(to)->vertices.end(),
+                {v.point.x, v.point.y, v.point.z, v.normal.x, v.normal.y, v.normal.z,
+                 double(v.paint)});
+          },
+      .triangle =
+          [](void* to, uint64_t a, uint64_t b, uint64_t c) {
+            static_cast<WrittenSurface*>(to)->triangles.insert(
+                static_cast<WrittenSurface*>(to)->triangles.end(), {a, b, c});
+          }};
+  const uint64_t triangles = level_set_calls().mesh(pieces, plan, writer);
+  EXPECT_EQ(triangles * 3, out.triangles.size());
+  return out;
+}
+
+// The tiles are shared among the threads and retired in order; the mesh is the same
+// whatever their number, with tiles of the default size or small ones.
 TEST(Solid, TheMeshIsTheSameOnOneThreadAsOnMany) {
   SKIP_WITHOUT_OPENVDB();
   const std::vector<DotPoint> walk = walk_of(3000);
@@ -474,15 +502,19 @@ TEST(Solid, TheMeshIsTheSameOnOneThreadAsOnMany) {
       if (auto hull = hull_piece(walk[i - 1], 0, walk[i], 0)) pieces.push_back(*hull);
     }
   }
-  SolidMesh alone;
-  level_set_calls().mesh(pieces, 0.4, 0, 1, alone);
-  ASSERT_GT(alone.triangles.size(), 10000u);
-  for (int cores : {2, 5, 16}) {
-    SolidMesh shared;
-    level_set_calls().mesh(pieces, 0.4, 0, cores, shared);
-    EXPECT_TRUE(shared.points == alone.points) << cores << " threads";
-    EXPECT_TRUE(shared.triangles == alone.triangles) << cores << " threads";
-    EXPECT_TRUE(shared.nearest == alone.nearest) << cores << " threads";
+  for (const int tile : {128, 16}) {
+    for (const double adaptivity : {0.0, 0.5}) {
+      const SolidPlan plan{.voxel = 0.4, .adaptivity = adaptivity, .cores = 1, .tile_voxels = tile};
+      const WrittenSurface alone = mesh_of(pieces, plan);
+      ASSERT_GT(alone.triangles.size(), 10000u);
+      for (int cores : {2, 5, 16}) {
+        SolidPlan shared_plan = plan;
+        shared_plan.cores = cores;
+        const WrittenSurface shared = mesh_of(pieces, shared_plan);
+        EXPECT_TRUE(shared.vertices == alone.vertices) << cores << " threads, tile " << tile;
+        EXPECT_TRUE(shared.triangles == alone.triangles) << cores << " threads, tile " << tile;
+      }
+    }
   }
 }
 
