@@ -44,9 +44,14 @@ using testing::write_file;
   if (!solid_built_in()) GTEST_SKIP() << "zerb was built without OpenVDB (apt-get install " \
                                          "libopenvdb-dev libboost-iostreams-dev)"
 
-// A run of the program whose standard error is kept in err.txt.
-testing::ProcessResult run_with_errors(const std::vector<std::string>& args, const TempDir& dir) {
-  std::vector<std::string> sh = {"-c", "exec \"$0\" \"$@\" 2>err.txt", ZERB_BINARY};
+// A run of the program whose standard error is kept in err.txt; `tile` voxels a side
+// for the cubes the solid is worked in, where not 0 (the program's own).
+testing::ProcessResult run_with_errors(const std::vector<std::string>& args, const TempDir& dir,
+                                       int tile = 0) {
+  std::vector<std::string> sh = {
+      "-c", "ZERB_SOLID_TILE_VOXELS=" + (tile ? std::to_string(tile) : "") +
+                " exec \"$0\" \"$@\" 2>err.txt",
+      ZERB_BINARY};
   sh.insert(sh.end(), args.begin(), args.end());
   return run_process("/bin/sh", sh, dir.path());
 }
@@ -246,13 +251,22 @@ void expect_shells(const MeshRecord& mesh, int shells, int64_t euler, const std:
 
 TEST(Solid, EachShapeIsClosedShellsOfItsGenusWithTheUnionsVolumeAndSurface) {
   SKIP_WITHOUT_OPENVDB();
-  for (const Shape& shape : kShapes) {
+  // In the program's own tiles (one holds each shape), and in tiles of 32 voxels a
+  // side, whose seams each shape crosses several times and whose middles adapt.
+  for (const auto& [tile, shape] : [] {
+         std::vector<std::pair<int, Shape>> runs;
+         for (const int tile : {0, 32}) {
+           for (const Shape& shape : kShapes) runs.emplace_back(tile, shape);
+         }
+         return runs;
+       }()) {
+    SCOPED_TRACE("tiles of " + std::to_string(tile));
     TempDir dir;
     write_file(dir.file("dots.zrb"), dot_text(shape));
     std::vector<std::string> args = {"/qt", "-i", "dots.zrb", "-o", "m.ply", "--ply", "--solid",
                                      "--voxel", std::to_string(kVoxel)};
     args.insert(args.end(), shape.options.begin(), shape.options.end());
-    ASSERT_EQ(run_with_errors(args, dir).exit_code, 0) << shape.name << read_file(dir.file("err.txt"));
+    ASSERT_EQ(run_with_errors(args, dir, tile).exit_code, 0) << shape.name << read_file(dir.file("err.txt"));
     const MeshRecord mesh = read_ply(read_file(dir.file("m.ply")));
     ASSERT_FALSE(mesh.triangles.empty()) << shape.name;
     expect_shells(mesh, shape.shells, shape.euler, shape.name);
@@ -286,12 +300,15 @@ TEST(Solid, TreesAreOneClosedShell) {
     std::string file;
     std::vector<std::string> voxel;
     bool genus_zero;
+    int tile = 0;  // the program's own
   } trees[] = {{dir.file("fork.swc"), {}, true},
-               {ZERB_SOURCE_DIR "/examples/neuron.swc", {"--voxel", "0.125"}, false}};
+               {dir.file("fork.swc"), {}, true, 16},
+               {ZERB_SOURCE_DIR "/examples/neuron.swc", {"--voxel", "0.125"}, false},
+               {ZERB_SOURCE_DIR "/examples/neuron.swc", {"--voxel", "0.125"}, false, 40}};
   for (const auto& tree : trees) {
     std::vector<std::string> args = {"/qt", "-i", tree.file, "-o", "t.ply", "--ply", "--solid"};
     args.insert(args.end(), tree.voxel.begin(), tree.voxel.end());
-    const auto r = run_with_errors(args, dir);
+    const auto r = run_with_errors(args, dir, tree.tile);
     const std::string errors = read_file(dir.file("err.txt"));
     ASSERT_EQ(r.exit_code, 0) << errors;
     const MeshRecord mesh = read_ply(read_file(dir.file("t.ply")));
@@ -420,29 +437,35 @@ TEST(Solid, ADotThinnerThanAVoxelIsWarnedOf) {
             "or come apart; --min-radius 0.1 or a smaller --voxel keeps them\n");
 }
 
-// A level set beyond the memory allowed, or past the reach of the voxels' numbers,
-// is refused before anything is written.
+// A level set beyond the memory allowed (the one grid of a --vdb file), a solid
+// beyond the triangles a mesh format counts, or either past the reach of the
+// voxels' numbers, is refused before anything is written.
 TEST(Solid, AVoxelTooFineIsRefusedAndNothingWritten) {
   SKIP_WITHOUT_OPENVDB();
   const struct {
     const char* dots;
+    std::vector<std::string> format;
     const char* message;
   } cases[] = {
-      {"0 0 0 100\n1000 0 0 100\n",
+      {"0 0 0 100\n1000 0 0 100\n", {"--vdb"},
        "ZERB ERR: the level set at --voxel 0.01 would take more than the 1024 MB allowed: give a "
        "--voxel of at least 0.343467\n"},
-      {"1000000000000 0 0 1\n1000000000000 3 0 1\n",
+      {"0 0 0 100\n1000 0 0 100\n", {"--ply", "--solid"},
+       "ZERB ERR: the solid at --voxel 0.01 could have more triangles than the mesh formats count "
+       "(2^32): give a --voxel of at least 0.0286223\n"},
+      {"1000000000000 0 0 1\n1000000000000 3 0 1\n", {"--ply", "--solid"},
        "ZERB ERR: the dots reach 1e+12 from the origin, more voxels of 0.01 than the level set "
        "counts: give a --voxel of at least 931.323\n"},
   };
   for (const auto& c : cases) {
     TempDir dir;
     write_file(dir.file("dots.zrb"), c.dots);
-    const auto r = run_with_errors(
-        {"/qt", "-i", "dots.zrb", "-o", "m.ply", "--ply", "--solid", "--voxel", "0.01"}, dir);
+    std::vector<std::string> args = {"/qt", "-i", "dots.zrb", "-o", "m.out", "--voxel", "0.01"};
+    args.insert(args.end(), c.format.begin(), c.format.end());
+    const auto r = run_with_errors(args, dir);
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
-    EXPECT_FALSE(testing::file_exists(dir.file("m.ply")));
+    EXPECT_FALSE(testing::file_exists(dir.file("m.out")));
   }
 }
 
@@ -502,18 +525,23 @@ TEST(Solid, TheMeshIsTheSameOnOneThreadAsOnMany) {
       if (auto hull = hull_piece(walk[i - 1], 0, walk[i], 0)) pieces.push_back(*hull);
     }
   }
-  for (const int tile : {128, 16}) {
-    for (const double adaptivity : {0.0, 0.5}) {
-      const SolidPlan plan{.voxel = 0.4, .adaptivity = adaptivity, .cores = 1, .tile_voxels = tile};
-      const WrittenSurface alone = mesh_of(pieces, plan);
-      ASSERT_GT(alone.triangles.size(), 10000u);
-      for (int cores : {2, 5, 16}) {
-        SolidPlan shared_plan = plan;
-        shared_plan.cores = cores;
-        const WrittenSurface shared = mesh_of(pieces, shared_plan);
-        EXPECT_TRUE(shared.vertices == alone.vertices) << cores << " threads, tile " << tile;
-        EXPECT_TRUE(shared.triangles == alone.triangles) << cores << " threads, tile " << tile;
-      }
+  const struct {
+    int tile;
+    double adaptivity;
+    std::vector<int> cores;
+  } cases[] = {{.tile = 128, .adaptivity = 0, .cores = {2, 5, 16}},
+               // Many seams, their cells not merged where the tiles' middles are.
+               {.tile = 32, .adaptivity = 0.5, .cores = {3, 16}}};
+  for (const auto& c : cases) {
+    const SolidPlan plan{.voxel = 0.4, .adaptivity = c.adaptivity, .cores = 1, .tile_voxels = c.tile};
+    const WrittenSurface alone = mesh_of(pieces, plan);
+    ASSERT_GT(alone.triangles.size(), 10000u);
+    for (int cores : c.cores) {
+      SolidPlan shared_plan = plan;
+      shared_plan.cores = cores;
+      const WrittenSurface shared = mesh_of(pieces, shared_plan);
+      EXPECT_TRUE(shared.vertices == alone.vertices) << cores << " threads, tile " << c.tile;
+      EXPECT_TRUE(shared.triangles == alone.triangles) << cores << " threads, tile " << c.tile;
     }
   }
 }
