@@ -232,6 +232,14 @@ const Shape kShapes[] = {
      .options = {"/c"},
      .shells = 1,
      .euler = 0},
+    // Six spheres about the origin enclose a pocket a few voxels wide there, on the
+    // corner of eight tiles: filled, it leaves one shell.
+    {.name = "pocket where spheres meet",
+     .rows = {{1.1, 0, 0, 1}, {}, {-1.1, 0, 0, 1}, {}, {0, 1.1, 0, 1}, {}, {0, -1.1, 0, 1}, {},
+              {0, 0, 1.1, 1}, {}, {0, 0, -1.1, 1}},
+     .options = {"/m"},
+     .shells = 1,
+     .euler = 2},
     {.name = "chains apart under /m",
      .rows = {{0, 0, 0, 1}, {3, 0, 0, 0.7}, {}, {0, 5, 0, 0.8}, {2, 6, 1, 0.8}},
      .options = {"/m"},
