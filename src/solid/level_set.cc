@@ -337,22 +337,31 @@ void fill_voids(openvdb::FloatGrid& distance, const openvdb::CoordBBox& box, flo
   }
 }
 
-// The leaves where volumeToMesh may not merge cells: all but those a leaf or more
-// inside the tile's own box, so that every cell near a seam is meshed alike from
-// both sides.
-openvdb::BoolTree::Ptr seam_mask(const openvdb::CoordBBox& own, const openvdb::CoordBBox& padded) {
+// The voxels where volumeToMesh may not merge cells: those within two of a plane
+// between tiles, the same in every tile, so that every cell a polygon near a seam
+// may use is meshed alike from both sides, and merging leaves the rest as it would.
+openvdb::BoolTree::Ptr seam_mask(const openvdb::CoordBBox& padded, int t) {
   auto mask = std::make_shared<openvdb::BoolTree>(false);
-  const openvdb::CoordBBox merged(own.min().offsetBy(kLeafWidth),
-                                  own.max().offsetBy(-kLeafWidth));
+  const auto near_seam = [t](int v) {
+    const int m = ((v % t) + t) % t;
+    return m <= 1 || m >= t - 2;
+  };
   const openvdb::Coord from = padded.min().offsetBy(-kLeafWidth);
   const openvdb::Coord to = padded.max().offsetBy(kLeafWidth);
   for (int i = from.x(); i <= to.x(); i += kLeafWidth) {
     for (int j = from.y(); j <= to.y(); j += kLeafWidth) {
       for (int k = from.z(); k <= to.z(); k += kLeafWidth) {
-        const openvdb::Coord origin(i & ~(kLeafWidth - 1), j & ~(kLeafWidth - 1),
-                                    k & ~(kLeafWidth - 1));
-        if (merged.isInside(origin) && merged.isInside(origin.offsetBy(kLeafWidth - 1))) continue;
-        mask->touchLeaf(origin)->setValuesOn();
+        const openvdb::Coord origin(i, j, k);
+        bool touches = false;
+        for (int a = 0; a < 3; ++a) {
+          touches |= near_seam(origin[a]) || near_seam(origin[a] + kLeafWidth - 1);
+        }
+        if (!touches) continue;
+        openvdb::BoolTree::LeafNodeType* leaf = mask->touchLeaf(origin);
+        for (auto v = leaf->beginValueAll(); v; ++v) {
+          const openvdb::Coord c = v.getCoord();
+          if (near_seam(c.x()) || near_seam(c.y()) || near_seam(c.z())) v.setValueOn(true);
+        }
       }
     }
   }
@@ -375,7 +384,7 @@ void mesh_tile(const std::vector<SolidPiece>& pieces, const SolidPlan& plan, Til
   openvdb::tools::pruneLevelSet(set.distance->tree());
 
   openvdb::tools::VolumeToMesh mesher(0.0, plan.adaptivity, false);
-  if (plan.adaptivity > 0) mesher.setAdaptivityMask(seam_mask(own, padded));
+  if (plan.adaptivity > 0) mesher.setAdaptivityMask(seam_mask(padded, t));
   mesher(*set.distance);
   const openvdb::Vec3s* points = mesher.pointList().get();
   const size_t point_count = mesher.pointListSize();
@@ -533,8 +542,11 @@ uint64_t mesh(const std::vector<SolidPiece>& pieces, const SolidPlan& plan,
   // group's threads.
   tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
   std::map<TileKey, std::vector<uint32_t>> bins = bin_pieces(pieces, plan.voxel, plan.tile_voxels);
-  const int cores = std::max(1, plan.cores);
-  // A few tiles a thread in flight: enough that none waits long for its turn.
+  // Two tiles a thread in flight, so that none waits long for its turn, but no more
+  // than kMostTilesInFlight whatever the cores: a tile's level set, mesh and all
+  // take some 15 MB at most where the shape fills its box.
+  constexpr int kMostTilesInFlight = 32;
+  const int cores = std::clamp(plan.cores, 1, kMostTilesInFlight / 2);
   std::vector<Tile> slots(size_t(cores) * 2 + 1);
   Stitcher stitcher(out);
   TaskGroup group(TaskGroup::Plan{.slots = slots.size(), .caller_runs = true},
