@@ -46,13 +46,11 @@ openvdb::CoordBBox padded_voxels(const SolidPiece& piece, double h, double band)
           voxel_at(high.x + band, high.y + band, high.z + band, h, true)};
 }
 
-// The voxels of the band about a piece, visited in boxes along its axis so that a
-// long slanted hull does not visit the whole box it lies in: the hull is the union
-// of the spheres between its ends, so each box holds a stretch of it, inside and
-// all. Only voxels within `within` are visited.
-template <typename Visit>
-void visit_near(const SolidPiece& piece, double h, double band, const openvdb::CoordBBox& within,
-                Visit&& visit) {
+// The boxes of voxels a piece's band reaches, along its axis, so that a long
+// slanted hull does not stand for the whole box it lies in: the hull is the union of
+// the spheres between its ends, so each box holds a stretch of it, inside and all.
+template <typename Take>
+void stretch_boxes(const SolidPiece& piece, double h, double band, Take&& take) {
   const double reach = std::max({piece.ra, piece.rb, h}) + band;
   const int stretches = std::max(1, static_cast<int>(std::ceil(piece.length / reach)));
   for (int k = 0; k < stretches; ++k) {
@@ -62,7 +60,15 @@ void visit_near(const SolidPiece& piece, double h, double band, const openvdb::C
     part.b = piece.a + t1 * (piece.b - piece.a);
     part.ra = piece.ra + t0 * (piece.rb - piece.ra);
     part.rb = piece.ra + t1 * (piece.rb - piece.ra);
-    const openvdb::CoordBBox box = padded_voxels(part, h, band);
+    take(padded_voxels(part, h, band));
+  }
+}
+
+// The voxels of the band about a piece (and inside it), those within `within`.
+template <typename Visit>
+void visit_near(const SolidPiece& piece, double h, double band, const openvdb::CoordBBox& within,
+                Visit&& visit) {
+  stretch_boxes(piece, h, band, [&](const openvdb::CoordBBox& box) {
     const openvdb::Coord from = openvdb::Coord::maxComponent(box.min(), within.min());
     const openvdb::Coord to = openvdb::Coord::minComponent(box.max(), within.max());
     for (int i = from.x(); i <= to.x(); ++i) {
@@ -72,7 +78,7 @@ void visit_near(const SolidPiece& piece, double h, double band, const openvdb::C
         }
       }
     }
-  }
+  });
 }
 
 // The level set of the union, and for each voxel of its band the piece nearest.
@@ -468,17 +474,20 @@ std::map<TileKey, std::vector<uint32_t>> bin_pieces(const std::vector<SolidPiece
   const double band = kHalfWidth * h;
   std::map<TileKey, std::vector<uint32_t>> tiles;
   for (size_t p = 0; p < pieces.size(); ++p) {
-    // A tile's box with its halo reaches the piece's voxels.
-    const openvdb::CoordBBox box = padded_voxels(pieces[p], h, band);
-    const TileKey from = tile_of(box.min().offsetBy(-kHalo), t);
-    const TileKey to = tile_of(box.max().offsetBy(kHalo), t);
-    for (int i = from[0]; i <= to[0]; ++i) {
-      for (int j = from[1]; j <= to[1]; ++j) {
-        for (int k = from[2]; k <= to[2]; ++k) {
-          tiles[{i, j, k}].push_back(static_cast<uint32_t>(p));
+    // The tiles whose box with its halo holds voxels of a stretch of the piece; the
+    // piece once each, its stretches coming one after another.
+    stretch_boxes(pieces[p], h, band, [&](const openvdb::CoordBBox& box) {
+      const TileKey from = tile_of(box.min().offsetBy(-kHalo), t);
+      const TileKey to = tile_of(box.max().offsetBy(kHalo), t);
+      for (int i = from[0]; i <= to[0]; ++i) {
+        for (int j = from[1]; j <= to[1]; ++j) {
+          for (int k = from[2]; k <= to[2]; ++k) {
+            std::vector<uint32_t>& in = tiles[{i, j, k}];
+            if (in.empty() || in.back() != p) in.push_back(static_cast<uint32_t>(p));
+          }
         }
       }
-    }
+    });
   }
   return tiles;
 }
