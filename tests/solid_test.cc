@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <map>
 #include <numeric>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -551,6 +553,49 @@ TEST(Solid, TheMeshIsTheSameOnOneThreadAsOnMany) {
       EXPECT_TRUE(shared.vertices == alone.vertices) << cores << " threads, tile " << c.tile;
       EXPECT_TRUE(shared.triangles == alone.triangles) << cores << " threads, tile " << c.tile;
     }
+  }
+}
+
+// Each triangle by its corners' positions, turned to begin at the least: the same
+// surface whatever the order its vertices and triangles come in.
+std::set<std::array<std::array<double, 3>, 3>> triangle_set(const WrittenSurface& m) {
+  std::set<std::array<std::array<double, 3>, 3>> out;
+  for (size_t t = 0; t < m.triangles.size(); t += 3) {
+    std::array<std::array<double, 3>, 3> c;
+    for (int i = 0; i < 3; ++i) {
+      const double* v = &m.vertices[7 * m.triangles[t + i]];
+      c[i] = {v[0], v[1], v[2]};
+    }
+    std::rotate(c.begin(), std::min_element(c.begin(), c.end()), c.end());
+    out.insert(c);
+  }
+  return out;
+}
+
+// Without adaptivity, the tiles stitched make the very surface that tiles too large to
+// have a seam near it make: every seam point is the same from both sides, each
+// polygon kept by one tile.
+TEST(Solid, SmallTilesMakeTheSameSurfaceAsLargeOnes) {
+  SKIP_WITHOUT_OPENVDB();
+  std::vector<SolidPiece> pieces;
+  const std::vector<DotPoint> walk = walk_of(400);
+  for (size_t i = 0; i < walk.size(); ++i) {
+    pieces.push_back(sphere_piece(walk[i], 0));
+    if (i > 0) {
+      if (auto hull = hull_piece(walk[i - 1], 0, walk[i], 0)) pieces.push_back(*hull);
+    }
+  }
+  const auto surface = [&](int tile) {
+    return mesh_of(pieces, SolidPlan{.voxel = 0.3, .cores = 4, .tile_voxels = tile});
+  };
+  const WrittenSurface whole = surface(4096);
+  const auto expected = triangle_set(whole);
+  ASSERT_GT(expected.size(), 10000u);
+  EXPECT_EQ(expected.size() * 3, whole.triangles.size());
+  for (const int tile : {16, 40}) {
+    const WrittenSurface tiled = surface(tile);
+    EXPECT_EQ(tiled.vertices.size(), whole.vertices.size()) << "tile " << tile;
+    EXPECT_TRUE(triangle_set(tiled) == expected) << "tile " << tile;
   }
 }
 
