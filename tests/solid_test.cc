@@ -539,7 +539,7 @@ TEST(Solid, TheMeshIsTheSameOnOneThreadAsOnMany) {
     int tile;
     double adaptivity;
     std::vector<int> cores;
-  } cases[] = {{.tile = 128, .adaptivity = 0, .cores = {2, 5, 16}},
+  } cases[] = {{.tile = 96, .adaptivity = 0, .cores = {2, 5, 16}},
                // Many seams, their cells not merged where the tiles' middles are.
                {.tile = 32, .adaptivity = 0.5, .cores = {3, 16}}};
   for (const auto& c : cases) {

@@ -36,7 +36,7 @@ struct SolidPlan {
   double voxel = 1;
   double adaptivity = 0;
   int cores = 1;
-  int tile_voxels = 128;
+  int tile_voxels = 96;
 };
 
 // Where the bytes of a level set's file go.

@@ -43,7 +43,7 @@ constexpr double kMostTriangles = 4294967295.0;
 // The cube of voxels a solid is worked in, a side; ZERB_SOLID_TILE_VOXELS sets a
 // smaller one (a multiple of 8, at least 16) so that tests cross seams on small
 // shapes.
-constexpr int kTileVoxels = 128;
+constexpr int kTileVoxels = 96;
 
 int tile_voxels() {
   const char* set = std::getenv("ZERB_SOLID_TILE_VOXELS");
