@@ -348,9 +348,10 @@ TEST(Solid, AdmeshAndTheGltfValidatorFindTheSolidSound) {
                             dir).exit_code,
             0)
       << read_file(dir.file("err.txt"));
+  // The GLB in small tiles: its accessors' bounds and indices span the stitched tiles.
   ASSERT_EQ(run_with_errors({"/qt", "-i", "dots.zrb", "-o", "m.glb", "--glb", "--solid", "--color",
                              "chain", "--adaptivity", "0.3"},
-                            dir).exit_code,
+                            dir, 32).exit_code,
             0);
   if (const std::string admesh = program(dir, "admesh"); !admesh.empty()) {
     const auto r = run_process(admesh, {dir.file("m.stl")}, dir.path());
