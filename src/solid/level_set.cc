@@ -64,17 +64,39 @@ void stretch_boxes(const SolidPiece& piece, double h, double band, Take&& take) 
   }
 }
 
-// The voxels of the band about a piece (and inside it), those within `within`.
-template <typename Visit>
+// The voxels of the band about a piece (and inside it), those within `within`, in
+// blocks of a leaf's width: `block` is told each block's origin and the distance at
+// its middle, and says whether its voxels are to be visited one by one. No voxel of
+// a block lies farther than kBlockReach from its middle (the distance changes no
+// faster than the point), so a block may be known wholly outside the band, or
+// wholly deep inside, from that one distance.
+constexpr double kBlockReach = 6.1;  // voxels; half a block's diagonal is 3.5 * sqrt(3)
+
+template <typename Block, typename Visit>
 void visit_near(const SolidPiece& piece, double h, double band, const openvdb::CoordBBox& within,
-                Visit&& visit) {
+                Block&& block, Visit&& visit) {
+  const double middle = (kLeafWidth - 1) / 2.0;
   stretch_boxes(piece, h, band, [&](const openvdb::CoordBBox& box) {
     const openvdb::Coord from = openvdb::Coord::maxComponent(box.min(), within.min());
     const openvdb::Coord to = openvdb::Coord::minComponent(box.max(), within.max());
-    for (int i = from.x(); i <= to.x(); ++i) {
-      for (int j = from.y(); j <= to.y(); ++j) {
-        for (int l = from.z(); l <= to.z(); ++l) {
-          visit(openvdb::Coord(i, j, l), piece_distance(piece, Vector3{i * h, j * h, l * h}).distance);
+    if (from.x() > to.x() || from.y() > to.y() || from.z() > to.z()) return;
+    const int leaf = ~(kLeafWidth - 1);
+    for (int bi = from.x() & leaf; bi <= to.x(); bi += kLeafWidth) {
+      for (int bj = from.y() & leaf; bj <= to.y(); bj += kLeafWidth) {
+        for (int bl = from.z() & leaf; bl <= to.z(); bl += kLeafWidth) {
+          const Vector3 centre{(bi + middle) * h, (bj + middle) * h, (bl + middle) * h};
+          if (!block(openvdb::Coord(bi, bj, bl), piece_distance(piece, centre).distance)) continue;
+          const int i_to = std::min(to.x(), bi + kLeafWidth - 1);
+          const int j_to = std::min(to.y(), bj + kLeafWidth - 1);
+          const int l_to = std::min(to.z(), bl + kLeafWidth - 1);
+          for (int i = std::max(from.x(), bi); i <= i_to; ++i) {
+            for (int j = std::max(from.y(), bj); j <= j_to; ++j) {
+              for (int l = std::max(from.z(), bl); l <= l_to; ++l) {
+                visit(openvdb::Coord(i, j, l),
+                      piece_distance(piece, Vector3{i * h, j * h, l * h}).distance);
+              }
+            }
+          }
         }
       }
     }
@@ -113,22 +135,45 @@ void fill_band(const std::vector<SolidPiece>& pieces, const std::vector<uint32_t
   // A voxel on the surface itself would put vertices of several cells at one place,
   // their triangles of no area: it is moved just outside, by far less than a voxel.
   const double on_surface = 1e-3 * h;
+  const double reach = kBlockReach * h;
   // The band of each piece, the least distance kept...
   for (const uint32_t p : reaching) {
-    visit_near(pieces[p], h, band, box, [&](const openvdb::Coord& ijk, double v) {
-      if (std::abs(v) < on_surface) v = on_surface;
-      if (std::abs(v) >= band || !(v < d.getValue(ijk))) return;
-      d.setValue(ijk, static_cast<float>(v));
-      n.setValue(ijk, static_cast<int32_t>(p));
-    });
+    visit_near(
+        pieces[p], h, band, box,
+        [&](const openvdb::Coord&, double middle) { return std::abs(middle) < band + reach; },
+        [&](const openvdb::Coord& ijk, double v) {
+          if (std::abs(v) < on_surface) v = on_surface;
+          if (std::abs(v) >= band || !(v < d.getValue(ijk))) return;
+          d.setValue(ijk, static_cast<float>(v));
+          n.setValue(ijk, static_cast<int32_t>(p));
+        });
   }
   // ...then what lies deep inside another piece leaves the band: that surface is
-  // within the union.
+  // within the union. A block wholly deep is one inactive tile where the inside is
+  // marked, else its voxels in the band go off.
+  const float deep_value = static_cast<float>(-band);
+  const auto off = [&](const openvdb::Coord& ijk, double v) {
+    if (v > -band) return;
+    if (deep == Deep::kMarked || d.isValueOn(ijk)) d.setValueOff(ijk, deep_value);
+  };
   for (const uint32_t p : reaching) {
-    visit_near(pieces[p], h, band, box, [&](const openvdb::Coord& ijk, double v) {
-      if (v > -band) return;
-      if (deep == Deep::kMarked || d.isValueOn(ijk)) d.setValueOff(ijk, static_cast<float>(-band));
-    });
+    visit_near(
+        pieces[p], h, band, box,
+        [&](const openvdb::Coord& origin, double middle) {
+          if (middle > -band + reach) return false;  // no voxel deep
+          if (middle > -band - reach) return true;
+          if (deep == Deep::kMarked) {
+            // The tile may replace a leaf the accessor holds: it lets go of it.
+            d.clear();
+            set.distance->tree().addTile(1, origin, deep_value, false);
+          } else if (auto* leaf = d.probeLeaf(origin)) {
+            for (openvdb::Index i = 0; i < leaf->SIZE; ++i) {
+              if (leaf->isValueOn(i)) leaf->setValueOff(i, deep_value);
+            }
+          }
+          return false;
+        },
+        off);
   }
 }
 
