@@ -597,8 +597,8 @@ uint64_t mesh(const std::vector<SolidPiece>& pieces, const SolidPlan& plan,
   tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
   std::map<TileKey, std::vector<uint32_t>> bins = bin_pieces(pieces, plan.voxel, plan.tile_voxels);
   // Two tiles a thread in flight, so that none waits long for its turn, but no more
-  // than kMostTilesInFlight whatever the cores: a tile's level set, mesh and all
-  // take some 15 MB at most where the shape fills its box.
+  // than kMostTilesInFlight whatever the cores: each thread keeps the memory of the
+  // largest tile it made (some 60 MB in tiles of 96 on a dense walk).
   constexpr int kMostTilesInFlight = 32;
   const int cores = std::clamp(plan.cores, 1, kMostTilesInFlight / 2);
   std::vector<Tile> slots(size_t(cores) * 2 + 1);
