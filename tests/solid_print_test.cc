@@ -30,6 +30,9 @@ struct Case {
   const char* file;
   std::vector<std::string> options;
   const char* shells;
+  // The side of the cubes the solid is worked in, where not the program's own: small,
+  // so that the surface crosses many seams between them.
+  const char* tile = nullptr;
 };
 
 const Case kCases[] = {
@@ -46,6 +49,11 @@ const Case kCases[] = {
     // Branches 77-79 and 82-84 touch others: genus 3, as at the default voxel. Their
     // contacts are narrower than a voxel, so a coarser or finer voxel may make 2 or 4.
     {.name = "neuron", .file = "neuron.swc", .options = {"--swc", "--voxel", "0.2"}, .shells = "-4"},
+    // The same in small tiles: the seams stitched leave nothing to see.
+    {.name = "ring_tiled", .file = "ring.zrb", .options = {"/c"}, .shells = "0", .tile = "16"},
+    {.name = "colors_tiled", .file = "colors.zrb", .options = {}, .shells = "-2", .tile = "24"},
+    {.name = "neuron_tiled", .file = "neuron.swc", .options = {"--swc", "--voxel", "0.2"},
+     .shells = "-4", .tile = "16"},
 };
 
 std::string program(const TempDir& dir, const std::string& name) {
@@ -64,10 +72,12 @@ std::string blender_path(const std::string& blender) {
 // The case's solid in `format`, its file's path.
 std::string convert(const TempDir& dir, const Case& c, const std::string& format) {
   const std::string out = dir.file(std::string(c.name) + "." + format);
-  std::vector<std::string> args = {"/qt", "-i", std::string(ZERB_SOURCE_DIR) + "/examples/" + c.file,
+  std::vector<std::string> args = {"ZERB_SOLID_TILE_VOXELS=" + std::string(c.tile ? c.tile : ""),
+                                   ZERB_BINARY, "/qt", "-i",
+                                   std::string(ZERB_SOURCE_DIR) + "/examples/" + c.file,
                                    "-o", out, "--" + format, "--solid"};
   args.insert(args.end(), c.options.begin(), c.options.end());
-  const auto r = run_process(ZERB_BINARY, args, dir.path());
+  const auto r = run_process("/usr/bin/env", args, dir.path());
   EXPECT_EQ(r.exit_code, 0) << c.name << " " << r.output;
   return out;
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <map>
 #include <numeric>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -44,9 +46,14 @@ using testing::write_file;
   if (!solid_built_in()) GTEST_SKIP() << "zerb was built without OpenVDB (apt-get install " \
                                          "libopenvdb-dev libboost-iostreams-dev)"
 
-// A run of the program whose standard error is kept in err.txt.
-testing::ProcessResult run_with_errors(const std::vector<std::string>& args, const TempDir& dir) {
-  std::vector<std::string> sh = {"-c", "exec \"$0\" \"$@\" 2>err.txt", ZERB_BINARY};
+// A run of the program whose standard error is kept in err.txt; `tile` voxels a side
+// for the cubes the solid is worked in, where not 0 (the program's own).
+testing::ProcessResult run_with_errors(const std::vector<std::string>& args, const TempDir& dir,
+                                       int tile = 0) {
+  std::vector<std::string> sh = {
+      "-c", "ZERB_SOLID_TILE_VOXELS=" + (tile ? std::to_string(tile) : "") +
+                " exec \"$0\" \"$@\" 2>err.txt",
+      ZERB_BINARY};
   sh.insert(sh.end(), args.begin(), args.end());
   return run_process("/bin/sh", sh, dir.path());
 }
@@ -227,6 +234,14 @@ const Shape kShapes[] = {
      .options = {"/c"},
      .shells = 1,
      .euler = 0},
+    // Six spheres about the origin enclose a pocket a few voxels wide there, on the
+    // corner of eight tiles: filled, it leaves one shell.
+    {.name = "pocket where spheres meet",
+     .rows = {{1.1, 0, 0, 1}, {}, {-1.1, 0, 0, 1}, {}, {0, 1.1, 0, 1}, {}, {0, -1.1, 0, 1}, {},
+              {0, 0, 1.1, 1}, {}, {0, 0, -1.1, 1}},
+     .options = {"/m"},
+     .shells = 1,
+     .euler = 2},
     {.name = "chains apart under /m",
      .rows = {{0, 0, 0, 1}, {3, 0, 0, 0.7}, {}, {0, 5, 0, 0.8}, {2, 6, 1, 0.8}},
      .options = {"/m"},
@@ -246,13 +261,22 @@ void expect_shells(const MeshRecord& mesh, int shells, int64_t euler, const std:
 
 TEST(Solid, EachShapeIsClosedShellsOfItsGenusWithTheUnionsVolumeAndSurface) {
   SKIP_WITHOUT_OPENVDB();
-  for (const Shape& shape : kShapes) {
+  // In the program's own tiles (one holds each shape), and in tiles of 32 voxels a
+  // side, whose seams each shape crosses several times and whose middles adapt.
+  for (const auto& [tile, shape] : [] {
+         std::vector<std::pair<int, Shape>> runs;
+         for (const int tile : {0, 32}) {
+           for (const Shape& shape : kShapes) runs.emplace_back(tile, shape);
+         }
+         return runs;
+       }()) {
+    SCOPED_TRACE("tiles of " + std::to_string(tile));
     TempDir dir;
     write_file(dir.file("dots.zrb"), dot_text(shape));
     std::vector<std::string> args = {"/qt", "-i", "dots.zrb", "-o", "m.ply", "--ply", "--solid",
                                      "--voxel", std::to_string(kVoxel)};
     args.insert(args.end(), shape.options.begin(), shape.options.end());
-    ASSERT_EQ(run_with_errors(args, dir).exit_code, 0) << shape.name << read_file(dir.file("err.txt"));
+    ASSERT_EQ(run_with_errors(args, dir, tile).exit_code, 0) << shape.name << read_file(dir.file("err.txt"));
     const MeshRecord mesh = read_ply(read_file(dir.file("m.ply")));
     ASSERT_FALSE(mesh.triangles.empty()) << shape.name;
     expect_shells(mesh, shape.shells, shape.euler, shape.name);
@@ -286,12 +310,15 @@ TEST(Solid, TreesAreOneClosedShell) {
     std::string file;
     std::vector<std::string> voxel;
     bool genus_zero;
+    int tile = 0;  // the program's own
   } trees[] = {{dir.file("fork.swc"), {}, true},
-               {ZERB_SOURCE_DIR "/examples/neuron.swc", {"--voxel", "0.125"}, false}};
+               {dir.file("fork.swc"), {}, true, 16},
+               {ZERB_SOURCE_DIR "/examples/neuron.swc", {"--voxel", "0.125"}, false},
+               {ZERB_SOURCE_DIR "/examples/neuron.swc", {"--voxel", "0.125"}, false, 40}};
   for (const auto& tree : trees) {
     std::vector<std::string> args = {"/qt", "-i", tree.file, "-o", "t.ply", "--ply", "--solid"};
     args.insert(args.end(), tree.voxel.begin(), tree.voxel.end());
-    const auto r = run_with_errors(args, dir);
+    const auto r = run_with_errors(args, dir, tree.tile);
     const std::string errors = read_file(dir.file("err.txt"));
     ASSERT_EQ(r.exit_code, 0) << errors;
     const MeshRecord mesh = read_ply(read_file(dir.file("t.ply")));
@@ -321,9 +348,10 @@ TEST(Solid, AdmeshAndTheGltfValidatorFindTheSolidSound) {
                             dir).exit_code,
             0)
       << read_file(dir.file("err.txt"));
+  // The GLB in small tiles: its accessors' bounds and indices span the stitched tiles.
   ASSERT_EQ(run_with_errors({"/qt", "-i", "dots.zrb", "-o", "m.glb", "--glb", "--solid", "--color",
                              "chain", "--adaptivity", "0.3"},
-                            dir).exit_code,
+                            dir, 32).exit_code,
             0);
   if (const std::string admesh = program(dir, "admesh"); !admesh.empty()) {
     const auto r = run_process(admesh, {dir.file("m.stl")}, dir.path());
@@ -420,29 +448,35 @@ TEST(Solid, ADotThinnerThanAVoxelIsWarnedOf) {
             "or come apart; --min-radius 0.1 or a smaller --voxel keeps them\n");
 }
 
-// A level set beyond the memory allowed, or past the reach of the voxels' numbers,
-// is refused before anything is written.
+// A level set beyond the memory allowed (the one grid of a --vdb file), a solid
+// beyond the triangles a mesh format counts, or either past the reach of the
+// voxels' numbers, is refused before anything is written.
 TEST(Solid, AVoxelTooFineIsRefusedAndNothingWritten) {
   SKIP_WITHOUT_OPENVDB();
   const struct {
     const char* dots;
+    std::vector<std::string> format;
     const char* message;
   } cases[] = {
-      {"0 0 0 100\n1000 0 0 100\n",
+      {"0 0 0 100\n1000 0 0 100\n", {"--vdb"},
        "ZERB ERR: the level set at --voxel 0.01 would take more than the 1024 MB allowed: give a "
        "--voxel of at least 0.343467\n"},
-      {"1000000000000 0 0 1\n1000000000000 3 0 1\n",
+      {"0 0 0 100\n1000 0 0 100\n", {"--ply", "--solid"},
+       "ZERB ERR: the solid at --voxel 0.01 could have more triangles than the mesh formats count "
+       "(2^32): give a --voxel of at least 0.0286223\n"},
+      {"1000000000000 0 0 1\n1000000000000 3 0 1\n", {"--ply", "--solid"},
        "ZERB ERR: the dots reach 1e+12 from the origin, more voxels of 0.01 than the level set "
        "counts: give a --voxel of at least 931.323\n"},
   };
   for (const auto& c : cases) {
     TempDir dir;
     write_file(dir.file("dots.zrb"), c.dots);
-    const auto r = run_with_errors(
-        {"/qt", "-i", "dots.zrb", "-o", "m.ply", "--ply", "--solid", "--voxel", "0.01"}, dir);
+    std::vector<std::string> args = {"/qt", "-i", "dots.zrb", "-o", "m.out", "--voxel", "0.01"};
+    args.insert(args.end(), c.format.begin(), c.format.end());
+    const auto r = run_with_errors(args, dir);
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
-    EXPECT_FALSE(testing::file_exists(dir.file("m.ply")));
+    EXPECT_FALSE(testing::file_exists(dir.file("m.out")));
   }
 }
 
@@ -462,8 +496,36 @@ std::vector<DotPoint> walk_of(int dots) {
   return walk;
 }
 
-// The level set is made in slabs shared among the threads; the mesh is the same
-// whatever their number, the slabs' seams included.
+// A surface as the level-set module writes it, kept whole.
+struct WrittenSurface {
+  std::vector<double> vertices;  // x y z, normal x y z, paint, each vertex
+  std::vector<uint64_t> triangles;
+};
+
+WrittenSurface mesh_of(const std::vector<SolidPiece>& pieces, const SolidPlan& plan) {
+  WrittenSurface out;
+  const SolidWriter writer{
+      .to = &out,
+      .corners_each = false,
+      .vertex =
+          [](void* to, const SolidVertex& v) {
+            static_cast<WrittenSurface*>(to)->vertices.insert(
+                static_cast<WrittenSurface*>(to)->vertices.end(),
+                {v.point.x, v.point.y, v.point.z, v.normal.x, v.normal.y, v.normal.z,
+                 double(v.paint)});
+          },
+      .triangle =
+          [](void* to, uint64_t a, uint64_t b, uint64_t c) {
+            static_cast<WrittenSurface*>(to)->triangles.insert(
+                static_cast<WrittenSurface*>(to)->triangles.end(), {a, b, c});
+          }};
+  const uint64_t triangles = level_set_calls().mesh(pieces, plan, writer);
+  EXPECT_EQ(triangles * 3, out.triangles.size());
+  return out;
+}
+
+// The tiles are shared among the threads and retired in order; the mesh is the same
+// whatever their number, with tiles of the default size or small ones.
 TEST(Solid, TheMeshIsTheSameOnOneThreadAsOnMany) {
   SKIP_WITHOUT_OPENVDB();
   const std::vector<DotPoint> walk = walk_of(3000);
@@ -474,15 +536,67 @@ TEST(Solid, TheMeshIsTheSameOnOneThreadAsOnMany) {
       if (auto hull = hull_piece(walk[i - 1], 0, walk[i], 0)) pieces.push_back(*hull);
     }
   }
-  SolidMesh alone;
-  level_set_calls().mesh(pieces, 0.4, 0, 1, alone);
-  ASSERT_GT(alone.triangles.size(), 10000u);
-  for (int cores : {2, 5, 16}) {
-    SolidMesh shared;
-    level_set_calls().mesh(pieces, 0.4, 0, cores, shared);
-    EXPECT_TRUE(shared.points == alone.points) << cores << " threads";
-    EXPECT_TRUE(shared.triangles == alone.triangles) << cores << " threads";
-    EXPECT_TRUE(shared.nearest == alone.nearest) << cores << " threads";
+  const struct {
+    int tile;
+    double adaptivity;
+    std::vector<int> cores;
+  } cases[] = {{.tile = 96, .adaptivity = 0, .cores = {2, 5, 16}},
+               // Many seams, their cells not merged where the tiles' middles are.
+               {.tile = 32, .adaptivity = 0.5, .cores = {3, 16}}};
+  for (const auto& c : cases) {
+    const SolidPlan plan{.voxel = 0.4, .adaptivity = c.adaptivity, .cores = 1, .tile_voxels = c.tile};
+    const WrittenSurface alone = mesh_of(pieces, plan);
+    ASSERT_GT(alone.triangles.size(), 10000u);
+    for (int cores : c.cores) {
+      SolidPlan shared_plan = plan;
+      shared_plan.cores = cores;
+      const WrittenSurface shared = mesh_of(pieces, shared_plan);
+      EXPECT_TRUE(shared.vertices == alone.vertices) << cores << " threads, tile " << c.tile;
+      EXPECT_TRUE(shared.triangles == alone.triangles) << cores << " threads, tile " << c.tile;
+    }
+  }
+}
+
+// Each triangle by its corners' positions, turned to begin at the least: the same
+// surface whatever the order its vertices and triangles come in.
+std::set<std::array<std::array<double, 3>, 3>> triangle_set(const WrittenSurface& m) {
+  std::set<std::array<std::array<double, 3>, 3>> out;
+  for (size_t t = 0; t < m.triangles.size(); t += 3) {
+    std::array<std::array<double, 3>, 3> c;
+    for (int i = 0; i < 3; ++i) {
+      const double* v = &m.vertices[7 * m.triangles[t + i]];
+      c[i] = {v[0], v[1], v[2]};
+    }
+    std::rotate(c.begin(), std::min_element(c.begin(), c.end()), c.end());
+    out.insert(c);
+  }
+  return out;
+}
+
+// Without adaptivity, the tiles stitched make the very surface that tiles too large to
+// have a seam near it make: every seam point is the same from both sides, each
+// polygon kept by one tile.
+TEST(Solid, SmallTilesMakeTheSameSurfaceAsLargeOnes) {
+  SKIP_WITHOUT_OPENVDB();
+  std::vector<SolidPiece> pieces;
+  const std::vector<DotPoint> walk = walk_of(400);
+  for (size_t i = 0; i < walk.size(); ++i) {
+    pieces.push_back(sphere_piece(walk[i], 0));
+    if (i > 0) {
+      if (auto hull = hull_piece(walk[i - 1], 0, walk[i], 0)) pieces.push_back(*hull);
+    }
+  }
+  const auto surface = [&](int tile) {
+    return mesh_of(pieces, SolidPlan{.voxel = 0.3, .cores = 4, .tile_voxels = tile});
+  };
+  const WrittenSurface whole = surface(4096);
+  const auto expected = triangle_set(whole);
+  ASSERT_GT(expected.size(), 10000u);
+  EXPECT_EQ(expected.size() * 3, whole.triangles.size());
+  for (const int tile : {16, 40}) {
+    const WrittenSurface tiled = surface(tile);
+    EXPECT_EQ(tiled.vertices.size(), whole.vertices.size()) << "tile " << tile;
+    EXPECT_TRUE(triangle_set(tiled) == expected) << "tile " << tile;
   }
 }
 

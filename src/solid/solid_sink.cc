@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <numbers>
 #include <vector>
 
@@ -23,9 +24,9 @@ std::string solid_missing_message(std::string_view option) {
 
 namespace {
 
-// The memory a level set may take, and what a voxel of its band takes with the
-// nearest piece's number and the nodes around it (OpenVDB's band is 3 voxels each
-// side of the surface).
+// The memory the one level set of a --vdb file may take, and what a voxel of its
+// band takes with the nodes around it (OpenVDB's band is 3 voxels each side of the
+// surface). A solid is made tile by tile, in memory bounded whatever its size.
 constexpr double kBudgetBytes = 1024.0 * 1024 * 1024;
 constexpr double kBytesPerVoxel = 24.0;
 constexpr double kBandVoxels = 6.0;
@@ -34,6 +35,22 @@ constexpr double kBandVoxels = 6.0;
 constexpr double kMaxVoxelIndex = 1 << 30;
 // The thinnest drawn part spans this many voxels across its radius.
 constexpr double kVoxelsPerRadius = 4.0;
+// Triangles of the mesh per area of a voxel's face, at most: the union's surface
+// is less than the pieces' areas summed, and a surface cell makes two or three.
+constexpr double kTrianglesPerFace = 4.0;
+// The mesh formats count vertices and triangles in 32 bits.
+constexpr double kMostTriangles = 4294967295.0;
+// The cube of voxels a solid is worked in, a side; ZERB_SOLID_TILE_VOXELS sets a
+// smaller one (a multiple of 8, at least 16) so that tests cross seams on small
+// shapes.
+constexpr int kTileVoxels = 96;
+
+int tile_voxels() {
+  const char* set = std::getenv("ZERB_SOLID_TILE_VOXELS");
+  if (set == nullptr) return kTileVoxels;
+  const long t = std::strtol(set, nullptr, 10);
+  return t >= 16 && t <= 4096 && t % 8 == 0 ? int(t) : kTileVoxels;
+}
 
 std::string number_words(double v) {
   char text[32];
@@ -61,11 +78,14 @@ class PieceSink : public ShapeSink {
   void group_break(const SceneExtents&, const DotPoint&) override {}
 
  protected:
+  // What bounds the voxel: the one level set of a --vdb file by its memory, a solid
+  // made in tiles by the triangles its format counts.
+  enum class Bound { kMemory, kTriangles };
+
   // The voxel size: --voxel's, or one that spans the thinnest radius by several
-  // voxels, made coarser where the band would take more than the memory allowed or
-  // the voxels' numbers would not reach every piece. A --voxel finer than either
-  // allows is refused before anything is written.
-  double choose_voxel() const {
+  // voxels, made coarser where `bound` or the voxels' numbers would not allow it. A
+  // --voxel finer than either allows is refused before anything is written.
+  double choose_voxel(Bound bound) const {
     double area = 0;  // of every piece, an upper bound of the union's
     double reach = 0;
     for (const SolidPiece& p : pieces_) {
@@ -77,11 +97,18 @@ class PieceSink : public ShapeSink {
                         std::abs(high.x), std::abs(high.y), std::abs(high.z)});
     }
     const double by_memory = std::sqrt(area * kBandVoxels * kBytesPerVoxel / kBudgetBytes);
+    const double by_triangles = std::sqrt(area * kTrianglesPerFace / kMostTriangles);
     const double by_reach = reach / kMaxVoxelIndex;
-    if (s_.voxel > 0 && s_.voxel < by_memory) {
+    const double least = bound == Bound::kMemory ? by_memory : by_triangles;
+    if (s_.voxel > 0 && s_.voxel < least && bound == Bound::kMemory) {
       throw MeshTooLarge("the level set at --voxel " + number_words(s_.voxel) +
                          " would take more than the " + number_words(kBudgetBytes / 1048576) +
                          " MB allowed: give a --voxel of at least " + number_words(by_memory));
+    }
+    if (s_.voxel > 0 && s_.voxel < least) {
+      throw MeshTooLarge("the solid at --voxel " + number_words(s_.voxel) +
+                         " could have more triangles than the mesh formats count (2^32): "
+                         "give a --voxel of at least " + number_words(by_triangles));
     }
     if (s_.voxel > 0 && s_.voxel < by_reach) {
       throw MeshTooLarge("the dots reach " + number_words(reach) + " from the origin, " +
@@ -90,7 +117,7 @@ class PieceSink : public ShapeSink {
                          number_words(by_reach));
     }
     if (s_.voxel > 0) return s_.voxel;
-    return std::max({thinnest_ / kVoxelsPerRadius, by_memory, by_reach});
+    return std::max({thinnest_ / kVoxelsPerRadius, least, by_reach});
   }
 
   // Dots thinner than a voxel may vanish or come apart: said once, with the way out.
@@ -125,50 +152,39 @@ class SolidSink final : public PieceSink {
 
   Collapse end(const SceneExtents& /*group*/, const SceneExtents& scene,
                bool /*has_breaks*/) override {
-    SolidMesh mesh;
-    const double h = pieces_.empty() ? 0 : choose_voxel();
-    if (!pieces_.empty()) level_set_calls().mesh(pieces_, h, s_.adaptivity, cores(), mesh);
+    const double h = pieces_.empty() ? 0 : choose_voxel(Bound::kTriangles);
+    // The module is loaded before anything is written, so that a fault in loading
+    // it leaves no file begun.
+    const LevelSetCalls* calls = pieces_.empty() ? nullptr : &level_set_calls();
     format_->begin();
-    if (format_->recent_vertices_only()) {
-      write_corners_each(mesh);
-    } else {
-      write_shared(mesh);
+    uint64_t triangles = 0;
+    if (calls != nullptr) {
+      const SolidWriter writer{
+          .to = format_.get(),
+          .corners_each = format_->recent_vertices_only(),
+          .vertex =
+              [](void* to, const SolidVertex& v) {
+                static_cast<MeshFormat*>(to)->vertex(v.point, v.normal, v.paint);
+              },
+          .triangle =
+              [](void* to, uint64_t a, uint64_t b, uint64_t c) {
+                static_cast<MeshFormat*>(to)->triangle(a, b, c);
+              }};
+      triangles = calls->mesh(pieces_,
+                              SolidPlan{.voxel = h, .adaptivity = s_.adaptivity,
+                                        .cores = cores(), .tile_voxels = tile_voxels()},
+                              writer);
     }
     format_->end(scene);
     if (h > 0) {
       diagnose(report_, "solid: voxel size " + number_words(h) + ", " +
-                            std::to_string(mesh.triangles.size() / 3) + " triangles");
+                            std::to_string(triangles) + " triangles");
       warn_thin(h);
     }
     return {};
   }
 
  private:
-  // A vertex with the normal and paint of the piece nearest it.
-  void write_vertex(const SolidMesh& mesh, size_t v) {
-    const Vector3 p{mesh.points[3 * v], mesh.points[3 * v + 1], mesh.points[3 * v + 2]};
-    const SolidPiece& piece = pieces_[size_t(mesh.nearest[v])];
-    const PieceDistance d = piece_distance(piece, p);
-    format_->vertex(p, d.gradient, d.nearer_b ? piece.paint_b : piece.paint_a);
-  }
-
-  // The vertices, then the triangles that share them.
-  void write_shared(const SolidMesh& mesh) {
-    for (size_t v = 0; v < mesh.nearest.size(); ++v) write_vertex(mesh, v);
-    for (size_t t = 0; t + 2 < mesh.triangles.size(); t += 3) {
-      format_->triangle(mesh.triangles[t], mesh.triangles[t + 1], mesh.triangles[t + 2]);
-    }
-  }
-
-  // Each triangle after its own three corners, for a format that holds only the
-  // vertices given lately (STL, whose facets store their corners anyway).
-  void write_corners_each(const SolidMesh& mesh) {
-    for (size_t t = 0; t + 2 < mesh.triangles.size(); t += 3) {
-      for (int i = 0; i < 3; ++i) write_vertex(mesh, mesh.triangles[t + i]);
-      format_->triangle(t, t + 1, t + 2);
-    }
-  }
-
   const std::unique_ptr<MeshFormat> format_;
 };
 
@@ -178,7 +194,7 @@ class VdbSink final : public PieceSink {
       : PieceSink(s, report), out_(out) {}
 
   Collapse end(const SceneExtents&, const SceneExtents&, bool) override {
-    const double h = pieces_.empty() ? 1.0 : choose_voxel();
+    const double h = pieces_.empty() ? 1.0 : choose_voxel(Bound::kMemory);
     const uint64_t voxels = level_set_calls().write_vdb(
         pieces_, h, cores(),
         [](void* to, const char* bytes, size_t n) {
