@@ -18,6 +18,7 @@
 namespace zerb {
 namespace {
 
+using testing::find_program;
 using testing::read_file;
 using testing::run_process;
 using testing::TempDir;
@@ -27,7 +28,8 @@ using testing::TempDir;
 // characteristic of each of its shells, smallest first.
 struct Case {
   const char* name;
-  const char* file;
+  const char* file;  // in examples/, or in `folder` of the source
+  const char* folder = "examples";
   std::vector<std::string> options;
   const char* shells;
   // The side of the cubes the solid is worked in, where not the program's own: small,
@@ -54,12 +56,20 @@ const Case kCases[] = {
     {.name = "colors_tiled", .file = "colors.zrb", .options = {}, .shells = "-2", .tile = "24"},
     {.name = "neuron_tiled", .file = "neuron.swc", .options = {"--swc", "--voxel", "0.2"},
      .shells = "-4", .tile = "16"},
+    // Published test neurons, written for another tool: a soma of three thin samples
+    // off the usual convention, a first link of no length at each neurite, radii of 0.1
+    // beside 1.05. At this voxel their branches' crossings make genus 3 and 36.
+    {.name = "single_axon",
+     .file = "Single_axon.swc",
+     .folder = "tests/morphologies",
+     .options = {"--swc", "--voxel", "0.1"},
+     .shells = "-4"},
+    {.name = "published_neuron",
+     .file = "Neuron.swc",
+     .folder = "tests/morphologies",
+     .options = {"--swc", "--voxel", "0.1"},
+     .shells = "-70"},
 };
-
-std::string program(const TempDir& dir, const std::string& name) {
-  const auto r = run_process("/bin/sh", {"-c", "command -v " + name}, dir.path());
-  return r.exit_code == 0 ? r.output.substr(0, r.output.find('\n')) : "";
-}
 
 // Blender run with its own folder first on PATH, so that it finds the system's
 // Python and its modules, not a virtualenv's found first.
@@ -74,7 +84,7 @@ std::string convert(const TempDir& dir, const Case& c, const std::string& format
   const std::string out = dir.file(std::string(c.name) + "." + format);
   std::vector<std::string> args = {"ZERB_SOLID_TILE_VOXELS=" + std::string(c.tile ? c.tile : ""),
                                    ZERB_BINARY, "/qt", "-i",
-                                   std::string(ZERB_SOURCE_DIR) + "/examples/" + c.file,
+                                   std::string(ZERB_SOURCE_DIR) + "/" + c.folder + "/" + c.file,
                                    "-o", out, "--" + format, "--solid"};
   args.insert(args.end(), c.options.begin(), c.options.end());
   const auto r = run_process("/usr/bin/env", args, dir.path());
@@ -85,7 +95,7 @@ std::string convert(const TempDir& dir, const Case& c, const std::string& format
 TEST(SolidPrint, BlendersPrintChecksFindEveryExampleSound) {
   if (!solid_built_in()) GTEST_SKIP() << "zerb was built without OpenVDB";
   TempDir dir;
-  const std::string blender = program(dir, "blender");
+  const std::string blender = find_program(dir, "blender");
   if (blender.empty()) GTEST_SKIP() << "blender is not installed (apt-get install blender)";
   std::map<std::string, const Case*> by_file;
   std::vector<std::string> args = {blender_path(blender), blender, "-b", "--factory-startup",
@@ -135,7 +145,7 @@ TEST(SolidPrint, BlendersPrintChecksFindEveryExampleSound) {
 TEST(SolidPrint, AdmeshFindsEveryExampleSound) {
   if (!solid_built_in()) GTEST_SKIP() << "zerb was built without OpenVDB";
   TempDir dir;
-  const std::string admesh = program(dir, "admesh");
+  const std::string admesh = find_program(dir, "admesh");
   if (admesh.empty()) GTEST_SKIP() << "admesh is not installed (apt-get install admesh)";
   for (const Case& c : kCases) {
     const auto r = run_process(admesh, {convert(dir, c, "stl")}, dir.path());

@@ -37,6 +37,7 @@
 namespace zerb {
 namespace {
 
+using testing::find_program;
 using testing::read_file;
 using testing::run_process;
 using testing::TempDir;
@@ -56,11 +57,6 @@ testing::ProcessResult run_with_errors(const std::vector<std::string>& args, con
       ZERB_BINARY};
   sh.insert(sh.end(), args.begin(), args.end());
   return run_process("/bin/sh", sh, dir.path());
-}
-
-std::string program(const TempDir& dir, const std::string& name) {
-  const auto r = run_process("/bin/sh", {"-c", "command -v " + name}, dir.path());
-  return r.exit_code == 0 ? r.output.substr(0, r.output.find('\n')) : "";
 }
 
 // A binary PLY as the program writes it, without colours.
@@ -353,7 +349,7 @@ TEST(Solid, AdmeshAndTheGltfValidatorFindTheSolidSound) {
                              "chain", "--adaptivity", "0.3"},
                             dir, 32).exit_code,
             0);
-  if (const std::string admesh = program(dir, "admesh"); !admesh.empty()) {
+  if (const std::string admesh = find_program(dir, "admesh"); !admesh.empty()) {
     const auto r = run_process(admesh, {dir.file("m.stl")}, dir.path());
     ASSERT_EQ(r.exit_code, 0) << r.output;
     const auto first_count = [&](const std::string& key) {
@@ -365,20 +361,14 @@ TEST(Solid, AdmeshAndTheGltfValidatorFindTheSolidSound) {
       EXPECT_EQ(first_count(key), std::string(key) == "Number of parts" ? 1 : 0) << key << r.output;
     }
   }
-  const char* home = std::getenv("HOME");
-  const std::string modules = std::getenv("ZERB_NODE_MODULES") != nullptr
-                                  ? std::getenv("ZERB_NODE_MODULES")
-                                  : std::string(home != nullptr ? home : "") + "/.cache/zerb/node_modules";
-  const std::string node = program(dir, "node");
+  const std::string modules = testing::node_modules();
+  const std::string node = find_program(dir, "node");
   if (node.empty() || !std::filesystem::exists(modules + "/gltf-validator")) {
     GTEST_SKIP() << "the glTF Validator is not installed (.ci/run installs it)";
   }
-  write_file(dir.file("validate.js"),
-             "const v = require('" + modules + "/gltf-validator');\n"
-             "v.validateBytes(new Uint8Array(require('fs').readFileSync(process.argv[2])))\n"
-             "  .then(r => console.log(r.issues.numErrors, r.issues.numWarnings));\n");
-  const auto r = run_process(node, {dir.file("validate.js"), dir.file("m.glb")}, dir.path());
-  EXPECT_EQ(r.output, "0 0\n");
+  const auto r = run_process(node, {testing::write_validator_script(dir, modules), dir.file("m.glb")},
+                             dir.path());
+  EXPECT_EQ(r.output, dir.file("m.glb") + " 0 0 \n") << r.output;
 }
 
 // The level set as a file: OpenVDB's Python module, run by the system's Python
