@@ -38,7 +38,7 @@ using testing::run_process;
 using testing::run_zerb_binary;
 using testing::find_program;
 using testing::node_modules;
-using testing::write_validator_script;
+using testing::run_validator;
 using testing::TempDir;
 using testing::write_file;
 
@@ -706,28 +706,20 @@ TEST(GlbCompress, TheGltfValidatorFindsNoFault) {
     GTEST_SKIP() << "the glTF Validator is not installed (npm install --prefix "
                     "~/.cache/zerb gltf-validator; .ci/run does)";
   }
-  std::vector<std::string> args = {write_validator_script(dir, modules)};
+  std::vector<std::string> files;
   int n = 0;
   for (const Conversion& run : validated_runs()) {
     SKIP_WITHOUT_OPENVDB_FOR(run);
     const std::string name = "m" + std::to_string(n++) + ".glb";
     convert(dir, run, {"--glb", "--compress"}, name);
-    args.push_back(dir.file(name));
+    files.push_back(dir.file(name));
   }
-  const auto r = run_process(node, args, dir.path());
-  ASSERT_EQ(r.exit_code, 0) << r.output;
-  std::istringstream lines(r.output);
-  size_t checked = 0;
-  for (std::string line; std::getline(lines, line);) {
-    std::istringstream words(line);
-    std::string file;
-    int errors = -1, warnings = -1;
-    words >> file >> errors >> warnings;
-    EXPECT_EQ(errors, 0) << line;
-    EXPECT_EQ(warnings, 0) << line;
-    ++checked;
+  const auto reports = run_validator(dir, node, modules, files);
+  ASSERT_EQ(reports.size(), files.size()) << "the validator did not run";
+  for (const auto& report : reports) {
+    EXPECT_EQ(report.errors, 0) << report.line;
+    EXPECT_EQ(report.warnings, 0) << report.line;
   }
-  EXPECT_EQ(checked, args.size() - 1) << r.output;
 }
 
 // meshoptimizer's JavaScript decoders, the package's and the plain one that a web page

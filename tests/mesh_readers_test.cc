@@ -22,7 +22,7 @@ using testing::run_process;
 using testing::run_zerb_binary;
 using testing::find_program;
 using testing::node_modules;
-using testing::write_validator_script;
+using testing::run_validator;
 using testing::TempDir;
 using testing::write_file;
 
@@ -193,29 +193,21 @@ TEST(MeshReaders, TheGltfValidatorFindsNothingInAnyGlb) {
     GTEST_SKIP() << "the glTF Validator is not installed (npm install --prefix "
                     "~/.cache/zerb gltf-validator; .ci/run does)";
   }
-  std::vector<std::string> args = {write_validator_script(dir, modules)};
+  std::vector<std::string> files;
   for (const std::string& format : formats_read(&Readers::gltf_validator)) {
     for (const std::string& example : example_names()) {
       const std::string plain = dir.file(example + ".plain." + format);
       std::filesystem::rename(convert(dir, example, format), plain);
-      args.push_back(plain);
-      args.push_back(convert(dir, example, format, {"--color", "chain", "/b"}));
+      files.push_back(plain);
+      files.push_back(convert(dir, example, format, {"--color", "chain", "/b"}));
     }
   }
-  const auto r = run_process(node, args, dir.path());
-  ASSERT_EQ(r.exit_code, 0) << r.output;
-  std::istringstream lines(r.output);
-  size_t checked = 0;
-  for (std::string line; std::getline(lines, line);) {
-    std::istringstream words(line);
-    std::string file;
-    int errors = -1, warnings = -1;
-    words >> file >> errors >> warnings;
-    EXPECT_EQ(errors, 0) << line;
-    EXPECT_EQ(warnings, 0) << line;
-    ++checked;
+  const auto reports = run_validator(dir, node, modules, files);
+  ASSERT_EQ(reports.size(), files.size()) << "the validator did not run";
+  for (const auto& report : reports) {
+    EXPECT_EQ(report.errors, 0) << report.line;
+    EXPECT_EQ(report.warnings, 0) << report.line;
   }
-  EXPECT_EQ(checked, args.size() - 1) << r.output;
 }
 
 TEST(MeshReaders, AdmeshFindsEveryStlClosed) {

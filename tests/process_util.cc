@@ -133,20 +133,35 @@ std::string node_modules() {
   return std::string(home != nullptr ? home : "") + "/.cache/zerb/node_modules";
 }
 
-std::string write_validator_script(const TempDir& dir, const std::string& modules) {
-  const std::string path = dir.file("validate.js");
-  write_file(path,
+std::vector<ValidatorReport> run_validator(const TempDir& dir, const std::string& node,
+                                           const std::string& modules,
+                                           const std::vector<std::string>& files) {
+  const std::string script = dir.file("validate.js");
+  write_file(script,
              "const v = require('" + modules + "/gltf-validator');\n"
              "const fs = require('fs');\n"
              "(async () => {\n"
              "  for (const f of process.argv.slice(2)) {\n"
              "    const r = await v.validateBytes(new Uint8Array(fs.readFileSync(f)));\n"
              "    const i = r.issues;\n"
-             "    console.log(f, i.numErrors, i.numWarnings,\n"
+             "    console.log(i.numErrors, i.numWarnings, f,\n"
              "                i.messages.map(m => m.code + ' ' + m.pointer).join('; '));\n"
              "  }\n"
              "})();\n");
-  return path;
+  std::vector<std::string> args = {script};
+  args.insert(args.end(), files.begin(), files.end());
+  const ProcessResult r = run_process(node, args, dir.path());
+  std::vector<ValidatorReport> reports;
+  if (r.exit_code != 0) return reports;
+  std::istringstream lines(r.output);
+  for (std::string line; std::getline(lines, line);) {
+    ValidatorReport report;
+    std::istringstream words(line);
+    words >> report.errors >> report.warnings;
+    report.line = line;
+    reports.push_back(report);
+  }
+  return reports;
 }
 
 }  // namespace zerb::testing

@@ -56,10 +56,16 @@ std::string find_program(const TempDir& dir, const std::string& name);
 // Where npm installs the tests' node packages: ZERB_NODE_MODULES, or where .ci/run
 // puts them (~/.cache/zerb/node_modules).
 std::string node_modules();
-// A node script in `dir` that prints, for each GLB named on its command line, its
-// name, the glTF Validator's counts of errors and warnings and each message's code
-// and pointer; returns its path.
-std::string write_validator_script(const TempDir& dir, const std::string& modules);
+// What the glTF Validator (in `modules`, run by `node`) found in each GLB of `files`,
+// in their order: its counts of errors and warnings, and its line, which names each
+// message's code and pointer. Empty where the validator could not be run.
+struct ValidatorReport {
+  int errors = -1, warnings = -1;
+  std::string line;
+};
+std::vector<ValidatorReport> run_validator(const TempDir& dir, const std::string& node,
+                                           const std::string& modules,
+                                           const std::vector<std::string>& files);
 
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& text);

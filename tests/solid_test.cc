@@ -366,9 +366,10 @@ TEST(Solid, AdmeshAndTheGltfValidatorFindTheSolidSound) {
   if (node.empty() || !std::filesystem::exists(modules + "/gltf-validator")) {
     GTEST_SKIP() << "the glTF Validator is not installed (.ci/run installs it)";
   }
-  const auto r = run_process(node, {testing::write_validator_script(dir, modules), dir.file("m.glb")},
-                             dir.path());
-  EXPECT_EQ(r.output, dir.file("m.glb") + " 0 0 \n") << r.output;
+  const auto reports = testing::run_validator(dir, node, modules, {dir.file("m.glb")});
+  ASSERT_EQ(reports.size(), 1u) << "the validator did not run";
+  EXPECT_EQ(reports[0].errors, 0) << reports[0].line;
+  EXPECT_EQ(reports[0].warnings, 0) << reports[0].line;
 }
 
 // The level set as a file: OpenVDB's Python module, run by the system's Python

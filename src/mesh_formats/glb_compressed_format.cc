@@ -423,17 +423,6 @@ class CompressedGlbWriter final : public MeshFormat {
   std::unique_ptr<TaskGroup> group_;
 };
 
-template <class T>
-void append_triple(std::string& j, T x, T y, T z) {
-  j += '[';
-  append_json_number(j, x);
-  j += ',';
-  append_json_number(j, y);
-  j += ',';
-  append_json_number(j, z);
-  j += ']';
-}
-
 std::string CompressedGlbWriter::json(const SceneExtents& e, uint64_t bin) const {
   // The version is digits and dots: nothing in it to escape.
   std::string j = R"({"asset":{"version":"2.0","generator":"zerb )";
@@ -476,9 +465,9 @@ void CompressedGlbWriter::append_node(std::string& j, const SceneExtents& e) con
   }
   if (s_.bounds || s_.bounds_only) {
     j += R"(,"extras":{"zerbExtents":{"max":)";
-    append_triple(j, e.max_x, e.max_y, e.max_z);
+    append_json_triple(j, e.max_x, e.max_y, e.max_z);
     j += R"(,"min":)";
-    append_triple(j, e.min_x, e.min_y, e.min_z);
+    append_json_triple(j, e.min_x, e.min_y, e.min_z);
     j += "}}";
   }
   j += '}';
@@ -487,9 +476,9 @@ void CompressedGlbWriter::append_node(std::string& j, const SceneExtents& e) con
     j += R"(,{"mesh":)";
     append_json_number(j, i);
     j += R"(,"translation":)";
-    append_triple(j, c.translation[0], c.translation[1], c.translation[2]);
+    append_json_triple(j, c.translation[0], c.translation[1], c.translation[2]);
     j += R"(,"scale":)";
-    append_triple(j, c.scale, c.scale, c.scale);
+    append_json_triple(j, c.scale, c.scale, c.scale);
     j += '}';
   }
   j += ']';
@@ -587,9 +576,9 @@ void CompressedGlbWriter::append_accessors(std::string& j) const {
   for (const Chunk& c : chunks_) {
     accessor(5123, false, c.vertices, "VEC3");
     j += R"(,"min":)";
-    append_triple(j, c.low[0], c.low[1], c.low[2]);
+    append_json_triple(j, c.low[0], c.low[1], c.low[2]);
     j += R"(,"max":)";
-    append_triple(j, c.high[0], c.high[1], c.high[2]);
+    append_json_triple(j, c.high[0], c.high[1], c.high[2]);
     j += '}';
     accessor(5120, true, c.vertices, "VEC3");
     j += '}';

@@ -160,19 +160,10 @@ class GlbWriter final : public MeshFormat, public PartWriter {
     append_json_string(j, s_.object_name);
     if (vertices_ > 0) j += R"(,"mesh":0)";
     if (s_.bounds || s_.bounds_only) {
-      const auto triple = [&](double x, double y, double z) {
-        j += '[';
-        append_json_number(j, x);
-        j += ',';
-        append_json_number(j, y);
-        j += ',';
-        append_json_number(j, z);
-        j += ']';
-      };
       j += R"(,"extras":{"zerbExtents":{"max":)";
-      triple(e.max_x, e.max_y, e.max_z);
+      append_json_triple(j, e.max_x, e.max_y, e.max_z);
       j += R"(,"min":)";
-      triple(e.min_x, e.min_y, e.min_z);
+      append_json_triple(j, e.min_x, e.min_y, e.min_z);
       j += "}}";
     }
     j += "}]";

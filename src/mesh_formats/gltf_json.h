@@ -1,4 +1,4 @@
-// What both GLB writers put in their JSON: numbers, names and the default colour.
+// What both GLB writers put in their JSON: numbers, triples, names, the default colour.
 #ifndef ZERB_MESH_FORMATS_GLTF_JSON_H_
 #define ZERB_MESH_FORMATS_GLTF_JSON_H_
 
@@ -17,6 +17,18 @@ void append_json_number(std::string& text, T v) {
   char digits[32];
   const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
   text.append(digits, static_cast<size_t>(end - digits));
+}
+
+// "[x,y,z]".
+template <class T>
+void append_json_triple(std::string& text, T x, T y, T z) {
+  text += '[';
+  append_json_number(text, x);
+  text += ',';
+  append_json_number(text, y);
+  text += ',';
+  append_json_number(text, z);
+  text += ']';
 }
 
 // A name as a JSON string; bytes beyond ASCII stand for themselves as code points,
