@@ -463,13 +463,7 @@ void CompressedGlbWriter::append_node(std::string& j, const SceneExtents& e) con
     }
     j += ']';
   }
-  if (s_.bounds || s_.bounds_only) {
-    j += R"(,"extras":{"zerbExtents":{"max":)";
-    append_json_triple(j, e.max_x, e.max_y, e.max_z);
-    j += R"(,"min":)";
-    append_json_triple(j, e.min_x, e.min_y, e.min_z);
-    j += "}}";
-  }
+  if (s_.bounds || s_.bounds_only) append_json_extents(j, e);
   j += '}';
   for (size_t i = 0; i < chunks_.size(); ++i) {
     const Chunk& c = chunks_[i];

@@ -159,13 +159,7 @@ class GlbWriter final : public MeshFormat, public PartWriter {
     j += R"("scenes":[{"nodes":[0]}],"nodes":[{"name":)";
     append_json_string(j, s_.object_name);
     if (vertices_ > 0) j += R"(,"mesh":0)";
-    if (s_.bounds || s_.bounds_only) {
-      j += R"(,"extras":{"zerbExtents":{"max":)";
-      append_json_triple(j, e.max_x, e.max_y, e.max_z);
-      j += R"(,"min":)";
-      append_json_triple(j, e.min_x, e.min_y, e.min_z);
-      j += "}}";
-    }
+    if (s_.bounds || s_.bounds_only) append_json_extents(j, e);
     j += "}]";
     if (vertices_ == 0) return j + "}";
     j += R"(,"meshes":[{"primitives":[{"attributes":{"POSITION":0,"NORMAL":1)";

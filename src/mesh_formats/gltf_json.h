@@ -1,4 +1,4 @@
-// What both GLB writers put in their JSON: numbers, triples, names, the default colour.
+// What both GLB writers put in their JSON: numbers, triples, extents, names, the default colour.
 #ifndef ZERB_MESH_FORMATS_GLTF_JSON_H_
 #define ZERB_MESH_FORMATS_GLTF_JSON_H_
 
@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+
+#include "writers/bounds.h"
 
 namespace zerb {
 
@@ -29,6 +31,15 @@ void append_json_triple(std::string& text, T x, T y, T z) {
   text += ',';
   append_json_number(text, z);
   text += ']';
+}
+
+// The dots' extents as a node's extras: ,"extras":{"zerbExtents":{"max":[...],"min":[...]}}.
+inline void append_json_extents(std::string& text, const SceneExtents& e) {
+  text += R"(,"extras":{"zerbExtents":{"max":)";
+  append_json_triple(text, e.max_x, e.max_y, e.max_z);
+  text += R"(,"min":)";
+  append_json_triple(text, e.min_x, e.min_y, e.min_z);
+  text += "}}";
 }
 
 // A name as a JSON string; bytes beyond ASCII stand for themselves as code points,
