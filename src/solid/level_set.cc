@@ -132,9 +132,14 @@ void fill_band(const std::vector<SolidPiece>& pieces, const std::vector<uint32_t
   const double band = kHalfWidth * h;
   auto d = set.distance->getAccessor();
   auto n = set.nearest->getAccessor();
-  // A voxel on the surface itself would put vertices of several cells at one place,
-  // their triangles of no area: it is moved just outside, by far less than a voxel.
-  const double on_surface = 1e-3 * h;
+  // A voxel on or near the surface puts the surface's crossings of its edges near it,
+  // so that the points of the cells around it crowd together and their triangles have
+  // next to no area: each such value is moved away from 0 on its own side, so that
+  // every crossing stands a tenth of an edge or more from the voxels. Signs do not
+  // change, so neither does the mesh's topology; the surface moves by a fifth of a
+  // voxel at most, outward as inward (more would swell a capsule along the grid's
+  // axes by over 1.5 %).
+  const double on_surface = 0.2 * h;
   const double reach = kBlockReach * h;
   // The band of each piece, the least distance kept...
   for (const uint32_t p : reaching) {
@@ -142,7 +147,7 @@ void fill_band(const std::vector<SolidPiece>& pieces, const std::vector<uint32_t
         pieces[p], h, band, box,
         [&](const openvdb::Coord&, double middle) { return std::abs(middle) < band + reach; },
         [&](const openvdb::Coord& ijk, double v) {
-          if (std::abs(v) < on_surface) v = on_surface;
+          if (std::abs(v) < on_surface) v = v < 0 ? -on_surface : on_surface;
           if (std::abs(v) >= band || !(v < d.getValue(ijk))) return;
           d.setValue(ijk, static_cast<float>(v));
           n.setValue(ijk, static_cast<int32_t>(p));
