@@ -131,11 +131,12 @@ TEST(SolidPrint, BlendersPrintChecksFindEveryExampleSound) {
     EXPECT_EQ(intersecting, 0) << line;
     EXPECT_EQ(zero_edges, 0) << line;
     EXPECT_EQ(no_area, 0) << line;
-    // The add-on's threshold is 1e-4 square units whatever the object's size: where a
-    // vertex of the level set's mesh falls near a corner of its cell, a sliver of
-    // area 1e-6 to 3e-5 (a voxel's face being 6e-4 to 0.04 here) falls under it.
-    // A few dozen in a hundred thousand; many more would be a fault of the mesher.
-    EXPECT_LT(zero_faces, triangles / 1000) << line;
+    // The add-on's threshold is 1e-4 square units whatever the object's size (a
+    // voxel's face being 2.5e-3 to 0.04 here): the values next to the surface are
+    // moved off it so that no crossing crowds a voxel, and what falls under it is a
+    // handful at most (8 of 134,604 for the colours' helices, else 0); many more would
+    // be a fault of the mesher.
+    EXPECT_LT(zero_faces, triangles / 10000) << line;
     EXPECT_EQ(shells, by_file[file]->shells) << line;
   }
   EXPECT_EQ(checked, by_file.size()) << r.output;
